@@ -1,0 +1,307 @@
+import { describe, expect, it, vi } from "vitest";
+import { CONNECTION_CLOSED_MESSAGE, IpcClient, ipcSocketUrl, type SocketLike } from "./client";
+
+type Listener = (ev: { data: unknown }) => void;
+
+/** In-memory stand-in for the browser WebSocket, driven by the test. */
+class FakeSocket implements SocketLike {
+  readyState = 0;
+  readonly sent: string[] = [];
+  closeCalls = 0;
+  private readonly listeners = new Map<string, Listener[]>();
+
+  addEventListener(type: string, listener: Listener): void {
+    const list = this.listeners.get(type) ?? [];
+    list.push(listener);
+    this.listeners.set(type, list);
+  }
+
+  send(data: string): void {
+    if (this.readyState !== 1) throw new Error("InvalidStateError");
+    this.sent.push(data);
+  }
+
+  close(): void {
+    this.closeCalls++;
+  }
+
+  // --- test controls ---
+  open(): void {
+    this.readyState = 1;
+    this.fire("open", { data: undefined });
+  }
+  serverClose(): void {
+    this.readyState = 3;
+    this.fire("close", { data: undefined });
+  }
+  deliver(frame: unknown): void {
+    this.fire("message", { data: typeof frame === "string" ? frame : JSON.stringify(frame) });
+  }
+  frames(): Array<Record<string, unknown>> {
+    return this.sent.map((s) => JSON.parse(s) as Record<string, unknown>);
+  }
+  private fire(type: string, ev: { data: unknown }): void {
+    for (const l of this.listeners.get(type) ?? []) l(ev);
+  }
+}
+
+function setup() {
+  const sockets: FakeSocket[] = [];
+  const client = new IpcClient(() => {
+    const s = new FakeSocket();
+    sockets.push(s);
+    return s;
+  });
+  const socket = () => {
+    expect(sockets).toHaveLength(1);
+    return sockets[0]!;
+  };
+  return { client, sockets, socket };
+}
+
+// Lets promise callbacks run.
+const flush = () => new Promise<void>((r) => setTimeout(r, 0));
+
+describe("IpcClient invoke", () => {
+  it("queues calls made before the socket opens and sends them in call order with unique ids", async () => {
+    const { client, sockets, socket } = setup();
+    expect(sockets).toHaveLength(0); // nothing is opened until first use
+
+    const a = client.invoke("first", { x: 1 });
+    const b = client.invoke("second");
+    void client.emit("ping", { n: 2 });
+    const c = client.invoke("third", { nested: { ok: true } });
+    expect(socket().sent).toEqual([]);
+
+    socket().open();
+    const frames = socket().frames();
+    expect(frames).toEqual([
+      { kind: "invoke", id: frames[0]!.id, cmd: "first", args: { x: 1 } },
+      { kind: "invoke", id: frames[1]!.id, cmd: "second", args: {} },
+      { kind: "emit", event: "ping", payload: { n: 2 } },
+      { kind: "invoke", id: frames[3]!.id, cmd: "third", args: { nested: { ok: true } } },
+    ]);
+    const ids = [frames[0]!.id, frames[1]!.id, frames[3]!.id] as number[];
+    for (const id of ids) expect(Number.isInteger(id) && id > 0).toBe(true);
+    expect(new Set(ids).size).toBe(3);
+
+    // Responses may come back in any order; each resolves its own call.
+    socket().deliver({ kind: "response", id: ids[2], ok: true, value: "three" });
+    socket().deliver({ kind: "response", id: ids[0], ok: true, value: { one: 1 } });
+    socket().deliver({ kind: "response", id: ids[1], ok: true, value: null });
+    await expect(a).resolves.toEqual({ one: 1 });
+    await expect(b).resolves.toBeNull();
+    await expect(c).resolves.toBe("three");
+  });
+
+  it("sends immediately once open and keeps ids unique across many calls", () => {
+    const { client, socket } = setup();
+    void client.invoke("warmup");
+    socket().open();
+    for (let i = 0; i < 20; i++) void client.invoke("n", { i });
+    const ids = socket().frames().map((f) => f.id);
+    expect(ids).toHaveLength(21);
+    expect(new Set(ids).size).toBe(21);
+    expect(socket().frames().map((f) => (f.args as { i?: number }).i)).toEqual([
+      undefined,
+      ...Array.from({ length: 20 }, (_, i) => i),
+    ]);
+  });
+
+  it.each([
+    ["a plain string", "Layout key cannot be empty"],
+    ["an object", { code: 7, message: "nope" }],
+    ["null", null],
+  ])("rejects with the error value itself when it is %s", async (_label, error) => {
+    const { client, socket } = setup();
+    const p = client.invoke("x");
+    socket().open();
+    socket().deliver({ kind: "response", id: socket().frames()[0]!.id, ok: false, error });
+    const reason = await p.then(
+      () => "resolved",
+      (e: unknown) => e,
+    );
+    expect(reason).toStrictEqual(error);
+    expect(reason instanceof Error).toBe(false);
+  });
+
+  it("rejects pending, queued and later calls with the closed-connection error", async () => {
+    const { client, socket } = setup();
+    const queued = client.invoke("queued");
+    const queuedEmit = client.emit("e");
+    socket().serverClose();
+    await expect(queued).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+    await expect(queuedEmit).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+
+    const { client: c2, socket: s2 } = setup();
+    const inFlight = c2.invoke("in-flight");
+    s2().open();
+    s2().serverClose();
+    await expect(inFlight).rejects.toBeInstanceOf(Error);
+    await expect(inFlight).rejects.toThrow(/connection to the back end is closed/);
+    await expect(c2.invoke("later")).rejects.toThrow(/connection to the back end is closed/);
+    await expect(c2.emitTo("main", "later")).rejects.toThrow(/connection to the back end is closed/);
+    await expect(c2.listen("later", () => {})).rejects.toThrow(/connection to the back end is closed/);
+    // Nothing new was put on the dead socket.
+    expect(s2().frames().map((f) => f.cmd ?? f.event)).toEqual(["in-flight"]);
+  });
+
+  it("ignores a late response to a call that already settled and malformed frames", async () => {
+    const { client, socket } = setup();
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const p = client.invoke<number>("x");
+    socket().open();
+    const id = socket().frames()[0]!.id;
+    socket().deliver("not json");
+    socket().deliver({ kind: "response", id: 9999, ok: true, value: 1 });
+    socket().deliver({ kind: "response", id, ok: true, value: 42 });
+    socket().deliver({ kind: "response", id, ok: false, error: "too late" });
+    await expect(p).resolves.toBe(42);
+    expect(warn).toHaveBeenCalled();
+  });
+
+  it("rejects when the socket cannot be created at all", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const client = new IpcClient(() => {
+      throw new Error("no token");
+    });
+    await expect(client.invoke("x")).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+  });
+});
+
+describe("IpcClient emit", () => {
+  it.each([
+    ["emit with payload", (c: IpcClient) => c.emit("a", [1, 2]), { kind: "emit", event: "a", payload: [1, 2] }],
+    ["emit without payload", (c: IpcClient) => c.emit("b"), { kind: "emit", event: "b", payload: null }],
+    [
+      "emitTo a window",
+      (c: IpcClient) => c.emitTo("settings", "c", { k: "v" }),
+      { kind: "emit", event: "c", payload: { k: "v" }, target: "settings" },
+    ],
+  ])("%s", async (_label, call, expected) => {
+    const { client, socket } = setup();
+    let settled = false;
+    const p = call(client).then(() => {
+      settled = true;
+    });
+    await flush();
+    expect(settled).toBe(false); // still queued
+    socket().open();
+    await p;
+    expect(socket().frames()).toEqual([expected]);
+  });
+});
+
+describe("IpcClient listen", () => {
+  it("sends listen for the first handler only and unlisten when the last one goes", async () => {
+    const { client, socket } = setup();
+    const first = client.listen("tick", () => {});
+    socket().open();
+    const unA = await first;
+    const unB = await client.listen("tick", () => {});
+    const unOther = await client.listen("other", () => {});
+    expect(socket().frames()).toEqual([
+      { kind: "listen", event: "tick" },
+      { kind: "listen", event: "other" },
+    ]);
+
+    unA();
+    unA(); // a second call must not remove someone else's handler
+    expect(socket().frames()).toHaveLength(2);
+    unB();
+    expect(socket().frames().slice(2)).toEqual([{ kind: "unlisten", event: "tick" }]);
+
+    // Listening again after everyone left re-subscribes.
+    await client.listen("tick", () => {});
+    unOther();
+    expect(socket().frames().slice(3)).toEqual([
+      { kind: "listen", event: "tick" },
+      { kind: "unlisten", event: "other" },
+    ]);
+  });
+
+  it("dispatches events to every handler of that event only, with event name and payload", async () => {
+    const { client, socket } = setup();
+    const seen: Array<[string, unknown]> = [];
+    const p1 = client.listen<{ n: number }>("tick", (e) => seen.push(["h1", e]));
+    const p2 = client.listen("tick", (e) => seen.push(["h2", e]));
+    const p3 = client.listen("tock", (e) => seen.push(["h3", e]));
+    socket().open();
+    const [, un2] = await Promise.all([p1, p2, p3]);
+
+    socket().deliver({ kind: "event", event: "tick", payload: { n: 1 } });
+    socket().deliver({ kind: "event", event: "unheard", payload: 0 });
+    un2();
+    socket().deliver({ kind: "event", event: "tick", payload: { n: 2 } });
+    socket().deliver({ kind: "event", event: "tock", payload: "x" });
+
+    expect(seen).toEqual([
+      ["h1", { event: "tick", payload: { n: 1 } }],
+      ["h2", { event: "tick", payload: { n: 1 } }],
+      ["h1", { event: "tick", payload: { n: 2 } }],
+      ["h3", { event: "tock", payload: "x" }],
+    ]);
+  });
+
+  it("keeps the same function registered twice as two independent handlers", async () => {
+    const { client, socket } = setup();
+    const handler = vi.fn();
+    const pa = client.listen("e", handler);
+    socket().open();
+    const unA = await pa;
+    await client.listen("e", handler);
+    socket().deliver({ kind: "event", event: "e", payload: 1 });
+    expect(handler).toHaveBeenCalledTimes(2);
+    unA();
+    socket().deliver({ kind: "event", event: "e", payload: 2 });
+    expect(handler).toHaveBeenCalledTimes(3);
+    expect(socket().frames().filter((f) => f.kind === "unlisten")).toEqual([]);
+  });
+
+  it("survives a throwing handler and a handler that unlistens during dispatch", async () => {
+    const { client, socket } = setup();
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const calls: string[] = [];
+    const p = client.listen("e", () => {
+      calls.push("thrower");
+      throw new Error("boom");
+    });
+    socket().open();
+    await p;
+    let unSelf: () => void = () => {};
+    unSelf = await client.listen("e", () => {
+      calls.push("once");
+      unSelf();
+    });
+    await client.listen("e", () => calls.push("last"));
+
+    socket().deliver({ kind: "event", event: "e", payload: null });
+    socket().deliver({ kind: "event", event: "e", payload: null });
+    expect(calls).toEqual(["thrower", "once", "last", "thrower", "last"]);
+    expect(error).toHaveBeenCalledTimes(2);
+  });
+
+  it("does not send unlisten on a closed socket", async () => {
+    const { client, socket } = setup();
+    const p = client.listen("e", () => {});
+    socket().open();
+    const un = await p;
+    socket().serverClose();
+    expect(() => un()).not.toThrow();
+    expect(socket().frames()).toEqual([{ kind: "listen", event: "e" }]);
+  });
+});
+
+describe("ipcSocketUrl", () => {
+  it.each([
+    ["http:", "127.0.0.1:5123", "/w/abc123/index.html", "ws://127.0.0.1:5123/w/abc123/ipc"],
+    ["https:", "127.0.0.1:443", "/w/Tok-_en/index.html", "wss://127.0.0.1:443/w/Tok-_en/ipc"],
+    ["http:", "localhost:80", "/w/t/", "ws://localhost:80/w/t/ipc"],
+  ])("%s//%s%s -> %s", (protocol, host, pathname, expected) => {
+    expect(ipcSocketUrl({ protocol, host, pathname })).toBe(expected);
+  });
+
+  it.each(["/index.html", "/w/", "/x/w/abc/index.html", "/w/abc"])("refuses %s", (pathname) => {
+    expect(() => ipcSocketUrl({ protocol: "http:", host: "h", pathname })).toThrow(/no \/w\/<token>\//);
+  });
+});

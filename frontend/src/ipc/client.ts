@@ -1,0 +1,269 @@
+// Page side of the IPC channel to pinnacove.exe.
+//
+// One WebSocket per page carries JSON text frames both ways:
+//   page -> back end: invoke / emit / listen / unlisten
+//   back end -> page: response (to an invoke) / event
+// The transport is injected so the unit tests can drive a fake socket.
+
+export interface IpcEvent<T> {
+  event: string;
+  payload: T;
+}
+
+export type EventHandler<T> = (e: IpcEvent<T>) => void;
+export type UnlistenFn = () => void;
+
+/** The subset of the browser WebSocket that the client relies on. */
+export interface SocketLike {
+  readonly readyState: number;
+  send(data: string): void;
+  close(): void;
+  addEventListener(type: "open" | "close" | "error", listener: () => void): void;
+  addEventListener(type: "message", listener: (ev: { data: unknown }) => void): void;
+}
+
+export type SocketFactory = () => SocketLike;
+
+export const CONNECTION_CLOSED_MESSAGE = "IPC: the connection to the back end is closed";
+
+type OutgoingFrame =
+  | { kind: "invoke"; id: number; cmd: string; args: Record<string, unknown> }
+  | { kind: "emit"; event: string; payload: unknown; target?: string }
+  | { kind: "listen"; event: string }
+  | { kind: "unlisten"; event: string };
+
+interface PendingInvoke {
+  resolve: (value: unknown) => void;
+  reject: (reason: unknown) => void;
+}
+
+interface QueuedFrame {
+  text: string;
+  // Settles the caller's promise once the frame has actually left, or
+  // rejects it if the socket closes first.
+  sent: () => void;
+  failed: (err: Error) => void;
+}
+
+type State = "idle" | "connecting" | "open" | "closed";
+
+function closedError(): Error {
+  return new Error(CONNECTION_CLOSED_MESSAGE);
+}
+
+export class IpcClient {
+  private readonly factory: SocketFactory;
+  private socket: SocketLike | null = null;
+  private state: State = "idle";
+  private nextId = 1;
+  private readonly queue: QueuedFrame[] = [];
+  private readonly pending = new Map<number, PendingInvoke>();
+  // Each listen() call gets its own registration object so that registering
+  // the same function twice yields two independent unlisten handles.
+  private readonly handlers = new Map<string, Set<{ fn: EventHandler<unknown> }>>();
+
+  constructor(factory: SocketFactory) {
+    this.factory = factory;
+  }
+
+  invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+    const id = this.nextId++;
+    return new Promise<T>((resolve, reject) => {
+      if (!this.ensureSocket()) {
+        reject(closedError());
+        return;
+      }
+      this.pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
+      this.send(
+        { kind: "invoke", id, cmd, args },
+        () => {},
+        (err) => {
+          this.pending.delete(id);
+          reject(err);
+        },
+      );
+    });
+  }
+
+  emit(event: string, payload?: unknown): Promise<void> {
+    return this.sendAndWait({ kind: "emit", event, payload: payload ?? null });
+  }
+
+  emitTo(target: string, event: string, payload?: unknown): Promise<void> {
+    return this.sendAndWait({ kind: "emit", event, payload: payload ?? null, target });
+  }
+
+  listen<T>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+    if (!this.ensureSocket()) return Promise.reject(closedError());
+
+    let set = this.handlers.get(event);
+    const first = set === undefined || set.size === 0;
+    if (set === undefined) {
+      set = new Set();
+      this.handlers.set(event, set);
+    }
+    const registration = { fn: handler as EventHandler<unknown> };
+    set.add(registration);
+
+    let removed = false;
+    const unlisten: UnlistenFn = () => {
+      if (removed) return;
+      removed = true;
+      const current = this.handlers.get(event);
+      if (current === undefined) return;
+      current.delete(registration);
+      if (current.size === 0) {
+        this.handlers.delete(event);
+        // Nobody on a dead socket can hear the unlisten anyway.
+        if (this.state !== "closed") {
+          this.send({ kind: "unlisten", event }, () => {}, () => {});
+        }
+      }
+    };
+
+    if (!first) return Promise.resolve(unlisten);
+    return new Promise<UnlistenFn>((resolve, reject) => {
+      this.send(
+        { kind: "listen", event },
+        () => resolve(unlisten),
+        (err) => {
+          set.delete(registration);
+          if (set.size === 0) this.handlers.delete(event);
+          reject(err);
+        },
+      );
+    });
+  }
+
+  /** Closes the socket; outstanding and later calls reject. */
+  close(): void {
+    if (this.socket !== null && this.state !== "closed") this.socket.close();
+    this.markClosed();
+  }
+
+  private sendAndWait(frame: OutgoingFrame): Promise<void> {
+    return new Promise<void>((resolve, reject) => {
+      if (!this.ensureSocket()) {
+        reject(closedError());
+        return;
+      }
+      this.send(frame, resolve, reject);
+    });
+  }
+
+  /** Opens the socket on first use. Returns false once the channel is dead. */
+  private ensureSocket(): boolean {
+    if (this.state === "closed") return false;
+    if (this.state !== "idle") return true;
+
+    this.state = "connecting";
+    let socket: SocketLike;
+    try {
+      socket = this.factory();
+    } catch (err) {
+      console.error("IPC: cannot open the connection to the back end:", err);
+      this.markClosed();
+      return false;
+    }
+    this.socket = socket;
+    socket.addEventListener("open", () => this.onOpen());
+    socket.addEventListener("message", (ev) => this.onMessage(ev.data));
+    socket.addEventListener("close", () => this.markClosed());
+    socket.addEventListener("error", () => this.markClosed());
+    return true;
+  }
+
+  private send(frame: OutgoingFrame, sent: () => void, failed: (err: Error) => void): void {
+    const text = JSON.stringify(frame);
+    if (this.state === "open" && this.socket !== null) {
+      this.transmit({ text, sent, failed });
+    } else if (this.state === "closed") {
+      failed(closedError());
+    } else {
+      this.queue.push({ text, sent, failed });
+    }
+  }
+
+  private transmit(item: QueuedFrame): void {
+    try {
+      this.socket!.send(item.text);
+    } catch {
+      item.failed(closedError());
+      return;
+    }
+    item.sent();
+  }
+
+  private onOpen(): void {
+    if (this.state !== "connecting") return;
+    this.state = "open";
+    // Frames go out in the order the calls were made.
+    for (const item of this.queue.splice(0)) this.transmit(item);
+  }
+
+  private markClosed(): void {
+    if (this.state === "closed") return;
+    this.state = "closed";
+    for (const item of this.queue.splice(0)) item.failed(closedError());
+    const pending = [...this.pending.values()];
+    this.pending.clear();
+    for (const p of pending) p.reject(closedError());
+  }
+
+  private onMessage(data: unknown): void {
+    if (typeof data !== "string") {
+      console.warn("IPC: ignoring a non-text frame from the back end");
+      return;
+    }
+    let msg: unknown;
+    try {
+      msg = JSON.parse(data);
+    } catch {
+      console.warn("IPC: ignoring a malformed frame from the back end:", data);
+      return;
+    }
+    if (typeof msg !== "object" || msg === null) return;
+    const m = msg as Record<string, unknown>;
+
+    if (m.kind === "response" && typeof m.id === "number") {
+      const p = this.pending.get(m.id);
+      if (p === undefined) {
+        console.warn("IPC: response for an unknown call id", m.id);
+        return;
+      }
+      this.pending.delete(m.id);
+      // Call sites compare the back end's error text, so the error value is
+      // passed through untouched rather than wrapped in an Error.
+      if (m.ok === true) p.resolve(m.value ?? null);
+      else p.reject(m.error);
+      return;
+    }
+
+    if (m.kind === "event" && typeof m.event === "string") {
+      const set = this.handlers.get(m.event);
+      if (set === undefined) return;
+      const e: IpcEvent<unknown> = { event: m.event, payload: m.payload ?? null };
+      // Snapshot: a handler may unlisten itself (or others) while we iterate.
+      for (const reg of [...set]) {
+        try {
+          reg.fn(e);
+        } catch (err) {
+          console.error(`IPC: handler for event "${m.event}" threw:`, err);
+        }
+      }
+    }
+  }
+}
+
+/**
+ * Address of the IPC socket for a page served at /w/<token>/...; the token is
+ * the path segment after /w/.
+ */
+export function ipcSocketUrl(loc: { protocol: string; host: string; pathname: string }): string {
+  const match = /^\/w\/([^/]+)\//.exec(loc.pathname);
+  if (match === null) {
+    throw new Error(`IPC: page address ${loc.pathname} has no /w/<token>/ prefix`);
+  }
+  const scheme = loc.protocol === "https:" ? "wss:" : "ws:";
+  return `${scheme}//${loc.host}/w/${match[1]}/ipc`;
+}

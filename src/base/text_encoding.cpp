@@ -1,0 +1,91 @@
+#include "base/text_encoding.h"
+
+#include "base/unicode.h"
+
+namespace pinnacove {
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+template <class Char>
+std::string FromUtf16(std::basic_string_view<Char> in) {
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char32_t cp = static_cast<char16_t>(in[i]);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size()) {
+            const char32_t low = static_cast<char16_t>(in[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+template <class String>
+String ToUtf16(std::string_view in) {
+    String out;
+    out.reserve(in.size());
+    std::size_t pos = 0;
+    while (pos < in.size()) {
+        const char32_t cp = unicode::DecodeUtf8(in, pos);
+        if (cp >= 0x10000) {
+            out += static_cast<typename String::value_type>(0xD800 + ((cp - 0x10000) >> 10));
+            out += static_cast<typename String::value_type>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<typename String::value_type>(cp);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string WideToUtf8(std::wstring_view wide) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        return FromUtf16(wide);
+    } else {
+        std::string out;
+        for (wchar_t c : wide) AppendUtf8(out, static_cast<char32_t>(c) > 0x10FFFF ? 0xFFFD : c);
+        return out;
+    }
+}
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        return ToUtf16<std::wstring>(utf8);
+    } else {
+        std::wstring out;
+        std::size_t pos = 0;
+        while (pos < utf8.size()) out += static_cast<wchar_t>(unicode::DecodeUtf8(utf8, pos));
+        return out;
+    }
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) { return ToUtf16<std::u16string>(utf8); }
+std::string Utf16ToUtf8(std::u16string_view utf16) { return FromUtf16(utf16); }
+
+}  // namespace pinnacove

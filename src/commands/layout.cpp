@@ -1,0 +1,53 @@
+#include "commands/layout.h"
+
+#include "layout_db/layout_db.h"
+#include "lib/answer.h"
+#include "records/command_args.h"
+
+namespace pinnacove::commands {
+
+using framework::AppHandle;
+using framework::InvokeRequest;
+using framework::Responder;
+
+namespace {
+
+records::CommandArgs ArgsOf(const InvokeRequest& request) {
+    return {request.command, request.args, request.bytes.has_value()};
+}
+
+nlohmann::json ToJson(const std::vector<layout_db::LayoutPayloadValue>& values) {
+    auto list = nlohmann::json::array();
+    for (const auto& value : values) {
+        list.push_back({{"key", value.key}, {"payload", value.payload ? nlohmann::json(*value.payload) : nullptr}});
+    }
+    return list;
+}
+
+}  // namespace
+
+void GetLayoutPayload(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto key = records::ReadTextArg(ArgsOf(request), "key");
+    if (!key) return responder.Reject(key.error());
+    lib::Answer(responder, layout_db::GetLayoutPayload(app, *key));
+}
+
+void SetLayoutPayload(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    const auto args = ArgsOf(request);
+    auto key = records::ReadTextArg(args, "key");
+    if (!key) return responder.Reject(key.error());
+    auto payload = records::ReadTextArg(args, "payload");
+    if (!payload) return responder.Reject(payload.error());
+    lib::Answer(responder, layout_db::SetLayoutPayload(app, *key, *payload));
+}
+
+void GetLayoutPayloads(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto keys = records::ReadTextListArg(ArgsOf(request), "keys");
+    if (!keys) return responder.Reject(keys.error());
+    auto values = layout_db::GetLayoutPayloads(app, *keys);
+    if (!values) return responder.Reject(values.error());
+    // Objects are written with sorted members, and "key" < "payload" is the required order.
+    responder.ResolveJson(ToJson(*values));
+}
+
+}  // namespace pinnacove::commands

@@ -1,0 +1,14 @@
+#pragma once
+// Layout-store commands: synchronous, run on the main thread inside the dispatcher.
+#include "framework/app.h"
+
+namespace pinnacove::commands {
+
+void GetLayoutPayload(const framework::AppHandle& app, framework::InvokeRequest& request,
+                      framework::Responder& responder);
+void SetLayoutPayload(const framework::AppHandle& app, framework::InvokeRequest& request,
+                      framework::Responder& responder);
+void GetLayoutPayloads(const framework::AppHandle& app, framework::InvokeRequest& request,
+                       framework::Responder& responder);
+
+}  // namespace pinnacove::commands

@@ -1,0 +1,403 @@
+#include <utility>  // Boost 1.74's Asio needs it before its own headers.
+
+#include "framework/loopback_server.h"
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "base/random.h"
+
+namespace pinnacove::framework {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using json = nlohmann::json;
+
+constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;  // icon images travel as base64
+constexpr auto kHttpTimeout = std::chrono::seconds(30);
+
+std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+
+struct ParsedTarget {
+    std::string token;
+    std::string rest;  // path after the token, without query
+};
+
+std::optional<ParsedTarget> ParseTarget(std::string_view target) {
+    constexpr std::string_view kPrefix = "/w/";
+    if (target.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+    target.remove_prefix(kPrefix.size());
+    const std::size_t query = target.find_first_of("?#");
+    if (query != std::string_view::npos) target = target.substr(0, query);
+    const std::size_t slash = target.find('/');
+    if (slash == std::string_view::npos) return ParsedTarget{std::string(target), ""};
+    return ParsedTarget{std::string(target.substr(0, slash)), std::string(target.substr(slash + 1))};
+}
+
+class ServerImpl;
+
+// One page's command channel. All members are touched only on the session's strand.
+class WsSession : public std::enable_shared_from_this<WsSession> {
+public:
+    WsSession(tcp::socket socket, std::string label, std::weak_ptr<ServerImpl> server)
+        : m_ws(std::move(socket)), m_label(std::move(label)), m_server(std::move(server)) {}
+
+    void Run(http::request<http::string_body> request);
+    void Deliver(const std::string& event, const std::string& frame);
+    void Send(std::string frame);
+    void Close();
+    const std::string& Label() const { return m_label; }
+
+private:
+    void ReadNext();
+    void OnMessage(std::string text);
+    void WriteNext();
+
+    websocket::stream<beast::tcp_stream> m_ws;
+    beast::flat_buffer m_buffer;
+    std::deque<std::string> m_outbox;
+    std::set<std::string, std::less<>> m_listening;
+    std::string m_label;
+    std::weak_ptr<ServerImpl> m_server;
+    bool m_closed = false;
+};
+
+class ServerImpl final : public LoopbackServer, public std::enable_shared_from_this<ServerImpl> {
+public:
+    ServerImpl(asio::io_context& io, AssetTable assets, Handlers handlers)
+        : m_io(io), m_acceptor(asio::make_strand(io)), m_assets(assets), m_handlers(std::move(handlers)) {}
+
+    Status Listen() {
+        beast::error_code ec;
+        const tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), 0);
+        m_acceptor.open(endpoint.protocol(), ec);
+        if (!ec) m_acceptor.bind(endpoint, ec);
+        if (!ec) m_acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) return Err("Failed to listen on 127.0.0.1: " + ec.message());
+        m_port = m_acceptor.local_endpoint().port();
+        m_origin = "http://127.0.0.1:" + std::to_string(m_port);
+        m_host = "127.0.0.1:" + std::to_string(m_port);
+        Accept();
+        return {};
+    }
+
+    std::uint16_t Port() const noexcept override { return m_port; }
+
+    Result<std::string> OpenWindow(const std::string& label) override {
+        auto token = RandomHex(16);
+        if (!token) return std::move(token).takeError();
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_tokens, [&](const auto& entry) { return entry.second == label; });
+        m_tokens[*token] = label;
+        return m_origin + "/w/" + *token + "/";
+    }
+
+    void CloseWindow(const std::string& label) override {
+        std::vector<std::shared_ptr<WsSession>> closing;
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase_if(m_tokens, [&](const auto& entry) { return entry.second == label; });
+            closing = LiveSessionsLocked();
+        }
+        for (auto& session : closing) {
+            if (session->Label() == label) session->Close();
+        }
+    }
+
+    void Emit(const std::string& event, const std::string& payloadJson,
+              const std::optional<std::string>& targetLabel) override {
+        const std::string frame =
+            R"({"kind":"event","event":)" + JsonString(event) + R"(,"payload":)" + payloadJson + "}";
+        std::vector<std::shared_ptr<WsSession>> sessions;
+        {
+            std::lock_guard lock(m_mutex);
+            sessions = LiveSessionsLocked();
+        }
+        for (auto& session : sessions) {
+            if (!targetLabel || session->Label() == *targetLabel) session->Deliver(event, frame);
+        }
+    }
+
+    void Stop() override {
+        asio::post(m_acceptor.get_executor(), [self = shared_from_this()] {
+            beast::error_code ec;
+            self->m_acceptor.close(ec);
+        });
+        std::vector<std::shared_ptr<WsSession>> sessions;
+        {
+            std::lock_guard lock(m_mutex);
+            sessions = LiveSessionsLocked();
+            m_tokens.clear();
+        }
+        for (auto& session : sessions) session->Close();
+    }
+
+    std::optional<std::string> LabelForToken(const std::string& token) {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_tokens.find(token);
+        if (it == m_tokens.end()) return std::nullopt;
+        return it->second;
+    }
+
+    void AddSession(const std::shared_ptr<WsSession>& session) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_sessions, [](const auto& weak) { return weak.expired(); });
+        m_sessions.push_back(session);
+    }
+
+    const std::string& Origin() const { return m_origin; }
+    const std::string& Host() const { return m_host; }
+    const AssetTable& Assets() const { return m_assets; }
+    const Handlers& GetHandlers() const { return m_handlers; }
+
+private:
+    std::vector<std::shared_ptr<WsSession>> LiveSessionsLocked() {
+        std::vector<std::shared_ptr<WsSession>> live;
+        for (auto& weak : m_sessions) {
+            if (auto session = weak.lock()) live.push_back(std::move(session));
+        }
+        return live;
+    }
+
+    void Accept();
+
+    asio::io_context& m_io;
+    tcp::acceptor m_acceptor;
+    AssetTable m_assets;
+    Handlers m_handlers;
+    std::uint16_t m_port = 0;
+    std::string m_origin;
+    std::string m_host;
+    std::mutex m_mutex;
+    std::map<std::string, std::string> m_tokens;  // token -> window label
+    std::vector<std::weak_ptr<WsSession>> m_sessions;
+};
+
+// Serves plain HTTP requests on one connection until it upgrades or closes.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, std::shared_ptr<ServerImpl> server)
+        : m_stream(std::move(socket)), m_server(std::move(server)) {}
+
+    void Start() { ReadRequest(); }
+
+private:
+    void ReadRequest() {
+        m_request = {};
+        m_stream.expires_after(kHttpTimeout);
+        http::async_read(m_stream, m_buffer, m_request,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (!ec) self->Handle();
+                         });
+    }
+
+    void Handle() {
+        if (View(m_request[http::field::host]) != m_server->Host()) return Reply(http::status::forbidden, "Forbidden host");
+        const auto target = ParseTarget(View(m_request.target()));
+        const auto label = target ? m_server->LabelForToken(target->token) : std::nullopt;
+        if (!label) return Reply(http::status::not_found, "Not found");
+
+        if (websocket::is_upgrade(m_request)) {
+            if (target->rest != "ipc") return Reply(http::status::not_found, "Not found");
+            if (View(m_request[http::field::origin]) != m_server->Origin()) {
+                return Reply(http::status::forbidden, "Forbidden origin");
+            }
+            m_stream.expires_never();
+            auto session = std::make_shared<WsSession>(m_stream.release_socket(), *label, m_server);
+            session->Run(std::move(m_request));
+            return;
+        }
+        if (m_request.method() != http::verb::get && m_request.method() != http::verb::head) {
+            return Reply(http::status::method_not_allowed, "Method not allowed");
+        }
+        const std::string path = target->rest.empty() ? "index.html" : target->rest;
+        auto asset = m_server->Assets().Load(path);
+        if (!asset) {
+            const bool missing = m_server->Assets().Find(path) == nullptr;
+            return Reply(missing ? http::status::not_found : http::status::internal_server_error, asset.error());
+        }
+        auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, m_request.version());
+        response->set(http::field::content_type, beast::string_view(asset->mimeType.data(), asset->mimeType.size()));
+        // Hashed chunks never change; the page itself is revalidated each start.
+        response->set(http::field::cache_control,
+                      path.rfind("assets/", 0) == 0 ? "private, max-age=31536000, immutable" : "no-store");
+        if (m_request.method() != http::verb::head) response->body() = std::move(asset->body);
+        Send(std::move(response));
+    }
+
+    void Reply(http::status status, std::string_view text) {
+        auto response = std::make_shared<http::response<http::string_body>>(status, m_request.version());
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->body() = std::string(text);
+        Send(std::move(response));
+    }
+
+    void Send(std::shared_ptr<http::response<http::string_body>> response) {
+        response->set(http::field::server, "Pinnacove");
+        // The page address holds the window's token: never hand it to other sites.
+        response->set("Referrer-Policy", "no-referrer");
+        response->set("X-Content-Type-Options", "nosniff");
+        response->keep_alive(m_request.keep_alive());
+        response->prepare_payload();
+        http::async_write(m_stream, *response,
+                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                              if (ec) return;
+                              if (response->keep_alive()) {
+                                  self->ReadRequest();
+                              } else {
+                                  beast::error_code ignored;
+                                  self->m_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                              }
+                          });
+    }
+
+    beast::tcp_stream m_stream;
+    beast::flat_buffer m_buffer;
+    http::request<http::string_body> m_request;
+    std::shared_ptr<ServerImpl> m_server;
+};
+
+void ServerImpl::Accept() {
+    m_acceptor.async_accept(asio::make_strand(m_io), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !self->m_acceptor.is_open()) return;
+        if (!ec) std::make_shared<HttpSession>(std::move(socket), self)->Start();
+        self->Accept();
+    });
+}
+
+void WsSession::Run(http::request<http::string_body> request) {
+    m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    m_ws.read_message_max(kMaxMessageBytes);
+    m_ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
+        if (ec) return;
+        if (auto server = self->m_server.lock()) server->AddSession(self);
+        self->ReadNext();
+    });
+}
+
+void WsSession::ReadNext() {
+    m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) {
+            self->m_closed = true;
+            return;
+        }
+        std::string text = beast::buffers_to_string(self->m_buffer.data());
+        self->m_buffer.consume(self->m_buffer.size());
+        self->OnMessage(std::move(text));
+        self->ReadNext();
+    });
+}
+
+void WsSession::OnMessage(std::string text) {
+    auto server = m_server.lock();
+    if (!server) return;
+    const json message = json::parse(text, nullptr, false);
+    if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
+        std::fprintf(stderr, "Warning: Failed to read IPC message from window `%s`: not a JSON object with a kind\n",
+                     m_label.c_str());
+        return;
+    }
+    const std::string& kind = message["kind"].get_ref<const std::string&>();
+    if (kind == "invoke") {
+        const auto id = message.find("id");
+        if (id == message.end() || !id->is_number_unsigned()) return;
+        const std::uint64_t callId = id->get<std::uint64_t>();
+        const std::string idText = std::to_string(callId);
+        const auto cmd = message.find("cmd");
+        std::string command = cmd != message.end() && cmd->is_string() ? cmd->get<std::string>() : std::string();
+        Responder responder(command, [weak = weak_from_this(), idText](bool ok, std::string value) {
+            auto session = weak.lock();
+            if (!session) return;
+            std::string frame = R"({"kind":"response","id":)" + idText + (ok ? R"(,"ok":true,"value":)"
+                                                                               : R"(,"ok":false,"error":)") +
+                                value + "}";
+            asio::post(session->m_ws.get_executor(),
+                       [session, frame = std::move(frame)]() mutable { session->Send(std::move(frame)); });
+        });
+        if (cmd == message.end() || !cmd->is_string()) {
+            responder.Reject("IPC message has no command name");
+            return;
+        }
+        InvokeRequest request;
+        request.command = std::move(command);
+        request.windowLabel = m_label;
+        if (const auto args = message.find("args"); args != message.end() && !args->is_null()) {
+            request.args = *args;
+        }
+        server->GetHandlers().invoke(std::move(request), std::move(responder));
+    } else if (kind == "listen" || kind == "unlisten") {
+        const auto event = message.find("event");
+        if (event == message.end() || !event->is_string()) return;
+        if (kind == "listen") {
+            m_listening.insert(event->get<std::string>());
+        } else {
+            m_listening.erase(event->get<std::string>());
+        }
+    } else if (kind == "emit") {
+        const auto event = message.find("event");
+        if (event == message.end() || !event->is_string()) return;
+        const auto payload = message.find("payload");
+        const std::string payloadJson = payload == message.end() ? "null" : payload->dump();
+        std::optional<std::string> target;
+        if (const auto t = message.find("target"); t != message.end() && t->is_string()) target = t->get<std::string>();
+        if (server->GetHandlers().emit) server->GetHandlers().emit(m_label, event->get<std::string>(), payloadJson, target);
+    }
+}
+
+void WsSession::Deliver(const std::string& event, const std::string& frame) {
+    asio::post(m_ws.get_executor(), [self = shared_from_this(), event, frame] {
+        if (self->m_listening.count(event)) self->Send(frame);
+    });
+}
+
+void WsSession::Send(std::string frame) {
+    if (m_closed) return;
+    m_outbox.push_back(std::move(frame));
+    if (m_outbox.size() == 1) WriteNext();
+}
+
+void WsSession::WriteNext() {
+    m_ws.text(true);
+    m_ws.async_write(asio::buffer(m_outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) {
+            self->m_closed = true;
+            self->m_outbox.clear();
+            return;
+        }
+        self->m_outbox.pop_front();
+        if (!self->m_outbox.empty()) self->WriteNext();
+    });
+}
+
+void WsSession::Close() {
+    asio::post(m_ws.get_executor(), [self = shared_from_this()] {
+        if (self->m_closed) return;
+        self->m_closed = true;
+        self->m_ws.async_close(websocket::close_code::going_away, [self](beast::error_code) {});
+    });
+}
+
+}  // namespace
+
+Result<std::shared_ptr<LoopbackServer>> LoopbackServer::Start(asio::io_context& io, AssetTable assets,
+                                                              Handlers handlers) {
+    auto server = std::make_shared<ServerImpl>(io, assets, std::move(handlers));
+    if (auto listening = server->Listen(); !listening) return std::move(listening).takeError();
+    return std::shared_ptr<LoopbackServer>(std::move(server));
+}
+
+}  // namespace pinnacove::framework

@@ -1,0 +1,31 @@
+#pragma once
+// The layout store: JSON texts kept by key in "app_state.db" (table kv_store). The store
+// never reads the texts. Every call opens its own connection and closes it before it
+// returns, so calls from the main thread and from tasks may overlap; SQLite's file locks
+// and a 5 s busy wait serialise them.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "framework/app.h"
+
+namespace pinnacove::layout_db {
+
+struct LayoutPayloadEntry {
+    std::string key;
+    std::string payload;
+};
+
+struct LayoutPayloadValue {
+    std::string key;
+    std::optional<std::string> payload;
+};
+
+Result<std::optional<std::string>> GetLayoutPayload(const framework::AppHandle& app, std::string_view key);
+Status SetLayoutPayload(const framework::AppHandle& app, std::string_view key, std::string_view payload);
+Result<std::vector<LayoutPayloadValue>> GetLayoutPayloads(const framework::AppHandle& app,
+                                                          const std::vector<std::string>& keys);
+Status SetLayoutPayloads(const framework::AppHandle& app, const std::vector<LayoutPayloadEntry>& entries);
+
+}  // namespace pinnacove::layout_db

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "lib/dispatcher.h"
+#include "support/test_app.h"
+
+namespace pinnacove {
+namespace {
+
+using nlohmann::json;
+
+struct Answer {
+    bool answered = false;
+    bool ok = false;
+    std::string json;
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    // Runs one call through the dispatcher; synchronous commands answer before it returns.
+    std::pair<bool, Answer> call(std::string command, json args = json::object(), bool bytes = false) {
+        auto answer = std::make_shared<Answer>();
+        framework::InvokeRequest request;
+        request.command = command;
+        request.args = std::move(args);
+        if (bytes) request.bytes = "raw";
+        request.windowLabel = "main";
+        framework::Responder responder(command, [answer](bool ok, std::string text) {
+            *answer = {true, ok, std::move(text)};
+        });
+        const bool handled = lib::DispatchCommand(m_app.handle(), request, responder);
+        return {handled, *answer};
+    }
+
+    testing::TestApp m_app;
+};
+
+TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
+    const std::string names[] = {"", "get_icon", "Get_layout_payload", "get_layout_payload ", "get_layout_payloadx",
+                                 "plugin:store|get", std::string(38, 'a')};
+    for (const std::string& name : names) {
+        auto [handled, answer] = call(name);
+        EXPECT_FALSE(handled) << name;
+        EXPECT_FALSE(answer.answered) << name;
+    }
+}
+
+TEST_F(DispatcherTest, LayoutPayloadRoundTrip) {
+    auto [setHandled, set] = call("set_layout_payload", {{"key", " k "}, {"payload", "{\"a\":1}"}, {"extra", 5}});
+    ASSERT_TRUE(setHandled);
+    EXPECT_TRUE(set.ok) << set.json;
+    EXPECT_EQ(set.json, "null");
+
+    auto [getHandled, got] = call("get_layout_payload", {{"key", "k"}, {"appHandle", "ignored"}});
+    ASSERT_TRUE(getHandled);
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(got.json, "\"{\\\"a\\\":1}\"");
+
+    auto [_, missing] = call("get_layout_payload", {{"key", "absent"}});
+    EXPECT_EQ(missing.json, "null");
+
+    auto [__, batch] = call("get_layout_payloads", {{"keys", {"k", "absent", " k"}}});
+    EXPECT_TRUE(batch.ok);
+    EXPECT_EQ(batch.json, R"([{"key":"k","payload":"{\"a\":1}"},{"key":"absent","payload":null}])");
+}
+
+TEST_F(DispatcherTest, ArgumentErrorsNameKeyAndCommand) {
+    struct Case {
+        const char* command;
+        json args;
+        bool bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"get_layout_payload", json::object(), false,
+         "invalid args `key` for command `get_layout_payload`: command get_layout_payload missing required key key"},
+        {"get_layout_payload", {{"key", nullptr}}, false,
+         "invalid args `key` for command `get_layout_payload`: invalid type: null, expected a string"},
+        {"get_layout_payload", {{"key", 5}}, false,
+         "invalid args `key` for command `get_layout_payload`: invalid type: integer `5`, expected a string"},
+        {"get_layout_payload", {{"Key", "k"}}, false,
+         "invalid args `key` for command `get_layout_payload`: command get_layout_payload missing required key key"},
+        {"set_layout_payload", {{"key", "k"}, {"payload", {{"v", 9}}}}, false,
+         "invalid args `payload` for command `set_layout_payload`: invalid type: map, expected a string"},
+        {"set_layout_payload", {{"key", 1}, {"payload", 2}}, false,
+         "invalid args `key` for command `set_layout_payload`: invalid type: integer `1`, expected a string"},
+        {"get_layout_payload", json::object(), true,
+         "invalid args `key` for command `get_layout_payload`: command get_layout_payload expected a value for key "
+         "key but the IPC call used a bytes payload"},
+        {"get_layout_payload", {{"key", "\u3000"}}, false, "Layout key cannot be empty"},
+    };
+    for (const Case& c : cases) {
+        auto [handled, answer] = call(c.command, c.args, c.bytes);
+        EXPECT_TRUE(handled);
+        EXPECT_FALSE(answer.ok) << c.error;
+        EXPECT_EQ(answer.json, json(c.error).dump());
+    }
+}
+
+}  // namespace
+}  // namespace pinnacove

@@ -1,0 +1,159 @@
+#include <utility>  // Boost 1.74's Asio needs it before its own headers.
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/brotli_fixture.h"
+#include "support/test_app.h"
+
+namespace pinnacove {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+
+const std::string kIndex = "<!doctype html><title>Pinnacove</title>";
+const std::string kScript = std::string(5000, 'x') + "console.log(1)";
+
+class LoopbackServerTest : public ::testing::Test {
+protected:
+    LoopbackServerTest() : m_app(MakeOptions()) {
+        auto address = m_app.handle().PageAddress("main");
+        EXPECT_TRUE(address);
+        // http://127.0.0.1:<port>/w/<token>/index.html
+        const std::string& text = *address;
+        const auto portStart = text.find(':', 5) + 1;
+        const auto pathStart = text.find('/', portStart);
+        m_port = text.substr(portStart, pathStart - portStart);
+        m_base = text.substr(pathStart, text.size() - pathStart - std::string("index.html").size());
+    }
+
+    testing::TestAppOptions MakeOptions() {
+        m_fixture.Add("index.html", "text/html; charset=utf-8", kIndex);
+        m_fixture.Add("assets/app-1a2b.js", "text/javascript; charset=utf-8", kScript);
+        return {.assets = m_fixture.Sorted()};
+    }
+
+    http::response<http::string_body> get(const std::string& target, const std::string& host = {}) {
+        asio::io_context io;
+        beast::tcp_stream stream(io);
+        stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
+        http::request<http::empty_body> request(http::verb::get, target, 11);
+        request.set(http::field::host, host.empty() ? "127.0.0.1:" + m_port : host);
+        http::write(stream, request);
+        beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(stream, buffer, response);
+        return response;
+    }
+
+    struct Socket {
+        asio::io_context io;
+        websocket::stream<tcp::socket> ws{io};
+
+        json receive() {
+            beast::flat_buffer buffer;
+            ws.read(buffer);
+            return json::parse(beast::buffers_to_string(buffer.data()));
+        }
+        void send(const json& message) { ws.write(asio::buffer(message.dump())); }
+    };
+
+    // Opens the IPC socket; the handshake error is returned in `error`.
+    std::unique_ptr<Socket> connect(const std::string& path, const std::string& origin, beast::error_code& error) {
+        auto socket = std::make_unique<Socket>();
+        socket->ws.next_layer().connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
+        socket->ws.set_option(websocket::stream_base::decorator(
+            [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+        socket->ws.handshake("127.0.0.1:" + m_port, path, error);
+        return socket;
+    }
+
+    std::unique_ptr<Socket> connectIpc() {
+        beast::error_code error;
+        auto socket = connect(m_base + "ipc", "http://127.0.0.1:" + m_port, error);
+        EXPECT_FALSE(error) << error.message();
+        return socket;
+    }
+
+    testing::AssetFixture m_fixture;
+    testing::TestApp m_app;
+    std::string m_port;
+    std::string m_base;  // "/w/<token>/"
+};
+
+TEST_F(LoopbackServerTest, ServesDecompressedAssetsUnderTheWindowPath) {
+    auto page = get(m_base + "index.html?page=settings");
+    EXPECT_EQ(page.result(), http::status::ok);
+    EXPECT_EQ(page.body(), kIndex);
+    EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
+    EXPECT_EQ(page["Referrer-Policy"], "no-referrer");
+
+    EXPECT_EQ(get(m_base).body(), kIndex);
+    auto script = get(m_base + "assets/app-1a2b.js");
+    EXPECT_EQ(script.result(), http::status::ok);
+    EXPECT_EQ(script.body(), kScript);
+    EXPECT_EQ(get(m_base + "assets/missing.js").result(), http::status::not_found);
+}
+
+TEST_F(LoopbackServerTest, RefusesUnknownTokensAndForeignHosts) {
+    EXPECT_EQ(get("/w/0123456789abcdef0123456789abcdef/index.html").result(), http::status::not_found);
+    EXPECT_EQ(get("/index.html").result(), http::status::not_found);
+    EXPECT_EQ(get(m_base + "index.html", "evil.example:" + m_port).result(), http::status::forbidden);
+    EXPECT_EQ(get(m_base + "index.html", "localhost:" + m_port).result(), http::status::forbidden);
+}
+
+TEST_F(LoopbackServerTest, RefusesSocketsFromOtherOriginsOrTokens) {
+    beast::error_code error;
+    connect(m_base + "ipc", "http://evil.example", error);
+    EXPECT_TRUE(error);
+    connect("/w/ffffffffffffffffffffffffffffffff/ipc", "http://127.0.0.1:" + m_port, error);
+    EXPECT_TRUE(error);
+}
+
+TEST_F(LoopbackServerTest, InvokesCommandsAndAnswersEachCallById) {
+    auto socket = connectIpc();
+    socket->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "set_layout_payload"},
+                  {"args", {{"key", "k"}, {"payload", "[1]"}}}});
+    EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 1}, {"ok", true}, {"value", nullptr}}));
+
+    socket->send({{"kind", "invoke"}, {"id", 2}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
+    EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 2}, {"ok", true}, {"value", "[1]"}}));
+
+    for (const char* name : {"no_such_command", "plugin:nothing|here"}) {
+        socket->send({{"kind", "invoke"}, {"id", 3}, {"cmd", name}});
+        EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 3}, {"ok", false},
+                                           {"error", std::string("Command ") + name + " not found"}}));
+    }
+}
+
+TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
+    auto listener = connectIpc();
+    auto emitter = connectIpc();
+    listener->send({{"kind", "listen"}, {"event", "launchpad:layout-reset"}});
+    // A round trip makes sure the listen message was handled before anything is emitted.
+    listener->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "no_such_command"}});
+    listener->receive();
+
+    m_app.handle().Emit("unheard", "1");
+    emitter->send({{"kind", "emit"}, {"event", "launchpad:layout-reset"}, {"payload", {{"reason", "test"}}}});
+    EXPECT_EQ(listener->receive(),
+              json({{"kind", "event"}, {"event", "launchpad:layout-reset"}, {"payload", {{"reason", "test"}}}}));
+
+    m_app.handle().EmitTo("settings", "launchpad:layout-reset", "2");
+    m_app.handle().EmitTo("main", "launchpad:layout-reset", "3");
+    EXPECT_EQ(listener->receive()["payload"], 3);
+}
+
+}  // namespace
+}  // namespace pinnacove

@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "base/text_encoding.h"
+
+namespace pinnacove {
+namespace {
+
+TEST(TextEncoding, RoundTripsAcrossThePlanes) {
+    const std::string samples[] = {"", "plain", "启动台", "emoji \xF0\x9F\x9A\x80 end", "\xEF\xBF\xBD"};
+    for (const std::string& utf8 : samples) {
+        EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(utf8)), utf8);
+        EXPECT_EQ(WideToUtf8(Utf8ToWide(utf8)), utf8);
+    }
+    EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x9A\x80"), std::u16string(u"\U0001F680"));
+}
+
+TEST(TextEncoding, ReplacesMalformedInput) {
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf16ToUtf8(u"a" + std::u16string(1, char16_t(0xDC00))), "a\xEF\xBF\xBD");
+    EXPECT_EQ(Utf8ToUtf16("\xFFz"), std::u16string(u"\uFFFDz"));
+}
+
+}  // namespace
+}  // namespace pinnacove

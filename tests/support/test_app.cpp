@@ -1,0 +1,45 @@
+#include "support/test_app.h"
+
+#include <gtest/gtest.h>
+
+#include "base/random.h"
+#include "lib/dispatcher.h"
+#include "lib/run.h"
+
+namespace pinnacove::testing {
+
+TempDir::TempDir() {
+    auto suffix = RandomHex(8);
+    m_path = std::filesystem::temp_directory_path() / ("pinnacove-test-" + (suffix ? *suffix : std::string("x")));
+    std::filesystem::create_directories(m_path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+TestApp::TestApp(TestAppOptions options) : m_assets(std::move(options.assets)) {
+    framework::AppBuilder builder;
+    builder.Config(lib::ApplicationConfig())
+        .Paths(std::make_unique<framework::FixedPathResolver>(m_dir.path(), options.pathError))
+        .Loop(framework::CreatePortableMainLoop())
+        .Assets(m_assets)
+        .Dispatcher(&lib::DispatchCommand)
+        .Threads(2, 2);
+    auto app = builder.Build();
+    if (!app) {
+        ADD_FAILURE() << app.error();
+        return;
+    }
+    m_app = std::move(app).value();
+    m_main = std::thread([app = m_app.get()] { app->Run(); });
+}
+
+TestApp::~TestApp() {
+    if (m_app) m_app->Handle().Exit(0);
+    if (m_main.joinable()) m_main.join();
+    m_app.reset();
+}
+
+}  // namespace pinnacove::testing
