@@ -10,7 +10,7 @@ function(pinnacove_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} deps::gmock deps::gtest_main)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
   if(WIN32)
-    target_link_options(${name} PRIVATE -static -municode)
+    target_link_options(${name} PRIVATE -static)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 60)

@@ -1,5 +1,7 @@
 #include "base/text_encoding.h"
 
+#include <cwchar>
+
 #include "base/unicode.h"
 
 namespace pinnacove {
@@ -64,26 +66,28 @@ String ToUtf16(std::string_view in) {
 
 }  // namespace
 
+#if WCHAR_MAX <= 0xFFFF
+// Windows: wchar_t holds UTF-16.
+std::string WideToUtf8(std::wstring_view wide) { return FromUtf16(wide); }
+std::wstring Utf8ToWide(std::string_view utf8) { return ToUtf16<std::wstring>(utf8); }
+#else
+// Elsewhere wchar_t holds whole code points.
 std::string WideToUtf8(std::wstring_view wide) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        return FromUtf16(wide);
-    } else {
-        std::string out;
-        for (wchar_t c : wide) AppendUtf8(out, static_cast<char32_t>(c) > 0x10FFFF ? 0xFFFD : c);
-        return out;
+    std::string out;
+    for (wchar_t c : wide) {
+        const auto cp = static_cast<char32_t>(c);
+        AppendUtf8(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp);
     }
+    return out;
 }
 
 std::wstring Utf8ToWide(std::string_view utf8) {
-    if constexpr (sizeof(wchar_t) == 2) {
-        return ToUtf16<std::wstring>(utf8);
-    } else {
-        std::wstring out;
-        std::size_t pos = 0;
-        while (pos < utf8.size()) out += static_cast<wchar_t>(unicode::DecodeUtf8(utf8, pos));
-        return out;
-    }
+    std::wstring out;
+    std::size_t pos = 0;
+    while (pos < utf8.size()) out += static_cast<wchar_t>(unicode::DecodeUtf8(utf8, pos));
+    return out;
 }
+#endif
 
 std::u16string Utf8ToUtf16(std::string_view utf8) { return ToUtf16<std::u16string>(utf8); }
 std::string Utf16ToUtf8(std::u16string_view utf16) { return FromUtf16(utf16); }

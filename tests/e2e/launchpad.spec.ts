@@ -1,0 +1,149 @@
+import { expect, test, type Page } from "@playwright/test";
+import { Backend, resetDataFolder, upgradeStatus, wrongToken } from "./backend";
+
+// One exe per data folder, so the tests share a single back end and run in
+// file order on one worker. If a test fails the worker restarts, and
+// beforeAll gives the remaining tests a fresh folder and process again.
+let backend: Backend | undefined;
+
+test.beforeAll(async () => {
+  test.setTimeout(90_000);
+  resetDataFolder();
+  backend = await Backend.start();
+});
+
+test.afterAll(async () => {
+  test.setTimeout(30_000);
+  await backend?.stop();
+  backend = undefined;
+});
+
+test.afterEach(async ({}, testInfo) => {
+  if (testInfo.status !== testInfo.expectedStatus && backend !== undefined) {
+    await testInfo.attach("pinnacove.exe output", { body: backend.log(), contentType: "text/plain" });
+  }
+});
+
+function current(): Backend {
+  if (backend === undefined) throw new Error("back end not running");
+  return backend;
+}
+
+type Outcome = { ok: true; value: unknown } | { ok: false; error: unknown; isError: boolean };
+
+/** Calls invoke through the page's own IPC module and reports how it settled. */
+function invokeInPage(page: Page, cmd: string, args?: Record<string, unknown>): Promise<Outcome> {
+  return page.evaluate(
+    async ([cmd, args]) => {
+      try {
+        return { ok: true as const, value: await window.__PINNACOVE__!.invoke(cmd, args) };
+      } catch (error) {
+        return {
+          ok: false as const,
+          isError: error instanceof Error,
+          error: error instanceof Error ? error.message : error,
+        };
+      }
+    },
+    [cmd, args] as const,
+  );
+}
+
+async function openLaunchpad(page: Page): Promise<void> {
+  await page.goto(current().address.url);
+  await expect(page.getByTestId("launchpad")).toBeVisible();
+}
+
+test("fresh data folder: the launchpad shows and has no stored layout", async ({ page }) => {
+  test.setTimeout(60_000);
+  const consoleErrors: string[] = [];
+  page.on("console", (msg) => {
+    if (msg.type() === "error") consoleErrors.push(msg.text());
+  });
+  await openLaunchpad(page);
+  await expect(page.getByTestId("launchpad")).toContainText("Pinnacove");
+  await expect(page.getByTestId("layout-status")).toHaveText("no stored layout");
+  await expect(page.getByTestId("layout-error")).toHaveCount(0);
+  expect(consoleErrors).toEqual([]);
+});
+
+test("a stored layout survives a restart of the exe", async ({ page }) => {
+  test.setTimeout(180_000);
+  await openLaunchpad(page);
+  // The key is stored trimmed; the read below uses the plain key.
+  expect(
+    await invokeInPage(page, "set_layout_payload", { key: " pinnacove.launchpad.layout.v1 ", payload: '{"v":9}' }),
+  ).toMatchObject({ ok: true });
+
+  await current().stop();
+  expect(current().running).toBe(false);
+  backend = await Backend.start();
+
+  await page.goto(current().address.url);
+  await expect(page.getByTestId("layout-status")).toHaveText("stored layout: 7 bytes");
+  expect(await invokeInPage(page, "get_layout_payload", { key: "pinnacove.launchpad.layout.v1" })).toEqual({
+    ok: true,
+    value: '{"v":9}',
+  });
+});
+
+test("an unknown command is rejected with the back end's message", async ({ page }) => {
+  test.setTimeout(60_000);
+  await openLaunchpad(page);
+  expect(await invokeInPage(page, "no_such_command")).toEqual({
+    ok: false,
+    isError: false,
+    error: "Command no_such_command not found",
+  });
+});
+
+const BAD_LAYOUT_ARGS: Array<[string, Record<string, unknown>, string]> = [
+  ["a blank key", { key: "   " }, "Layout key cannot be empty"],
+  [
+    "a missing key",
+    {},
+    "invalid args `key` for command `get_layout_payload`: command get_layout_payload missing required key key",
+  ],
+];
+
+for (const [label, args, message] of BAD_LAYOUT_ARGS) {
+  test(`get_layout_payload with ${label} is rejected`, async ({ page }) => {
+    test.setTimeout(60_000);
+    await openLaunchpad(page);
+    expect(await invokeInPage(page, "get_layout_payload", args)).toEqual({ ok: false, isError: false, error: message });
+  });
+}
+
+test("pages and IPC under a wrong token are refused", async ({ request }) => {
+  test.setTimeout(60_000);
+  const { origin, token, url } = current().address;
+  const bad = wrongToken(token);
+
+  // The right token works, so a refusal below is about the token.
+  const good = await request.get(url);
+  expect(good.status()).toBe(200);
+  expect(await good.text()).toContain("<div id=\"root\">");
+  expect(await upgradeStatus(`${origin}/w/${token}/ipc`, { Origin: origin })).toBe(101);
+
+  const page = await request.get(`${origin}/w/${bad}/index.html`);
+  expect([403, 404]).toContain(page.status());
+  expect([403, 404]).toContain(await upgradeStatus(`${origin}/w/${bad}/ipc`, { Origin: origin }));
+});
+
+test("IPC from a foreign origin is refused", async () => {
+  test.setTimeout(60_000);
+  const { origin, token } = current().address;
+  const port = new URL(origin).port;
+  const otherPort = String(port === "1" ? 2 : 1);
+  const ipc = `${origin}/w/${token}/ipc`;
+  for (const foreign of [
+    "http://evil.example",
+    `http://evil.example:${port}`,
+    `http://127.0.0.1:${otherPort}`,
+    `https://127.0.0.1:${port}`,
+    "null",
+  ]) {
+    expect.soft(await upgradeStatus(ipc, { Origin: foreign }), `Origin: ${foreign}`).not.toBe(101);
+  }
+  expect(await upgradeStatus(ipc, { Origin: origin })).toBe(101);
+});
