@@ -2,6 +2,7 @@
 
 #include "framework/app.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -26,6 +27,14 @@ public:
     std::unique_ptr<MainLoop> loop;
     CommandDispatcher dispatcher;
     SetupHook setup;
+    RunCallback runCallback;
+    CommandAuthorizer authorizer;
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    std::shared_ptr<StateRegistry> states;
+    std::mutex listenersMutex;
+    std::uint64_t nextListenerId = 1;
+    std::multimap<std::string, std::pair<std::uint64_t, std::function<void(const std::string&)>>> listeners;
+    std::atomic<bool> exitRequested{false};
     asio::io_context runtime;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> runtimeWork;
     std::vector<std::thread> runtimeThreads;
@@ -39,12 +48,49 @@ public:
         auto call = std::make_shared<std::pair<InvokeRequest, Responder>>(std::move(request), std::move(responder));
         loop->Post([self = shared_from_this(), call] {
             auto& [req, res] = *call;
-            if (req.command.rfind("plugin:", 0) != 0 && self->dispatcher &&
-                self->dispatcher(AppHandle(self), req, res)) {
-                return;
-            }
-            res.Reject("Command " + req.command + " not found");
+            self->Dispatch(req, res);
         });
+    }
+
+    void Dispatch(InvokeRequest& req, Responder& res) {
+        const AppHandle handle(shared_from_this());
+        constexpr std::string_view kPluginPrefix = "plugin:";
+        if (req.command.rfind(kPluginPrefix, 0) != 0) {
+            if (dispatcher && dispatcher(handle, req, res)) return;
+            return res.Reject("Command " + req.command + " not found");
+        }
+        // "plugin:<name>|<command>"
+        const std::string_view rest = std::string_view(req.command).substr(kPluginPrefix.size());
+        const auto bar = rest.find('|');
+        if (bar == std::string_view::npos) return res.Reject("Command " + req.command + " not found");
+        const std::string_view pluginName = rest.substr(0, bar);
+        const std::string_view command = rest.substr(bar + 1);
+        if (!authorizer || !authorizer(req.windowLabel, req.command)) {
+            return res.Reject("Command " + req.command + " not allowed by ACL");
+        }
+        for (auto& plugin : plugins) {
+            if (plugin->Name() == pluginName) {
+                if (plugin->HandleCommand(handle, command, req, res)) return;
+                break;
+            }
+        }
+        res.Reject("Command " + req.command + " not found");
+    }
+
+    void DeliverPageEvent(const std::string& event, const std::string& payload) {
+        std::vector<std::function<void(const std::string&)>> handlers;
+        {
+            std::lock_guard lock(listenersMutex);
+            auto [first, last] = listeners.equal_range(event);
+            for (auto it = first; it != last; ++it) handlers.push_back(it->second.second);
+        }
+        for (auto& handler : handlers) handler(payload);
+    }
+
+    void Broadcast(const RunEvent& event) {
+        const AppHandle handle(shared_from_this());
+        for (auto& plugin : plugins) plugin->OnRunEvent(handle, event);
+        if (runCallback) runCallback(handle, event);
     }
 
     void Shutdown() {
@@ -92,7 +138,32 @@ void AppHandle::EmitTo(const std::string& label, const std::string& event, const
     m_core->server->Emit(event, payloadJson, label);
 }
 
-void AppHandle::Exit(int code) const { m_core->loop->Quit(code); }
+std::uint64_t AppHandle::Listen(const std::string& event, std::function<void(const std::string&)> handler) const {
+    std::lock_guard lock(m_core->listenersMutex);
+    const std::uint64_t id = m_core->nextListenerId++;
+    m_core->listeners.emplace(event, std::make_pair(id, std::move(handler)));
+    return id;
+}
+
+void AppHandle::Unlisten(std::uint64_t id) const {
+    std::lock_guard lock(m_core->listenersMutex);
+    std::erase_if(m_core->listeners, [id](const auto& entry) { return entry.second.first == id; });
+}
+
+void AppHandle::Route(InvokeRequest request, Responder responder) const {
+    m_core->Route(std::move(request), std::move(responder));
+}
+
+const StateRegistry& AppHandle::States() const { return *m_core->states; }
+
+void AppHandle::Exit(int code) const {
+    // The first request wins; later ones (a second console event, say) change nothing.
+    if (m_core->exitRequested.exchange(true)) return;
+    m_core->loop->Post([core = m_core, code] {
+        core->Broadcast({RunEventKind::ExitRequested, code});
+        core->loop->Quit(code);
+    });
+}
 
 App::~App() {
     if (m_core) m_core->Shutdown();
@@ -102,14 +173,15 @@ AppHandle App::Handle() const { return AppHandle(m_core); }
 
 int App::Run() {
     m_core->loop->Post([core = m_core] {
-        if (!core->setup) return;
-        if (auto status = core->setup(AppHandle(core)); !status) {
-            std::fprintf(stderr, "Failed to setup app: %s\n", status.error().c_str());
-            std::fflush(stderr);
-            core->loop->Quit(1);
+        if (core->setup) {
+            if (auto status = core->setup(AppHandle(core)); !status) {
+                FatalError("Failed to setup app: " + status.error());
+            }
         }
+        core->Broadcast({RunEventKind::Ready});
     });
     const int code = m_core->loop->Run();
+    m_core->Broadcast({RunEventKind::Exit, code});
     m_core->Shutdown();
     return code;
 }
@@ -138,6 +210,18 @@ AppBuilder& AppBuilder::Setup(SetupHook setup) {
     m_setup = std::move(setup);
     return *this;
 }
+AppBuilder& AppBuilder::OnRun(RunCallback callback) {
+    m_runCallback = std::move(callback);
+    return *this;
+}
+AppBuilder& AppBuilder::Authorizer(CommandAuthorizer authorizer) {
+    m_authorizer = std::move(authorizer);
+    return *this;
+}
+AppBuilder& AppBuilder::AddPlugin(std::unique_ptr<Plugin> plugin) {
+    m_plugins.push_back(std::move(plugin));
+    return *this;
+}
 AppBuilder& AppBuilder::Threads(unsigned runtimeThreads, unsigned blockingThreads) {
     m_runtimeThreads = runtimeThreads == 0 ? 1 : runtimeThreads;
     m_blockingThreads = blockingThreads == 0 ? 1 : blockingThreads;
@@ -151,6 +235,10 @@ Result<std::unique_ptr<App>> AppBuilder::Build() {
     core->loop = m_loop ? std::move(m_loop) : CreatePortableMainLoop();
     core->dispatcher = std::move(m_dispatcher);
     core->setup = std::move(m_setup);
+    core->runCallback = std::move(m_runCallback);
+    core->authorizer = std::move(m_authorizer);
+    core->plugins = std::move(m_plugins);
+    core->states = std::move(m_states);
     core->blockingPool = std::make_unique<asio::thread_pool>(m_blockingThreads);
 
     std::weak_ptr<AppCore> weakCore = core;
@@ -160,8 +248,11 @@ Result<std::unique_ptr<App>> AppBuilder::Build() {
     };
     handlers.emit = [weakCore](const std::string&, const std::string& event, const std::string& payload,
                                const std::optional<std::string>& target) {
-        // Page events are relayed to the other pages.
-        if (auto c = weakCore.lock()) c->server->Emit(event, payload, target);
+        auto c = weakCore.lock();
+        if (!c) return;
+        // Page events are relayed to the other pages and heard by back-end listeners.
+        c->server->Emit(event, payload, target);
+        if (!target) c->loop->Post([c, event, payload] { c->DeliverPageEvent(event, payload); });
     };
     auto server = LoopbackServer::Start(core->runtime, AssetTable(m_assets), std::move(handlers));
     if (!server) return Err("Failed to start the page server: " + server.error());
@@ -170,6 +261,13 @@ Result<std::unique_ptr<App>> AppBuilder::Build() {
     core->runtimeWork.emplace(core->runtime.get_executor());
     for (unsigned i = 0; i < m_runtimeThreads; ++i) {
         core->runtimeThreads.emplace_back([c = core.get()] { c->runtime.run(); });
+    }
+    const AppHandle handle(core);
+    for (auto& plugin : core->plugins) {
+        if (auto initialized = plugin->Initialize(handle); !initialized) {
+            core->Shutdown();
+            return Err("Failed to initialize plug-in " + std::string(plugin->Name()) + ": " + initialized.error());
+        }
     }
     return std::unique_ptr<App>(new App(std::move(core)));
 }

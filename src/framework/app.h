@@ -8,12 +8,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "framework/embedded_assets.h"
 #include "framework/invoke.h"
 #include "framework/main_loop.h"
 #include "framework/path_resolver.h"
+#include "framework/plugin.h"
+#include "framework/state.h"
 
 namespace boost::asio {
 class io_context;
@@ -47,8 +50,25 @@ public:
 
     void Emit(const std::string& event, const std::string& payloadJson) const;
     void EmitTo(const std::string& label, const std::string& event, const std::string& payloadJson) const;
-    // Ends the main loop with `code`; callable from any thread.
+    // Back-end listener for an event that pages emit; called on the main thread with the
+    // payload as JSON text. Returns an id for Unlisten.
+    std::uint64_t Listen(const std::string& event, std::function<void(const std::string& payloadJson)> handler) const;
+    void Unlisten(std::uint64_t id) const;
+
+    // Ends the application with `code`, from any thread: the run callback and the plug-ins
+    // see the exit request and the exit event on the main thread, then clean-up runs and
+    // Run returns the code.
     void Exit(int code) const;
+
+    // Routes a call exactly as a page's call is routed (main thread, permission check for
+    // plug-in commands, then the plug-in or the dispatcher); callable from any thread.
+    void Route(InvokeRequest request, Responder responder) const;
+
+    const StateRegistry& States() const;
+    template <class T>
+    T& State() const {
+        return States().Get<T>();
+    }
 
 private:
     std::shared_ptr<AppCore> m_core;
@@ -59,6 +79,10 @@ private:
 // and returns false for a name it does not know.
 using CommandDispatcher = std::function<bool(const AppHandle&, InvokeRequest&, Responder&)>;
 using SetupHook = std::function<Status(const AppHandle&)>;
+using RunCallback = std::function<void(const AppHandle&, const RunEvent&)>;
+// Decides whether the window `label` may call the plug-in command `command` (the full
+// "plugin:<name>|<command>" text).
+using CommandAuthorizer = std::function<bool(const std::string& label, const std::string& command)>;
 
 class App {
 public:
@@ -81,6 +105,15 @@ public:
     AppBuilder& Assets(std::span<const EmbeddedAsset> assets);
     AppBuilder& Dispatcher(CommandDispatcher dispatcher);
     AppBuilder& Setup(SetupHook setup);
+    AppBuilder& OnRun(RunCallback callback);
+    AppBuilder& Authorizer(CommandAuthorizer authorizer);
+    // Plug-ins are initialised and see events in the order they are added.
+    AppBuilder& AddPlugin(std::unique_ptr<Plugin> plugin);
+    template <class T>
+    AppBuilder& Manage(std::shared_ptr<T> state) {
+        m_states->Manage<T>(std::move(state));
+        return *this;
+    }
     // Worker threads of the asynchronous runtime and of the blocking pool.
     AppBuilder& Threads(unsigned runtimeThreads, unsigned blockingThreads);
 
@@ -93,6 +126,10 @@ private:
     std::span<const EmbeddedAsset> m_assets;
     CommandDispatcher m_dispatcher;
     SetupHook m_setup;
+    RunCallback m_runCallback;
+    CommandAuthorizer m_authorizer;
+    std::vector<std::unique_ptr<Plugin>> m_plugins;
+    std::shared_ptr<StateRegistry> m_states = std::make_shared<StateRegistry>();
     unsigned m_runtimeThreads = 2;
     unsigned m_blockingThreads = 4;
 };

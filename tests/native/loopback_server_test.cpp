@@ -130,11 +130,13 @@ TEST_F(LoopbackServerTest, InvokesCommandsAndAnswersEachCallById) {
     socket->send({{"kind", "invoke"}, {"id", 2}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
     EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 2}, {"ok", true}, {"value", "[1]"}}));
 
-    for (const char* name : {"no_such_command", "plugin:nothing|here"}) {
-        socket->send({{"kind", "invoke"}, {"id", 3}, {"cmd", name}});
-        EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 3}, {"ok", false},
-                                           {"error", std::string("Command ") + name + " not found"}}));
-    }
+    socket->send({{"kind", "invoke"}, {"id", 3}, {"cmd", "no_such_command"}});
+    EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 3}, {"ok", false},
+                                       {"error", "Command no_such_command not found"}}));
+    // Nothing is granted to a plug-in that the permission table does not name.
+    socket->send({{"kind", "invoke"}, {"id", 4}, {"cmd", "plugin:nothing|here"}});
+    EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 4}, {"ok", false},
+                                       {"error", "Command plugin:nothing|here not allowed by ACL"}}));
 }
 
 TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {

@@ -1,0 +1,120 @@
+#pragma once
+// Asynchronous commands run as C++20 coroutines on the runtime (an io_context with worker
+// threads). Blocking work hops to the blocking pool and back; work for windows hops to the
+// main thread and back. A job that fails abnormally (throws) comes back as the join error
+// text, which the command words into its own message.
+#include <utility>  // Boost 1.74's Asio needs it before its own headers.
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "base/result.h"
+#include "framework/main_loop.h"
+
+namespace pinnacove::framework {
+
+template <class T>
+using Task = boost::asio::awaitable<T>;
+
+namespace detail {
+
+template <class R>
+struct JobOutcome {
+    std::optional<R> value;
+    std::string error;
+};
+
+template <class R, class F>
+JobOutcome<R> RunGuarded(F& job) noexcept {
+    try {
+        if constexpr (std::is_void_v<R>) {
+            job();
+            return {std::optional<R>(std::in_place), {}};
+        } else {
+            return {std::optional<R>(job()), {}};
+        }
+    } catch (const std::exception& e) {
+        return {std::nullopt, std::string("task panicked: ") + e.what()};
+    } catch (...) {
+        return {std::nullopt, "task panicked"};
+    }
+}
+
+template <class R>
+using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+
+template <class Post, class F>
+auto HopAndRun(Post post, F job) -> Task<Result<Stored<std::invoke_result_t<F&>>>> {
+    using R = std::invoke_result_t<F&>;
+    using S = Stored<R>;
+    auto outcome = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(JobOutcome<S>)>(
+        [post = std::move(post), job = std::move(job)](auto handler) mutable {
+            post([job = std::move(job), handler = std::move(handler)]() mutable {
+                auto wrapped = [&job]() -> S {
+                    if constexpr (std::is_void_v<R>) {
+                        job();
+                        return {};
+                    } else {
+                        return job();
+                    }
+                };
+                JobOutcome<S> result = RunGuarded<S>(wrapped);
+                // Resume the coroutine on its own executor, not on the thread that ran the job.
+                auto executor = boost::asio::get_associated_executor(handler);
+                boost::asio::dispatch(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+                    std::move(handler)(std::move(result));
+                });
+            });
+        },
+        boost::asio::use_awaitable);
+    if (!outcome.value) co_return Err(std::move(outcome.error));
+    co_return std::move(*outcome.value);
+}
+
+}  // namespace detail
+
+// Runs `job` on the blocking pool and resumes on the runtime. The result is the job's value,
+// or the join error ("task panicked: ...") when the job threw.
+template <class F>
+auto RunBlocking(boost::asio::thread_pool& pool, F job) {
+    return detail::HopAndRun(
+        [&pool](auto work) { boost::asio::post(pool, std::move(work)); }, std::move(job));
+}
+
+// Runs `fn` on the main thread and resumes on the runtime.
+template <class F>
+auto RunOnMain(MainLoop& loop, F fn) {
+    return detail::HopAndRun(
+        [&loop](auto work) {
+            auto shared = std::make_shared<decltype(work)>(std::move(work));
+            loop.Post([shared] { (*shared)(); });
+        },
+        std::move(fn));
+}
+
+// Starts a detached task: nothing waits for it and nothing cancels it.
+inline void Spawn(boost::asio::io_context& runtime, Task<void> task) {
+    boost::asio::co_spawn(runtime, std::move(task), [](std::exception_ptr error) {
+        if (!error) return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Warning: Failed to finish a command task: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "Warning: Failed to finish a command task\n");
+        }
+    });
+}
+
+}  // namespace pinnacove::framework
