@@ -169,6 +169,8 @@ export function upgradeStatus(url: string, headers: Record<string, string>): Pro
         ...headers,
       },
       timeout: 10_000,
+      // A fresh connection per probe: a refused upgrade may close the socket.
+      agent: false,
     });
     req.on("upgrade", (response, socket) => {
       socket.destroy();

@@ -56,15 +56,20 @@ async function openLaunchpad(page: Page): Promise<void> {
 
 test("fresh data folder: the launchpad shows and has no stored layout", async ({ page }) => {
   test.setTimeout(60_000);
-  const consoleErrors: string[] = [];
+  // Everything the page loads must come from the exe, and nothing may fail.
+  const problems: string[] = [];
   page.on("console", (msg) => {
-    if (msg.type() === "error") consoleErrors.push(msg.text());
+    if (msg.type() === "error") problems.push(`console: ${msg.text()}`);
   });
+  page.on("response", (res) => {
+    if (res.status() >= 400) problems.push(`HTTP ${res.status()}: ${res.url()}`);
+  });
+  page.on("requestfailed", (req) => problems.push(`failed: ${req.url()} (${req.failure()?.errorText})`));
   await openLaunchpad(page);
   await expect(page.getByTestId("launchpad")).toContainText("Pinnacove");
   await expect(page.getByTestId("layout-status")).toHaveText("no stored layout");
   await expect(page.getByTestId("layout-error")).toHaveCount(0);
-  expect(consoleErrors).toEqual([]);
+  expect(problems).toEqual([]);
 });
 
 test("a stored layout survives a restart of the exe", async ({ page }) => {
