@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include "config/grants.h"
 #include "lib/dispatcher.h"
 
 namespace pinnacove::lib {
@@ -44,7 +45,13 @@ framework::AppConfig ApplicationConfig() {
 
 Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::EmbeddedAsset> assets) {
     framework::AppBuilder builder;
-    builder.Config(ApplicationConfig()).Assets(assets).Dispatcher(&DispatchCommand).Setup(&SetupApp);
+    builder.Config(ApplicationConfig())
+        .Assets(assets)
+        .Dispatcher(&DispatchCommand)
+        .Authorizer([](const std::string& label, const std::string& command) {
+            return config::ProgramGrants().Allows(label, command);
+        })
+        .Setup(&SetupApp);
 #ifdef _WIN32
     builder.Loop(framework::CreateWin32MainLoop());
 #endif
