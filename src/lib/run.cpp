@@ -11,6 +11,10 @@
 #endif
 
 #include "config/grants.h"
+#include "framework/plugins/app_plugin.h"
+#include "framework/plugins/log.h"
+#include "framework/plugins/store.h"
+#include "framework/plugins/store_plugin.h"
 #include "lib/dispatcher.h"
 
 namespace pinnacove::lib {
@@ -25,7 +29,10 @@ unsigned long ProcessId() {
 }
 
 Status SetupApp(const framework::AppHandle& app) {
-    std::printf("Pinnacove v%s starting (pid %lu)\n", app.Config().version.c_str(), ProcessId());
+    if (framework::LogEnabled(framework::LogLevel::Info)) {
+        framework::Log(framework::LogLevel::Info, "pinnacove_lib",
+                       "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(ProcessId()) + ")");
+    }
     auto address = app.PageAddress("main");
     if (!address) return std::move(address).takeError();
     // Tools that drive the page from outside (scripts/run, the end-to-end tests) ask for the
@@ -45,6 +52,11 @@ framework::AppConfig ApplicationConfig() {
 
 Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::EmbeddedAsset> assets) {
     framework::AppBuilder builder;
+    auto stores = std::make_shared<framework::StoreCollection>();
+    builder.AddPlugin(std::make_unique<framework::LogPlugin>())
+        .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
+        .AddPlugin(std::make_unique<framework::AppPlugin>())
+        .Manage(stores);
     builder.Config(ApplicationConfig())
         .Assets(assets)
         .Dispatcher(&DispatchCommand)

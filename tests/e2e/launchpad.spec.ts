@@ -102,6 +102,20 @@ test("an unknown command is rejected with the back end's message", async ({ page
   });
 });
 
+test("plug-in commands pass the permission table or fail with its text", async ({ page }) => {
+  test.setTimeout(60_000);
+  await openLaunchpad(page);
+  expect(await invokeInPage(page, "plugin:app|version")).toEqual({ ok: true, value: "1.0.9" });
+  expect(await invokeInPage(page, "plugin:app|identifier")).toEqual({ ok: true, value: "com.zorvik.pinnacove" });
+  for (const command of ["plugin:updater|check", "plugin:global-shortcut|register", "plugin:dialog|ask"]) {
+    expect(await invokeInPage(page, command)).toEqual({
+      ok: false,
+      isError: false,
+      error: `Command ${command} not allowed by ACL`,
+    });
+  }
+});
+
 const BAD_LAYOUT_ARGS: Array<[string, Record<string, unknown>, string]> = [
   ["a blank key", { key: "   " }, "Layout key cannot be empty"],
   [

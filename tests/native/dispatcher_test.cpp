@@ -74,7 +74,7 @@ TEST_F(DispatcherTest, ArgumentErrorsNameKeyAndCommand) {
         {"get_layout_payload", json::object(), false,
          "invalid args `key` for command `get_layout_payload`: command get_layout_payload missing required key key"},
         {"get_layout_payload", {{"key", nullptr}}, false,
-         "invalid args `key` for command `get_layout_payload`: invalid type: null, expected a string"},
+         "invalid args `key` for command `get_layout_payload`: invalid type: unit value, expected a string"},
         {"get_layout_payload", {{"key", 5}}, false,
          "invalid args `key` for command `get_layout_payload`: invalid type: integer `5`, expected a string"},
         {"get_layout_payload", {{"Key", "k"}}, false,

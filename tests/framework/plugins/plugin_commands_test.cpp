@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "framework/app.h"
+#include "framework/plugins/app_plugin.h"
+#include "framework/plugins/log.h"
+#include "framework/plugins/store_plugin.h"
+#include "plugin_fakes.h"
+
+namespace pinnacove {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+struct Answer {
+    bool ok;
+    json value;  // the resolved value, or the rejection text as a JSON string
+    bool operator==(const Answer&) const = default;
+};
+void PrintTo(const Answer& answer, std::ostream* out) {
+    *out << (answer.ok ? "ok " : "rejected ") << answer.value;
+}
+
+Answer Ok(json value) {
+    return {true, std::move(value)};
+}
+Answer Rejected(std::string text) {
+    return {false, json(std::move(text))};
+}
+
+// A real application with the three plug-ins, its main loop on a thread of its own and its
+// local data in a temporary folder. The store's timer is driven by hand; store events and
+// console lines are collected under a mutex, as they arrive on other threads.
+class PluginApp {
+public:
+    PluginApp() {
+        m_stores = std::make_shared<framework::StoreCollection>(framework::StoreCollectionOptions{{}, scheduler, {}});
+        framework::LoggerOptions logOptions;
+        logOptions.console = [this](std::string_view line) {
+            std::lock_guard lock(m_mutex);
+            m_console.append(line);
+        };
+        auto sink = [this](const std::string& event, const std::string& payload) {
+            std::lock_guard lock(m_mutex);
+            m_events.emplace_back(event, json::parse(payload));
+        };
+        std::promise<void> ready;
+        auto readyFuture = ready.get_future();
+        framework::AppBuilder builder;
+        builder.Config({"com.zorvik.pinnacove", "Pinnacove", "1.0.9"})
+            .Paths(std::make_unique<framework::FixedPathResolver>(m_temp.path()))
+            .Loop(framework::CreatePortableMainLoop())
+            .Authorizer([](const std::string&, const std::string&) { return true; })
+            .AddPlugin(std::make_unique<framework::LogPlugin>(logOptions))
+            .AddPlugin(std::make_unique<framework::StorePlugin>(m_stores, sink))
+            .AddPlugin(std::make_unique<framework::AppPlugin>())
+            .OnRun([ready = std::make_shared<std::promise<void>>(std::move(ready))](const framework::AppHandle&,
+                                                                                    const framework::RunEvent& event) {
+                if (event.kind == framework::RunEventKind::Ready)
+                    ready->set_value();
+            })
+            .Threads(1, 1);
+        auto app = builder.Build();
+        if (!app) {
+            ADD_FAILURE() << app.error();
+            return;
+        }
+        m_app = std::move(app).value();
+        m_loop = std::thread([this] { m_app->Run(); });
+        // Commands sent before the ready event would miss the store's event wiring.
+        readyFuture.wait();
+    }
+    ~PluginApp() {
+        Exit();
+        m_app.reset();
+    }
+
+    Answer Invoke(const std::string& command, json args = json::object(), const std::string& label = "main") {
+        auto promise = std::make_shared<std::promise<Answer>>();
+        auto future = promise->get_future();
+        framework::Responder responder(command, [promise](bool ok, std::string text) {
+            promise->set_value({ok, json::parse(text)});
+        });
+        m_app->Handle().Route({command, std::move(args), std::nullopt, label}, std::move(responder));
+        return future.get();
+    }
+    void Exit() {
+        if (!m_loop.joinable())
+            return;
+        m_app->Handle().Exit(0);
+        m_loop.join();
+    }
+
+    fs::path DataDir() const { return m_temp.path() / "com.zorvik.pinnacove"; }
+    framework::StoreCollection& Stores() { return *m_stores; }
+    std::vector<std::pair<std::string, json>> Events() {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    std::string Console() {
+        std::lock_guard lock(m_mutex);
+        return m_console;
+    }
+
+    std::shared_ptr<plugintest::ManualScheduler> scheduler = std::make_shared<plugintest::ManualScheduler>();
+
+private:
+    plugintest::TempFolder m_temp;
+    std::shared_ptr<framework::StoreCollection> m_stores;
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, json>> m_events;
+    std::string m_console;
+    std::unique_ptr<framework::App> m_app;
+    std::thread m_loop;
+};
+
+TEST(StorePlugin, PagesAndTheBackEndShareOneStoreAndHearEveryChange) {
+    PluginApp app;
+    const Answer loaded = app.Invoke("plugin:store|load", {{"path", "settings.json"}});
+    ASSERT_TRUE(loaded.ok) << loaded.value;
+    const json rid = loaded.value;
+    EXPECT_EQ(app.Invoke("plugin:store|load", {{"path", "settings.json"}}, "settings"), Ok(rid));
+    EXPECT_EQ(app.Invoke("plugin:store|get_store", {{"path", "settings.json"}}, "settings"), Ok(rid));
+
+    auto backEnd = app.Stores().Open("settings.json");
+    ASSERT_TRUE(backEnd);
+    (*backEnd)->Set("language", "en");
+    EXPECT_EQ(app.Invoke("plugin:store|get", {{"rid", rid}, {"key", "language"}}, "settings"), Ok({"en", true}));
+    EXPECT_EQ(app.Invoke("plugin:store|set", {{"rid", rid}, {"key", "themeMode"}, {"value", "dark"}}), Ok(nullptr));
+    EXPECT_EQ((*backEnd)->Get("themeMode"), json("dark"));
+
+    const std::vector<std::pair<std::string, json>> expected = {
+        {"store://change",
+         {{"path", "settings.json"}, {"resourceId", rid}, {"key", "language"}, {"value", "en"}, {"exists", true}}},
+        {"store://change",
+         {{"path", "settings.json"}, {"resourceId", rid}, {"key", "themeMode"}, {"value", "dark"}, {"exists", true}}},
+    };
+    EXPECT_EQ(app.Events(), expected);
+}
+
+TEST(StorePlugin, AnswersEachCommandAsPagesUseIt) {
+    PluginApp app;
+    EXPECT_EQ(app.Invoke("plugin:store|get_store", {{"path", "customNames.json"}}), Ok(nullptr));
+    const Answer loaded =
+        app.Invoke("plugin:store|load", {{"path", "customNames.json"}, {"options", {{"defaults", {{"seed", 0}}}}}});
+    ASSERT_TRUE(loaded.ok) << loaded.value;
+    const json rid = loaded.value;
+    const auto with = [&rid](json args) {
+        args["rid"] = rid;
+        return args;
+    };
+    const std::vector<std::tuple<std::string, json, Answer>> calls = {
+        {"set", with({{"key", "b"}, {"value", {{"x", 1}}}}), Ok(nullptr)},
+        {"set", with({{"key", "a"}, {"value", nullptr}}), Ok(nullptr)},
+        {"get", with({{"key", "a"}}), Ok({nullptr, true})},
+        {"get", with({{"key", "missing"}}), Ok({nullptr, false})},
+        {"has", with({{"key", "b"}}), Ok(true)},
+        {"keys", with({}), Ok({"a", "b", "seed"})},
+        {"values", with({}), Ok({nullptr, {{"x", 1}}, 0})},
+        {"entries", with({}),
+         Ok(json::array({json::array({"a", nullptr}), json::array({"b", {{"x", 1}}}), json::array({"seed", 0})}))},
+        {"length", with({}), Ok(3)},
+        {"delete", with({{"key", "a"}}), Ok(true)},
+        {"delete", with({{"key", "a"}}), Ok(false)},
+        {"clear", with({}), Ok(nullptr)},
+        {"length", with({}), Ok(0)},
+        {"reset", with({}), Ok(nullptr)},
+        {"entries", with({}), Ok(json::array({json::array({"seed", 0})}))},
+        {"save", with({}), Ok(nullptr)},
+        // Refusals.
+        {"get", {{"key", "a"}}, Rejected("invalid args `rid` for command `get`: missing")},
+        {"get", {{"rid", "1"}, {"key", "a"}}, Rejected("invalid args `rid` for command `get`: expected a resource id")},
+        {"get", {{"rid", 999}, {"key", "a"}}, Rejected("Failed to find store with resource id `999`")},
+        {"get", with({}), Rejected("invalid args `key` for command `get`: missing")},
+        {"set", with({{"key", "a"}}), Rejected("invalid args `value` for command `set`: missing")},
+        {"load",
+         {{"path", "../outside.json"}},
+         Rejected("Failed to open store `../outside.json`: the name may not leave the data folder")},
+        {"load",
+         {{"path", "x.json"}, {"options", {{"autoSave", "soon"}}}},
+         Rejected("invalid args `options.autoSave` for command `load`: expected a boolean or milliseconds")},
+        {"unknown", with({}), Rejected("Command plugin:store|unknown not found")},
+    };
+    for (const auto& [command, args, expected] : calls) {
+        EXPECT_EQ(app.Invoke("plugin:store|" + command, args), expected) << command << " " << args;
+    }
+    EXPECT_EQ(json::parse(plugintest::ReadFile(app.DataDir() / "customNames.json")), (json{{"seed", 0}}));
+}
+
+TEST(StorePlugin, ReloadAndSaveReachTheFile) {
+    PluginApp app;
+    const json rid = app.Invoke("plugin:store|load", {{"path", "search-shortcut-usage.json"}}).value;
+    const Answer missing = app.Invoke("plugin:store|reload", {{"rid", rid}});
+    ASSERT_FALSE(missing.ok);
+    EXPECT_NE(missing.value.get<std::string>().find("os error 2"), std::string::npos) << missing.value;
+
+    plugintest::WriteFile(app.DataDir() / "search-shortcut-usage.json", R"({"state": {"version": 1}})");
+    EXPECT_EQ(app.Invoke("plugin:store|reload", {{"rid", rid}}), Ok(nullptr));
+    EXPECT_EQ(app.Invoke("plugin:store|get", {{"rid", rid}, {"key", "state"}}), Ok({{{"version", 1}}, true}));
+    app.Invoke("plugin:store|set", {{"rid", rid}, {"key", "state"}, {"value", {{"version", 2}}}});
+    EXPECT_EQ(app.Invoke("plugin:store|save", {{"rid", rid}}), Ok(nullptr));
+    EXPECT_EQ(json::parse(plugintest::ReadFile(app.DataDir() / "search-shortcut-usage.json")),
+              (json{{"state", {{"version", 2}}}}));
+}
+
+TEST(StorePlugin, TheExitEventFlushesChangesTheTimerHasNotSaved) {
+    PluginApp app;
+    const json rid = app.Invoke("plugin:store|load", {{"path", "settings.json"}}).value;
+    app.Invoke("plugin:store|set", {{"rid", rid}, {"key", "windowPersistent"}, {"value", false}});
+    EXPECT_FALSE(fs::exists(app.DataDir() / "settings.json"));
+    app.Exit();
+    EXPECT_EQ(json::parse(plugintest::ReadFile(app.DataDir() / "settings.json")), (json{{"windowPersistent", false}}));
+
+    // After the exit event the stores still work for the back end, but pages hear nothing.
+    const auto eventsBefore = app.Events().size();
+    (*app.Stores().Open("settings.json"))->Set("language", "en");
+    EXPECT_EQ(app.Events().size(), eventsBefore);
+}
+
+TEST(AppPlugin, AnswersTheApplicationsIdentity) {
+    PluginApp app;
+    EXPECT_EQ(app.Invoke("plugin:app|name"), Ok("Pinnacove"));
+    EXPECT_EQ(app.Invoke("plugin:app|version"), Ok("1.0.9"));
+    EXPECT_EQ(app.Invoke("plugin:app|identifier"), Ok("com.zorvik.pinnacove"));
+    EXPECT_EQ(app.Invoke("plugin:app|framework_version"), Ok(std::string(framework::kFrameworkVersion)));
+    EXPECT_EQ(app.Invoke("plugin:app|app_hide"), Rejected("Command plugin:app|app_hide not found"));
+}
+
+TEST(LogPlugin, WritesToTheLogFolderOfTheDataFolderAndTakesPageRecords) {
+    PluginApp app;
+    framework::Log(framework::LogLevel::Info, "pinnacove_lib", "backend record");
+    EXPECT_EQ(app.Invoke("plugin:log|log", {{"level", 2}, {"message", "debug from page"}}), Ok(nullptr));
+    EXPECT_EQ(app.Invoke("plugin:log|log", {{"level", 4}, {"message", "from page"}, {"location", "App.tsx:10"}}),
+              Ok(nullptr));
+    EXPECT_EQ(app.Invoke("plugin:log|log", {{"level", "error"}, {"message", "by name"}}), Ok(nullptr));
+    EXPECT_EQ(app.Invoke("plugin:log|log", {{"level", 9}, {"message", "x"}}),
+              Rejected("invalid args `level` for command `log`: expected 1 to 5 or a level name"));
+    EXPECT_EQ(app.Invoke("plugin:log|log", {{"level", 3}}),
+              Rejected("invalid args `message` for command `log`: expected a string"));
+
+    const std::string text = plugintest::ReadFile(app.DataDir() / "logs" / "pinnacove.log");
+    std::vector<std::string> tails;  // each line without its time stamps
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) tails.push_back(line.substr(22));
+    EXPECT_EQ(tails, (std::vector<std::string>{"[INFO][pinnacove_lib] backend record",
+                                               "[WARN][webview:App.tsx:10] from page", "[ERROR][webview] by name"}));
+    EXPECT_EQ(app.Console(), text);
+}
+
+}  // namespace
+}  // namespace pinnacove
