@@ -22,6 +22,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             return false;
         case 19:
             if (name == "get_layout_payloads") return commands::GetLayoutPayloads(app, request, responder), true;
+            if (name == "set_layout_payloads") return commands::SetLayoutPayloads(app, request, responder), true;
             return false;
         default:
             return false;

@@ -4,37 +4,59 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "config/grants.h"
 #include "framework/plugins/app_plugin.h"
 #include "framework/plugins/log.h"
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
+#include "app_state/main_window_state.h"
+#include "app_state/shell_states.h"
+#include "base/paths.h"
+#include "lib/console_exit.h"
 #include "lib/dispatcher.h"
+#include "lib/process.h"
+#include "lib/settings_store.h"
+#include "startup/launch_on_startup.h"
 
 namespace pinnacove::lib {
 namespace {
 
-unsigned long ProcessId() {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<unsigned long>(getpid());
-#endif
+void Warn(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
 }
 
+startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, startup::RunKey& runKey) {
+    return startup::LaunchOnStartup({&runKey,
+                                     []() -> Result<std::string> {
+                                         auto path = ExecutablePath();
+                                         if (!path) return std::move(path).takeError();
+                                         return PathToUtf8(*path);
+                                     },
+                                     [app] { return OpenSettings(app); }, &Warn});
+}
+
+// The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
 Status SetupApp(const framework::AppHandle& app) {
     if (framework::LogEnabled(framework::LogLevel::Info)) {
         framework::Log(framework::LogLevel::Info, "pinnacove_lib",
                        "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(ProcessId()) + ")");
     }
+
+    const auto persistent = ReadSetting(app, "windowPersistent");
+    app.State<app_state::MainWindowState>().windowPersistent = !persistent || !persistent->is_boolean() ||
+                                                                persistent->get<bool>();
+
     auto address = app.PageAddress("main");
     if (!address) return std::move(address).takeError();
+
+    InstallConsoleExitHandler(app);
+
+#ifdef _WIN32
+    auto runKey = startup::CreateSystemRunKey();
+    LaunchOnStartupFor(app, *runKey).Sync();
+#endif
+
     // Tools that drive the page from outside (scripts/run, the end-to-end tests) ask for the
     // address; it carries the window's token, so it is printed only when asked for.
     if (const char* print = std::getenv("PINNACOVE_PRINT_PAGE_ADDRESS"); print && std::strcmp(print, "1") == 0) {
@@ -56,7 +78,10 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     builder.AddPlugin(std::make_unique<framework::LogPlugin>())
         .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
         .AddPlugin(std::make_unique<framework::AppPlugin>())
-        .Manage(stores);
+        .Manage(stores)
+        .Manage(std::make_shared<app_state::MainWindowState>())
+        .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
+        .Manage(std::make_shared<app_state::TrayState>());
     builder.Config(ApplicationConfig())
         .Assets(assets)
         .Dispatcher(&DispatchCommand)

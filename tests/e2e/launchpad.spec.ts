@@ -1,5 +1,9 @@
 import { expect, test, type Page } from "@playwright/test";
-import { Backend, resetDataFolder, upgradeStatus, wrongToken } from "./backend";
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+
+import { Backend, dataFolderPath, resetDataFolder, upgradeStatus, wrongToken } from "./backend";
 
 // One exe per data folder, so the tests share a single back end and run in
 // file order on one worker. If a test fails the worker restarts, and
@@ -70,6 +74,20 @@ test("fresh data folder: the launchpad shows and has no stored layout", async ({
   await expect(page.getByTestId("layout-status")).toHaveText("no stored layout");
   await expect(page.getByTestId("layout-error")).toHaveCount(0);
   expect(problems).toEqual([]);
+});
+
+test("a first start switches launch at logon on and logs its start line", async () => {
+  test.setTimeout(60_000);
+  const settings = JSON.parse(readFileSync(join(dataFolderPath(), "settings.json"), "utf8"));
+  expect(settings.launchOnStartup).toBe(true);
+  const run = execFileSync(
+    "wine",
+    ["reg", "query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Pinnacove"],
+    { encoding: "utf8" },
+  );
+  expect(run).toMatch(/Pinnacove\s+REG_SZ\s+"[A-Z]:\\.*pinnacove\.exe" --hidden/);
+  const log = readFileSync(join(dataFolderPath(), "logs", "pinnacove.log"), "utf8");
+  expect(log).toMatch(/^\[\d{4}-\d\d-\d\d\]\[\d\d:\d\d:\d\d\]\[INFO\]\[pinnacove_lib\] Pinnacove v1\.0\.9 starting \(pid \d+\)$/m);
 });
 
 test("a stored layout survives a restart of the exe", async ({ page }) => {

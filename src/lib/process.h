@@ -1,0 +1,16 @@
+#pragma once
+// Facts about the running process.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace pinnacove::lib {
+
+unsigned long ProcessId();
+Result<std::filesystem::path> ExecutablePath();
+// The command-line arguments without the program name.
+std::vector<std::string> CommandLineArguments();
+
+}  // namespace pinnacove::lib
