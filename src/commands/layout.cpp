@@ -3,6 +3,8 @@
 #include "layout_db/layout_db.h"
 #include "lib/answer.h"
 #include "records/command_args.h"
+#include "records/icon_records.h"
+#include "records/json_writer.h"
 
 namespace pinnacove::commands {
 
@@ -14,14 +16,6 @@ namespace {
 
 records::CommandArgs ArgsOf(const InvokeRequest& request) {
     return {request.command, request.args, request.bytes.has_value()};
-}
-
-nlohmann::json ToJson(const std::vector<layout_db::LayoutPayloadValue>& values) {
-    auto list = nlohmann::json::array();
-    for (const auto& value : values) {
-        list.push_back({{"key", value.key}, {"payload", value.payload ? nlohmann::json(*value.payload) : nullptr}});
-    }
-    return list;
 }
 
 }  // namespace
@@ -46,8 +40,13 @@ void GetLayoutPayloads(const AppHandle& app, InvokeRequest& request, Responder& 
     if (!keys) return responder.Reject(keys.error());
     auto values = layout_db::GetLayoutPayloads(app, *keys);
     if (!values) return responder.Reject(values.error());
-    // Objects are written with sorted members, and "key" < "payload" is the required order.
-    responder.ResolveJson(ToJson(*values));
+    responder.Resolve(records::ToCompactJson(*values));
+}
+
+void SetLayoutPayloads(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto entries = records::ReadArg<std::vector<records::LayoutPayloadEntry>>(ArgsOf(request), "entries");
+    if (!entries) return responder.Reject(entries.error());
+    lib::Answer(responder, layout_db::SetLayoutPayloads(app, *entries));
 }
 
 }  // namespace pinnacove::commands

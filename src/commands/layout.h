@@ -10,5 +10,7 @@ void SetLayoutPayload(const framework::AppHandle& app, framework::InvokeRequest&
                       framework::Responder& responder);
 void GetLayoutPayloads(const framework::AppHandle& app, framework::InvokeRequest& request,
                        framework::Responder& responder);
+void SetLayoutPayloads(const framework::AppHandle& app, framework::InvokeRequest& request,
+                       framework::Responder& responder);
 
 }  // namespace pinnacove::commands

@@ -9,18 +9,12 @@
 
 #include "base/result.h"
 #include "framework/app.h"
+#include "records/icon_records.h"
 
 namespace pinnacove::layout_db {
 
-struct LayoutPayloadEntry {
-    std::string key;
-    std::string payload;
-};
-
-struct LayoutPayloadValue {
-    std::string key;
-    std::optional<std::string> payload;
-};
+using records::LayoutPayloadEntry;
+using records::LayoutPayloadValue;
 
 Result<std::optional<std::string>> GetLayoutPayload(const framework::AppHandle& app, std::string_view key);
 Status SetLayoutPayload(const framework::AppHandle& app, std::string_view key, std::string_view payload);

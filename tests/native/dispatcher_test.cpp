@@ -58,6 +58,15 @@ TEST_F(DispatcherTest, LayoutPayloadRoundTrip) {
     auto [_, missing] = call("get_layout_payload", {{"key", "absent"}});
     EXPECT_EQ(missing.json, "null");
 
+    // Entries come as objects or as positional arrays; the last entry for a key wins.
+    auto [batchSetHandled, batchSet] = call(
+        "set_layout_payloads",
+        {{"entries", json::array({{{"key", "b"}, {"payload", "1"}}, json::array({"b", "2"}), json::array({"c", "3"})})}});
+    ASSERT_TRUE(batchSetHandled);
+    EXPECT_EQ(batchSet.json, "null");
+    auto [___, batchRead] = call("get_layout_payloads", {{"keys", {"b", "c"}}});
+    EXPECT_EQ(batchRead.json, R"([{"key":"b","payload":"2"},{"key":"c","payload":"3"}])");
+
     auto [__, batch] = call("get_layout_payloads", {{"keys", {"k", "absent", " k"}}});
     EXPECT_TRUE(batch.ok);
     EXPECT_EQ(batch.json, R"([{"key":"k","payload":"{\"a\":1}"},{"key":"absent","payload":null}])");
@@ -87,6 +96,12 @@ TEST_F(DispatcherTest, ArgumentErrorsNameKeyAndCommand) {
          "invalid args `key` for command `get_layout_payload`: command get_layout_payload expected a value for key "
          "key but the IPC call used a bytes payload"},
         {"get_layout_payload", {{"key", "\u3000"}}, false, "Layout key cannot be empty"},
+        {"set_layout_payloads", {{"entries", json::array({{{"key", "k"}, {"payload", {{"v", 9}}}}})}}, false,
+         "invalid args `entries` for command `set_layout_payloads`: invalid type: map, expected a string"},
+        {"set_layout_payloads", {{"entries", {{"key", "k"}}}}, false,
+         "invalid args `entries` for command `set_layout_payloads`: invalid type: map, expected a sequence"},
+        {"get_layout_payloads", {{"keys", {"a", 1}}}, false,
+         "invalid args `keys` for command `get_layout_payloads`: invalid type: integer `1`, expected a string"},
     };
     for (const Case& c : cases) {
         auto [handled, answer] = call(c.command, c.args, c.bytes);
