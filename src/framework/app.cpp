@@ -130,6 +130,14 @@ Result<std::string> AppHandle::PageAddress(const std::string& label, std::string
     return address;
 }
 
+void AppHandle::ClosePage(const std::string& label) const {
+    {
+        std::lock_guard lock(m_core->windowsMutex);
+        m_core->windowBases.erase(label);
+    }
+    m_core->server->CloseWindow(label);
+}
+
 void AppHandle::Emit(const std::string& event, const std::string& payloadJson) const {
     m_core->server->Emit(event, payloadJson, std::nullopt);
 }
@@ -250,9 +258,12 @@ Result<std::unique_ptr<App>> AppBuilder::Build() {
                                const std::optional<std::string>& target) {
         auto c = weakCore.lock();
         if (!c) return;
-        // Page events are relayed to the other pages and heard by back-end listeners.
-        c->server->Emit(event, payload, target);
-        if (!target) c->loop->Post([c, event, payload] { c->DeliverPageEvent(event, payload); });
+        // Page events are relayed to the other pages and heard by back-end listeners. The
+        // framework's own page notices carry the page's token: they go to the back end only.
+        if (event.rfind("__pinnacove://", 0) != 0) c->server->Emit(event, payload, target);
+        if (!target || event.rfind("__pinnacove://", 0) == 0) {
+            c->loop->Post([c, event, payload] { c->DeliverPageEvent(event, payload); });
+        }
     };
     auto server = LoopbackServer::Start(core->runtime, AssetTable(m_assets), std::move(handlers));
     if (!server) return Err("Failed to start the page server: " + server.error());

@@ -48,6 +48,9 @@ public:
     // `query`); opens the window's page channel on first use.
     Result<std::string> PageAddress(const std::string& label, std::string_view query = {}) const;
 
+    // Revokes the window's page token and closes its connections (the window is gone).
+    void ClosePage(const std::string& label) const;
+
     void Emit(const std::string& event, const std::string& payloadJson) const;
     void EmitTo(const std::string& label, const std::string& event, const std::string& payloadJson) const;
     // Back-end listener for an event that pages emit; called on the main thread with the

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 
 #include "framework/main_loop.h"
@@ -76,7 +77,14 @@ private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == kRunTaskMessage) {
             std::unique_ptr<Task> task(reinterpret_cast<Task*>(lp));
-            (*task)();
+            // An exception must not unwind through the system's window procedure.
+            try {
+                (*task)();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "Warning: Failed to run a main-thread task: %s\n", e.what());
+            } catch (...) {
+                std::fprintf(stderr, "Warning: Failed to run a main-thread task\n");
+            }
             return 0;
         }
         return DefWindowProcW(hwnd, msg, wp, lp);

@@ -9,6 +9,7 @@
 #include "framework/plugins/log.h"
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
+#include "framework/window/window_plugin.h"
 #include "app_state/main_window_state.h"
 #include "app_state/shell_states.h"
 #include "base/paths.h"
@@ -75,10 +76,13 @@ framework::AppConfig ApplicationConfig() {
 Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::EmbeddedAsset> assets) {
     framework::AppBuilder builder;
     auto stores = std::make_shared<framework::StoreCollection>();
+    auto windows = std::make_shared<framework::WindowSystem>();
     builder.AddPlugin(std::make_unique<framework::LogPlugin>())
+        .AddPlugin(std::make_unique<framework::WindowPlugin>(windows))
         .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
         .AddPlugin(std::make_unique<framework::AppPlugin>())
         .Manage(stores)
+        .Manage(windows)
         .Manage(std::make_shared<app_state::MainWindowState>())
         .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
         .Manage(std::make_shared<app_state::TrayState>());

@@ -1,0 +1,181 @@
+#pragma once
+// Plain values that describe windows: sizes and positions in logical or physical pixels,
+// monitors, the options a window is created with and the events it reports. Nothing here
+// touches the operating system, so the same types serve the Win32 windows and the tests.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pinnacove::framework {
+
+// Physical pixels are device pixels; logical pixels are physical divided by the scale factor
+// of the window's monitor (96 DPI = scale 1).
+enum class PixelUnit { Logical, Physical };
+
+struct PhysicalSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    friend bool operator==(const PhysicalSize&, const PhysicalSize&) = default;
+};
+
+struct PhysicalPosition {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const PhysicalPosition&, const PhysicalPosition&) = default;
+};
+
+struct WindowSize {
+    double width = 0;
+    double height = 0;
+    PixelUnit unit = PixelUnit::Logical;
+
+    PhysicalSize ToPhysical(double scaleFactor) const {
+        if (unit == PixelUnit::Physical) {
+            return {static_cast<std::int32_t>(std::lround(width)), static_cast<std::int32_t>(std::lround(height))};
+        }
+        return {static_cast<std::int32_t>(std::lround(width * scaleFactor)),
+                static_cast<std::int32_t>(std::lround(height * scaleFactor))};
+    }
+};
+
+struct WindowPosition {
+    double x = 0;
+    double y = 0;
+    PixelUnit unit = PixelUnit::Logical;
+
+    PhysicalPosition ToPhysical(double scaleFactor) const {
+        if (unit == PixelUnit::Physical) {
+            return {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
+        }
+        return {static_cast<std::int32_t>(std::lround(x * scaleFactor)),
+                static_cast<std::int32_t>(std::lround(y * scaleFactor))};
+    }
+};
+
+struct MonitorInfo {
+    std::string name;
+    PhysicalPosition position;
+    PhysicalSize size;
+    // The monitor minus the taskbar and docked tool bars.
+    PhysicalPosition workAreaPosition;
+    PhysicalSize workAreaSize;
+    double scaleFactor = 1.0;
+};
+
+// A window icon picture: `rgba` holds width * height pixels, 4 bytes each, row by row.
+struct IconImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Move-only owner of a native icon handle (an HICON on Windows). The handle is destroyed
+// with `destroy` when the owner is dropped, unless it was released.
+class OwnedIcon {
+public:
+    using Destroy = void (*)(void* handle);
+
+    OwnedIcon() = default;
+    OwnedIcon(void* handle, Destroy destroy) noexcept : m_handle(handle), m_destroy(destroy) {}
+    OwnedIcon(OwnedIcon&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, nullptr)), m_destroy(other.m_destroy) {}
+    OwnedIcon& operator=(OwnedIcon&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            m_handle = std::exchange(other.m_handle, nullptr);
+            m_destroy = other.m_destroy;
+        }
+        return *this;
+    }
+    OwnedIcon(const OwnedIcon&) = delete;
+    OwnedIcon& operator=(const OwnedIcon&) = delete;
+    ~OwnedIcon() { Reset(); }
+
+    void* Get() const noexcept { return m_handle; }
+    explicit operator bool() const noexcept { return m_handle != nullptr; }
+    void* Release() noexcept { return std::exchange(m_handle, nullptr); }
+    void Reset() noexcept {
+        if (void* handle = std::exchange(m_handle, nullptr); handle && m_destroy)
+            m_destroy(handle);
+    }
+
+private:
+    void* m_handle = nullptr;
+    Destroy m_destroy = nullptr;
+};
+
+enum class PageLoadStage { Started, Finished };
+
+struct PageLoadEvent {
+    PageLoadStage stage = PageLoadStage::Started;
+    std::string url;
+};
+
+// Handed to close-request handlers; a handler that calls Prevent() keeps the window.
+class CloseRequest {
+public:
+    void Prevent() noexcept { m_prevented = true; }
+    bool Prevented() const noexcept { return m_prevented; }
+
+private:
+    bool m_prevented = false;
+};
+
+enum class WindowEventKind {
+    FocusChanged,        // `focused`
+    ScaleFactorChanged,  // `scaleFactor`, and `size`: the new inner size
+    Moved,               // `position`: the new outer position
+    Resized,             // `size`: the new inner size
+    CloseRequested,      // `closeRequest`
+    Destroyed,
+    PageLoad,  // `pageLoad`
+};
+
+struct WindowEvent {
+    WindowEventKind kind = WindowEventKind::FocusChanged;
+    std::string label;
+    bool focused = false;
+    double scaleFactor = 1.0;
+    PhysicalPosition position;
+    PhysicalSize size;
+    PageLoadEvent pageLoad;
+    CloseRequest* closeRequest = nullptr;
+};
+
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+struct WindowOptions {
+    std::string label;
+    // The query of the window's page ("page=settings&tab=ai"); empty for the launchpad. A
+    // window only ever shows the program's own page.
+    std::string pageQuery;
+    std::string title;
+    WindowSize innerSize{800, 600, PixelUnit::Logical};
+    std::optional<WindowSize> minInnerSize;
+    std::optional<WindowSize> maxInnerSize;
+    // Outer position; ignored when `centered`.
+    std::optional<WindowPosition> position;
+    bool centered = false;
+    bool visible = false;
+    bool focus = true;  // take the focus when shown at creation
+    // Without decorations the window has no title bar and no frame; a resizable one keeps
+    // an invisible sizing border.
+    bool decorations = true;
+    bool transparent = false;
+    bool skipTaskbar = false;
+    bool alwaysOnTop = false;
+    bool resizable = true;
+    bool minimizable = true;
+    bool maximizable = true;
+    std::optional<IconImage> icon;
+    // Scripts that run in the page's top frame at the start of every page load.
+    std::vector<std::string> initScripts;
+    // Subscribed before the window exists, so it also hears the events of its creation.
+    WindowEventHandler onEvent;
+};
+
+}  // namespace pinnacove::framework
