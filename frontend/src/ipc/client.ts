@@ -260,10 +260,16 @@ export class IpcClient {
  * the path segment after /w/.
  */
 export function ipcSocketUrl(loc: { protocol: string; host: string; pathname: string }): string {
-  const match = /^\/w\/([^/]+)\//.exec(loc.pathname);
-  if (match === null) {
+  const token = pageToken(loc.pathname);
+  if (token === null) {
     throw new Error(`IPC: page address ${loc.pathname} has no /w/<token>/ prefix`);
   }
   const scheme = loc.protocol === "https:" ? "wss:" : "ws:";
-  return `${scheme}//${loc.host}/w/${match[1]}/ipc`;
+  return `${scheme}//${loc.host}/w/${token}/ipc`;
+}
+
+/** The window token of a page served at /w/<token>/..., or null for any other address. */
+export function pageToken(pathname: string): string | null {
+  const match = /^\/w\/([^/]+)\//.exec(pathname);
+  return match === null ? null : match[1]!;
 }

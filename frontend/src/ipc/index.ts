@@ -1,7 +1,22 @@
 import { IpcClient, ipcSocketUrl, type EventHandler, type UnlistenFn } from "./client";
+import { createLogger } from "./log";
+import { browserPageHost, startPageSession } from "./page";
+import { loadStore as loadStoreOn, type Store, type StoreOptions } from "./store";
+import { WindowEvents, createWindowApi, type PinnacoveWindow } from "./window";
 
 export type { EventHandler, IpcEvent, UnlistenFn } from "./client";
 export { CONNECTION_CLOSED_MESSAGE } from "./client";
+export type { LogFn, LogLevelName, LogOptions, Logger } from "./log";
+export type { Store, StoreChangePayload, StoreOptions } from "./store";
+export type {
+  CloseRequestedEvent,
+  CloseRequestedHandler,
+  Monitor,
+  PhysicalPosition,
+  PhysicalSize,
+  PinnacoveWindow,
+  SizeUnit,
+} from "./window";
 
 // The socket is opened lazily by the first call, so merely importing this
 // module (e.g. from a component test) never touches the network.
@@ -23,11 +38,35 @@ export function emitTo(label: string, event: string, payload?: unknown): Promise
   return client.emitTo(label, event, payload);
 }
 
+const windowEvents = new WindowEvents();
+const currentWindow = createWindowApi(invoke, windowEvents);
+
+/** The window this page is shown in; every call acts on it alone. */
+export function getCurrentWindow(): PinnacoveWindow {
+  return currentWindow;
+}
+
+export function loadStore(path: string, options?: StoreOptions): Promise<Store> {
+  return loadStoreOn(client, path, options);
+}
+
+export const log = createLogger(invoke);
+export const { trace, debug, info, warn, error } = log;
+
+// Runs at import, before the application renders, so the back end hears
+// "started" (and can send its scripts) as early as possible. It does nothing
+// unless this document is a window page in the top frame, so component tests
+// and the dev server are left alone.
+startPageSession({ channel: client, host: browserPageHost(), events: windowEvents });
+
 export interface PinnacoveGlobal {
   invoke: typeof invoke;
   listen: typeof listen;
   emit: typeof emit;
   emitTo: typeof emitTo;
+  getCurrentWindow: typeof getCurrentWindow;
+  loadStore: typeof loadStore;
+  log: typeof log;
 }
 
 declare global {
@@ -38,5 +77,5 @@ declare global {
 
 /** Makes the IPC calls reachable from devtools and the end-to-end tests. */
 export function exposeIpcGlobal(target: Window = window): void {
-  target.__PINNACOVE__ = { invoke, listen, emit, emitTo };
+  target.__PINNACOVE__ = { invoke, listen, emit, emitTo, getCurrentWindow, loadStore, log };
 }
