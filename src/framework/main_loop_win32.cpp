@@ -33,11 +33,14 @@ public:
             std::lock_guard lock(m_mutex);
             m_finished = true;
         }
-        if (m_window) DestroyWindow(m_window);
-        // Tasks still queued in the message queue die with it; free what they own.
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, kRunTaskMessage, kRunTaskMessage, PM_REMOVE)) {
-            delete reinterpret_cast<Task*>(msg.lParam);
+        // Tasks still queued for our window die with it; free what they own. Only our
+        // window's messages: other windows of the thread may use the same message number.
+        if (m_window) {
+            MSG msg;
+            while (PeekMessageW(&msg, m_window, kRunTaskMessage, kRunTaskMessage, PM_REMOVE)) {
+                delete reinterpret_cast<Task*>(msg.lParam);
+            }
+            DestroyWindow(m_window);
         }
     }
 

@@ -10,6 +10,10 @@
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
 #include "framework/window/window_plugin.h"
+#include "framework/desktop/global_shortcut.h"
+#ifdef _WIN32
+#include "framework/desktop/tray_icon.h"
+#endif
 #include "app_state/main_window_state.h"
 #include "app_state/shell_states.h"
 #include "base/paths.h"
@@ -77,10 +81,14 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     framework::AppBuilder builder;
     auto stores = std::make_shared<framework::StoreCollection>();
     auto windows = std::make_shared<framework::WindowSystem>();
-    builder.AddPlugin(std::make_unique<framework::LogPlugin>())
-        .AddPlugin(std::make_unique<framework::WindowPlugin>(windows))
+    builder.AddPlugin(std::make_unique<framework::LogPlugin>());
+    builder.AddPlugin(std::make_unique<framework::GlobalShortcutPlugin>())
         .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
-        .AddPlugin(std::make_unique<framework::AppPlugin>())
+        .AddPlugin(std::make_unique<framework::WindowPlugin>(windows));
+#ifdef _WIN32
+    builder.AddPlugin(std::make_unique<framework::TrayPlugin>());
+#endif
+    builder.AddPlugin(std::make_unique<framework::AppPlugin>())
         .Manage(stores)
         .Manage(windows)
         .Manage(std::make_shared<app_state::MainWindowState>())
