@@ -5,6 +5,8 @@ wine_env_start() {
   export WINEPREFIX="${PINNACOVE_WINEPREFIX:-$root/build/wine-prefix}"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  # Builds that follow keep the machine's compiler cache, not one under the test HOME.
+  export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
   # Wine's recycle bin is the XDG trash under HOME: keep tests out of the real one.
   export HOME="${PINNACOVE_WINE_HOME:-$root/build/wine-home}"
   mkdir -p "$HOME"
