@@ -21,6 +21,13 @@ wine_env_start() {
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   fi
   mkdir -p "$WINEPREFIX"
+  # Booting the prefix starts the programs of the Run key, and the launcher's own tests
+  # register it there: drop that value first, or the boot starts a launcher that every
+  # later start would hand over to.
+  if [ -f "$WINEPREFIX/user.reg" ]; then
+    wineserver -k 2>/dev/null || true
+    sed -i '/^"Pinnacove"=/d' "$WINEPREFIX/user.reg"
+  fi
   wineserver -p
   # wineboot -u creates or updates the prefix; detached, so its helpers don't hold our pipes.
   setsid wine wineboot -u </dev/null >/dev/null 2>&1 &

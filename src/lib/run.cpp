@@ -12,6 +12,7 @@
 #include "framework/window/window_plugin.h"
 #include "framework/desktop/global_shortcut.h"
 #ifdef _WIN32
+#include "framework/desktop/single_instance.h"
 #include "framework/desktop/tray_icon.h"
 #endif
 #include "app_state/main_window_state.h"
@@ -39,6 +40,15 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
                                          return PathToUtf8(*path);
                                      },
                                      [app] { return OpenSettings(app); }, &Warn});
+}
+
+// A second start of the program only brings this instance forward; its arguments and
+// working folder have no effect.
+[[maybe_unused]] void OnSecondInstance(const framework::AppHandle&, std::vector<std::string>, std::string) {
+    if (framework::LogEnabled(framework::LogLevel::Info)) {
+        framework::Log(framework::LogLevel::Info, "pinnacove_lib",
+                       "single instance triggered: activating existing window");
+    }
 }
 
 // The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
@@ -82,6 +92,9 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     auto stores = std::make_shared<framework::StoreCollection>();
     auto windows = std::make_shared<framework::WindowSystem>();
     builder.AddPlugin(std::make_unique<framework::LogPlugin>());
+#ifdef _WIN32
+    builder.AddPlugin(std::make_unique<framework::SingleInstancePlugin>(&OnSecondInstance));
+#endif
     builder.AddPlugin(std::make_unique<framework::GlobalShortcutPlugin>())
         .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
         .AddPlugin(std::make_unique<framework::WindowPlugin>(windows));

@@ -1,9 +1,9 @@
 import { expect, test, type Page } from "@playwright/test";
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { Backend, dataFolderPath, resetDataFolder, upgradeStatus, wrongToken } from "./backend";
+import { Backend, dataFolderPath, exePath, resetDataFolder, upgradeStatus, wrongToken } from "./backend";
 
 // One exe per data folder, so the tests share a single back end and run in
 // file order on one worker. If a test fails the worker restarts, and
@@ -132,6 +132,22 @@ test("plug-in commands pass the permission table or fail with its text", async (
       error: `Command ${command} not allowed by ACL`,
     });
   }
+});
+
+test("a second start exits 0 and the running instance hears of it", async () => {
+  test.setTimeout(90_000);
+  const second = spawnSync("wine", [exePath(), "--hidden"], {
+    timeout: 60_000,
+    encoding: "utf8",
+    env: { ...process.env, PINNACOVE_PRINT_PAGE_ADDRESS: "1" },
+  });
+  expect(second.status).toBe(0);
+  // It ends before its setup, so it never serves a page.
+  expect(second.stdout).not.toContain("Launchpad page:");
+  const logFile = join(dataFolderPath(), "logs", "pinnacove.log");
+  await expect
+    .poll(() => readFileSync(logFile, "utf8"), { timeout: 10_000 })
+    .toContain("[INFO][pinnacove_lib] single instance triggered: activating existing window");
 });
 
 const BAD_LAYOUT_ARGS: Array<[string, Record<string, unknown>, string]> = [
