@@ -1,49 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { CONNECTION_CLOSED_MESSAGE, IpcClient, ipcSocketUrl, type SocketLike } from "./client";
-
-type Listener = (ev: { data: unknown }) => void;
-
-/** In-memory stand-in for the browser WebSocket, driven by the test. */
-class FakeSocket implements SocketLike {
-  readyState = 0;
-  readonly sent: string[] = [];
-  closeCalls = 0;
-  private readonly listeners = new Map<string, Listener[]>();
-
-  addEventListener(type: string, listener: Listener): void {
-    const list = this.listeners.get(type) ?? [];
-    list.push(listener);
-    this.listeners.set(type, list);
-  }
-
-  send(data: string): void {
-    if (this.readyState !== 1) throw new Error("InvalidStateError");
-    this.sent.push(data);
-  }
-
-  close(): void {
-    this.closeCalls++;
-  }
-
-  // --- test controls ---
-  open(): void {
-    this.readyState = 1;
-    this.fire("open", { data: undefined });
-  }
-  serverClose(): void {
-    this.readyState = 3;
-    this.fire("close", { data: undefined });
-  }
-  deliver(frame: unknown): void {
-    this.fire("message", { data: typeof frame === "string" ? frame : JSON.stringify(frame) });
-  }
-  frames(): Array<Record<string, unknown>> {
-    return this.sent.map((s) => JSON.parse(s) as Record<string, unknown>);
-  }
-  private fire(type: string, ev: { data: unknown }): void {
-    for (const l of this.listeners.get(type) ?? []) l(ev);
-  }
-}
+import { CONNECTION_CLOSED_MESSAGE, IpcClient, ipcSocketUrl } from "./client";
+import { FakeSocket } from "./testing/fake_socket";
 
 function setup() {
   const sockets: FakeSocket[] = [];

@@ -30,8 +30,13 @@ export class FakeSocket implements SocketLike {
     this.readyState = 1;
     this.fire("open", { data: undefined });
   }
+  serverClose(): void {
+    this.readyState = 3;
+    this.fire("close", { data: undefined });
+  }
+  /** A string is sent as it stands (for malformed frames); anything else as JSON. */
   deliver(frame: unknown): void {
-    this.fire("message", { data: JSON.stringify(frame) });
+    this.fire("message", { data: typeof frame === "string" ? frame : JSON.stringify(frame) });
   }
   deliverEvent(event: string, payload: unknown): void {
     this.deliver({ kind: "event", event, payload });
