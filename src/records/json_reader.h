@@ -149,34 +149,33 @@ std::string ListAlternatives(std::span<const std::string_view> texts);
 // always be written as JSON.
 std::string SanitizedUtf8(std::string_view text);
 
-template <class T>
-Result<T> ReadFromValue(const nlohmann::json& value) {
+namespace detail {
+
+// Reads one whole T from the reader that `makeReader` builds; the reader's own failures
+// are values, and anything the parser throws becomes "<what>: <cause>".
+template <class T, class MakeReader>
+Result<T> ReadWhole(MakeReader makeReader, const char* what) {
     try {
-        JsonReader reader = JsonReader::FromValue(value);
+        JsonReader reader = makeReader();
         T out{};
-        if (auto read = ReadValue(reader, out); !read)
-            return std::move(read).takeError();
-        if (auto finished = reader.Finish(); !finished)
-            return std::move(finished).takeError();
+        if (auto read = ReadValue(reader, out); !read) return std::move(read).takeError();
+        if (auto finished = reader.Finish(); !finished) return std::move(finished).takeError();
         return out;
     } catch (const std::exception& e) {
-        return Err(std::string("Failed to read JSON value: ") + e.what());
+        return Err(std::string(what) + ": " + e.what());
     }
+}
+
+}  // namespace detail
+
+template <class T>
+Result<T> ReadFromValue(const nlohmann::json& value) {
+    return detail::ReadWhole<T>([&] { return JsonReader::FromValue(value); }, "Failed to read JSON value");
 }
 
 template <class T>
 Result<T> ReadFromText(std::string_view text) {
-    try {
-        JsonReader reader = JsonReader::FromText(text);
-        T out{};
-        if (auto read = ReadValue(reader, out); !read)
-            return std::move(read).takeError();
-        if (auto finished = reader.Finish(); !finished)
-            return std::move(finished).takeError();
-        return out;
-    } catch (const std::exception& e) {
-        return Err(std::string("Failed to read JSON text: ") + e.what());
-    }
+    return detail::ReadWhole<T>([&] { return JsonReader::FromText(text); }, "Failed to read JSON text");
 }
 
 }  // namespace pinnacove::records
