@@ -18,11 +18,14 @@
 #include "app_state/main_window_state.h"
 #include "app_state/shell_states.h"
 #include "base/paths.h"
+#include "ai/run_registry.h"
 #include "lib/console_exit.h"
+#include "lib/context_thread.h"
 #include "lib/dispatcher.h"
 #include "lib/process.h"
 #include "lib/settings_store.h"
 #include "startup/launch_on_startup.h"
+#include "updater/pending_update.h"
 
 namespace pinnacove::lib {
 namespace {
@@ -49,6 +52,15 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
         framework::Log(framework::LogLevel::Info, "pinnacove_lib",
                        "single instance triggered: activating existing window");
     }
+}
+
+// The search engine is stopped before the process ends; until search exists there is
+// nothing to stop.
+void ShutdownSearchRuntime() {}
+
+// Sees every loop event after the framework; acts only on exit and never prevents it.
+void OnRunEvent(const framework::AppHandle&, const framework::RunEvent& event) {
+    if (event.kind == framework::RunEventKind::Exit) ShutdownSearchRuntime();
 }
 
 // The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
@@ -104,16 +116,23 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     builder.AddPlugin(std::make_unique<framework::AppPlugin>())
         .Manage(stores)
         .Manage(windows)
+        .Manage(std::make_shared<updater::PendingUpdate>())
         .Manage(std::make_shared<app_state::MainWindowState>())
         .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
-        .Manage(std::make_shared<app_state::TrayState>());
-    builder.Config(ApplicationConfig())
-        .Assets(assets)
-        .Dispatcher(&DispatchCommand)
-        .Authorizer([](const std::string& label, const std::string& command) {
-            return config::ProgramGrants().Allows(label, command);
-        })
-        .Setup(&SetupApp);
+        .Manage(std::make_shared<app_state::TrayState>())
+        .Manage(std::make_shared<ai::AiRunRegistry>());
+    builder.Dispatcher(&DispatchCommand).Setup(&SetupApp).OnRun(&OnRunEvent);
+
+    // The constant application context, built on its own thread as the framework expects.
+    framework::AppConfig config;
+    const config::GrantTable* grants = nullptr;
+    RunOnContextThread([&] {
+        config = ApplicationConfig();
+        grants = &config::ProgramGrants();
+    });
+    builder.Config(std::move(config)).Assets(assets).Authorizer([grants](const std::string& label, const std::string& command) {
+        return grants->Allows(label, command);
+    });
 #ifdef _WIN32
     builder.Loop(framework::CreateWin32MainLoop());
 #endif
