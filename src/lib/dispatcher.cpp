@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "commands/ai.h"
 #include "commands/layout.h"
 
 namespace pinnacove::lib {
@@ -24,7 +25,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             return false;
         case 9:
             if (name == "get_icons") return false;  // not built yet
-            if (name == "ai_cancel") return false;  // not built yet
+            if (name == "ai_cancel") return commands::AiCancel(app, request, responder), true;
             return false;
         case 10:
             if (name == "hide_icons") return false;  // not built yet

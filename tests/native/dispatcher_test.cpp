@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ai/run_registry.h"
 #include "lib/dispatcher.h"
 #include "support/test_app.h"
 
@@ -109,6 +110,21 @@ TEST_F(DispatcherTest, ArgumentErrorsNameKeyAndCommand) {
         EXPECT_FALSE(answer.ok) << c.error;
         EXPECT_EQ(answer.json, json(c.error).dump());
     }
+}
+
+TEST_F(DispatcherTest, AiCancelAnswersNullForAnyIdAndCancelsARunningOne) {
+    auto& registry = m_app.handle().State<ai::AiRunRegistry>();
+    ai::AiRunGuard run(registry, "req-7");
+    for (const char* id : {"unknown", "REQ-7", "req-7", "req-7"}) {
+        auto [handled, answer] = call("ai_cancel", {{"requestId", id}, {"registry", "ignored"}});
+        EXPECT_TRUE(handled);
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.json, "null");
+        EXPECT_EQ(run.Token()->IsCancelled(), std::string(id) == "req-7") << id;
+    }
+    auto [_, missing] = call("ai_cancel");
+    EXPECT_EQ(missing.json,
+              json("invalid args `requestId` for command `ai_cancel`: command ai_cancel missing required key requestId").dump());
 }
 
 }  // namespace

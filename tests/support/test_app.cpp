@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/run_registry.h"
+#include "app_state/main_window_state.h"
+#include "app_state/shell_states.h"
 #include "base/random.h"
+#include "updater/pending_update.h"
 #include "lib/dispatcher.h"
 #include "lib/run.h"
 
@@ -27,6 +31,13 @@ TestApp::TestApp(TestAppOptions options) : m_assets(std::move(options.assets)) {
         .Assets(m_assets)
         .Dispatcher(&lib::DispatchCommand)
         .Threads(2, 2);
+    // The program's state objects, as the real builder registers them.
+    builder.Manage(std::make_shared<updater::PendingUpdate>())
+        .Manage(std::make_shared<app_state::MainWindowState>())
+        .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
+        .Manage(std::make_shared<app_state::TrayState>())
+        .Manage(std::make_shared<ai::AiRunRegistry>());
+    if (options.configure) options.configure(builder);
     auto app = builder.Build();
     if (!app) {
         ADD_FAILURE() << app.error();

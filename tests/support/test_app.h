@@ -2,6 +2,7 @@
 // A real application for tests: its own temporary local-data folder, the portable main loop
 // on a thread of its own, and the program's dispatcher.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +24,8 @@ private:
 struct TestAppOptions {
     std::vector<framework::EmbeddedAsset> assets;
     std::string pathError;  // makes the local data folder unresolvable
+    // Extra registrations (plug-ins, state objects) before the app is built.
+    std::function<void(framework::AppBuilder&)> configure;
 };
 
 class TestApp {

@@ -1,0 +1,16 @@
+#include "commands/ai.h"
+
+#include "ai/run_registry.h"
+#include "records/command_args.h"
+
+namespace pinnacove::commands {
+
+void AiCancel(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder) {
+    auto& registry = app.State<ai::AiRunRegistry>();
+    auto requestId = records::ReadTextArg({request.command, request.args, request.bytes.has_value()}, "requestId");
+    if (!requestId) return responder.Reject(requestId.error());
+    registry.Cancel(*requestId);
+    responder.Resolve("null");
+}
+
+}  // namespace pinnacove::commands

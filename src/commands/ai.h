@@ -1,0 +1,11 @@
+#pragma once
+// Assistant commands that need no model: cancelling a running request.
+#include "framework/app.h"
+
+namespace pinnacove::commands {
+
+// Synchronous; cancels the run registered under "requestId", if any. Never fails once its
+// argument is read.
+void AiCancel(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder);
+
+}  // namespace pinnacove::commands
