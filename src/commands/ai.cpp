@@ -1,6 +1,8 @@
 #include "commands/ai.h"
 
+#include "ai/icon_categories.h"
 #include "ai/run_registry.h"
+#include "records/json_writer.h"
 #include "records/command_args.h"
 
 namespace pinnacove::commands {
@@ -11,6 +13,10 @@ void AiCancel(const framework::AppHandle& app, framework::InvokeRequest& request
     if (!requestId) return responder.Reject(requestId.error());
     registry.Cancel(*requestId);
     responder.Resolve("null");
+}
+
+void GetBuiltinIconCategories(const framework::AppHandle&, framework::InvokeRequest&, framework::Responder& responder) {
+    responder.Resolve(records::ToCompactJson(ai::BuiltinIconCategories()));
 }
 
 }  // namespace pinnacove::commands

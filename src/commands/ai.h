@@ -1,5 +1,6 @@
 #pragma once
-// Assistant commands that need no model: cancelling a running request.
+// Assistant commands that need no model: cancelling a running request and the built-in
+// icon category table.
 #include "framework/app.h"
 
 namespace pinnacove::commands {
@@ -7,5 +8,9 @@ namespace pinnacove::commands {
 // Synchronous; cancels the run registered under "requestId", if any. Never fails once its
 // argument is read.
 void AiCancel(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder);
+
+// Synchronous; the built-in category table, whatever the user has edited. Never fails.
+void GetBuiltinIconCategories(const framework::AppHandle& app, framework::InvokeRequest& request,
+                              framework::Responder& responder);
 
 }  // namespace pinnacove::commands

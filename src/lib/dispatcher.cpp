@@ -105,7 +105,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "clear_background_original") return false;  // not built yet
             return false;
         case 27:
-            if (name == "get_builtin_icon_categories") return false;  // not built yet
+            if (name == "get_builtin_icon_categories") return commands::GetBuiltinIconCategories(app, request, responder), true;
             return false;
         case 28:
             if (name == "sync_window_persistent_state") return false;  // not built yet
