@@ -6,6 +6,8 @@ let pendingSave: Promise<unknown> = Promise.resolve();
 let turnedOff = false;
 
 export function setPendingPersistenceSave(save: Promise<unknown>): void {
+  // Its failure is reported where it happens; closing only waits for it.
+  save.catch(() => {});
   pendingSave = save;
 }
 

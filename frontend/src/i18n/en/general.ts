@@ -185,6 +185,9 @@ export const GENERAL_EN: Readonly<Record<string, string>> = {
   "将“{name}”移出图标库，不会删除原始程序、文件或文件夹。":
     "Remove “{name}” from the icon library. The original app, file, or folder will not be deleted.",
   "处理中...": "Processing...",
+  "正在生成...": "Generating...",
+  "确定将选中的 {count} 项移出图标库吗？其中 {recycled} 项的源文件将被移入回收站。":
+    "Move the selected {count} item(s) out of the icon library? The source files of {recycled} of them will be moved to the Recycle Bin.",
   "加载图标库失败：{error}": "Failed to load the icon library: {error}",
   "扫描失效图标失败：{error}": "Failed to scan invalid icons: {error}",
   "失效图标扫描": "Invalid icon scan",
