@@ -113,9 +113,12 @@ export function ShortcutEditor({ saved, onSaved }: { saved: string; onSaved: (sh
             if (!recording) setPending(e.target.value);
           }}
         />
-        <Button onClick={() => (recording ? setRecording(false) : startRecording())}>
-          {recording ? t("取消录制") : t("录制快捷键")}
-        </Button>
+        {/* Keeps the field focused on press, so a click while recording cancels instead of restarting. */}
+        <span onMouseDown={(e) => e.preventDefault()}>
+          <Button onClick={() => (recording ? setRecording(false) : startRecording())}>
+            {recording ? t("取消录制") : t("录制快捷键")}
+          </Button>
+        </span>
         <Button tone="primary" disabled={saving || recording || !changed} onClick={() => void save()}>
           {saving ? t("保存中...") : t("保存快捷键")}
         </Button>
