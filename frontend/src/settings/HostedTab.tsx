@@ -1,0 +1,16 @@
+// Tabs whose content belongs to other panels (search settings, the assistant
+// and updates). Until those panels are part of the build the tab shows its
+// title only.
+
+import { useI18n } from "../i18n";
+
+const TITLES = { search: "搜索", ai: "AI 助手", update: "更新" } as const;
+
+export function HostedTab({ tab }: { tab: keyof typeof TITLES }) {
+  const { t } = useI18n();
+  return (
+    <div data-testid={`settings-tab-${tab}`} className="pt-2">
+      <h1 className="text-xl font-semibold">{t(TITLES[tab])}</h1>
+    </div>
+  );
+}

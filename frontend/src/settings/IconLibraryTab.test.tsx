@@ -1,0 +1,95 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { createFakeIpc } from "../testing/fakeIpc";
+import type { IconManagerItem } from "./iconLibrary";
+
+const ipc = createFakeIpc();
+vi.mock("../ipc", () => ipc.module);
+// The page's animation engine needs a real browser; the bar's contents are what matter here.
+vi.mock("motion/react", () => ({
+  AnimatePresence: ({ children }: { children: unknown }) => children,
+  motion: { div: ({ children, className }: { children: unknown; className?: string }) => <div className={className}>{children as never}</div> },
+  useReducedMotion: () => true,
+}));
+
+const { IconLibraryTab } = await import("./IconLibraryTab");
+const { I18nProvider } = await import("../i18n");
+const { ToastProvider } = await import("../toast/ToastProvider");
+
+let library: IconManagerItem[] = [];
+const setHidden = (hidden: boolean) => (args: Record<string, unknown>) => {
+  const ids = (args.targets as Array<{ id: string }>).map((t) => t.id);
+  let changed = 0;
+  library = library.map((item) => {
+    if (!ids.includes(item.id) || item.hidden === hidden) return item;
+    changed++;
+    return { ...item, hidden };
+  });
+  return changed;
+};
+
+function renderTab() {
+  render(
+    <I18nProvider>
+      <ToastProvider>
+        <IconLibraryTab />
+      </ToastProvider>
+    </I18nProvider>,
+  );
+}
+
+beforeEach(() => {
+  library = [
+    { id: "a", name: "Alpha", path: "C:\\a.lnk", hidden: true, origin: "import" },
+    { id: "b", name: "Beta", path: "C:\\b.lnk", hidden: false, origin: "new" },
+    { id: "c", name: "Gamma", path: "C:\\c.lnk", hidden: false, origin: "import" },
+  ];
+  ipc.storeFor("settings.json").data = { settingsVersion: 15, deleteNewFileSource: true };
+  ipc.handlers.set("get_icon_manager_items", () => library.map((item) => ({ ...item })));
+  ipc.handlers.set("hide_icons", setHidden(true));
+  ipc.handlers.set("unhide_icons", setHidden(false));
+  ipc.handlers.set("delete_icons", (args) => (args.targets as unknown[]).length);
+  ipc.handlers.set("plugin:window|get_all_windows", () => ["main", "settings"]);
+  ipc.emitted.length = 0;
+  ipc.module.invoke.mockClear();
+});
+afterEach(cleanup);
+
+describe("icon library tab", () => {
+  it("hides a selection and undoes it item by item", async () => {
+    renderTab();
+    await screen.findByText("Alpha");
+    fireEvent.click(screen.getByLabelText("全选"));
+    fireEvent.click(await screen.findByRole("button", { name: /隐藏所选（3）/ }));
+    const toast = await screen.findByRole("status");
+    expect(toast.textContent).toContain("隐藏完成，影响 2 项。");
+    expect(library.every((item) => item.hidden)).toBe(true);
+    expect(ipc.emitted).toContainEqual({ event: "launchpad:layout-reset", payload: undefined });
+
+    fireEvent.click(within(toast).getByRole("button", { name: "撤销" }));
+    await waitFor(() => expect(library.map((item) => item.hidden)).toEqual([true, false, false]));
+    expect(ipc.module.invoke).toHaveBeenCalledWith("hide_icons", { targets: [{ id: "a" }] });
+    expect(ipc.module.invoke).toHaveBeenCalledWith("unhide_icons", { targets: [{ id: "b" }, { id: "c" }] });
+  });
+
+  it("marks only new items as deleting their source and says so before a bulk delete", async () => {
+    const confirm = vi.fn(() => false);
+    Object.defineProperty(window, "confirm", { value: confirm, configurable: true });
+    renderTab();
+    await screen.findByText("Alpha");
+    expect(screen.getAllByRole("button", { name: "删除（同时删除源文件）" })).toHaveLength(1);
+    fireEvent.click(screen.getByLabelText("全选"));
+    fireEvent.click(await screen.findByRole("button", { name: /删除所选（3）/ }));
+    expect(confirm).toHaveBeenCalledWith("确定将选中的 3 项移出图标库吗？其中 1 项的源文件将被移入回收站。");
+    expect(ipc.module.invoke).not.toHaveBeenCalledWith("delete_icons", expect.anything());
+  });
+
+  it("counts only selected items under the filter", async () => {
+    renderTab();
+    await screen.findByText("Alpha");
+    fireEvent.click(screen.getByLabelText("全选"));
+    // The filter buttons come before the rows' own buttons.
+    fireEvent.click(screen.getAllByRole("button", { name: "隐藏" })[0]!);
+    expect(await screen.findByText("已选择：1")).toBeTruthy();
+  });
+});

@@ -1,0 +1,330 @@
+// Form controls shared by every tab of the settings window.
+
+import { useRef, type KeyboardEvent, type ReactNode } from "react";
+import { ChevronDown, ChevronUp } from "lucide-react";
+import { twMerge } from "tailwind-merge";
+import { useI18n } from "../i18n";
+
+export function SectionCard({ title, description, children }: { title: string; description?: string; children: ReactNode }) {
+  return (
+    <section className="settings-card rounded-2xl border border-black/5 bg-white/80 p-5 shadow-sm dark:border-white/10 dark:bg-zinc-900/70">
+      <h2 className="text-base font-semibold">{title}</h2>
+      {description !== undefined && <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">{description}</p>}
+      <div className="mt-4 flex flex-col divide-y divide-black/5 dark:divide-white/10">{children}</div>
+    </section>
+  );
+}
+
+export function SettingRow({ label, description, children }: { label: string; description?: ReactNode; children: ReactNode }) {
+  return (
+    <div className="flex flex-wrap items-center justify-between gap-3 py-3">
+      <div className="min-w-0 flex-1">
+        <div className="text-sm font-medium">{label}</div>
+        {description !== undefined && <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">{description}</div>}
+      </div>
+      <div className="flex shrink-0 items-center gap-2">{children}</div>
+    </div>
+  );
+}
+
+export function Switch({
+  checked,
+  onChange,
+  disabled,
+  label,
+}: {
+  checked: boolean;
+  onChange: (next: boolean) => void;
+  disabled?: boolean;
+  label?: string;
+}) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={checked}
+      aria-label={label}
+      disabled={disabled}
+      onClick={() => {
+        if (!disabled) onChange(!checked);
+      }}
+      className={twMerge(
+        "relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors disabled:opacity-50",
+        checked ? "bg-[var(--primary,#087eb0)]" : "bg-zinc-300 dark:bg-zinc-700",
+      )}
+    >
+      <span
+        className={twMerge(
+          "inline-block size-5 rounded-full bg-[var(--primary-foreground,#fff)] shadow transition-transform",
+          checked ? "translate-x-5" : "translate-x-0.5",
+        )}
+      />
+    </button>
+  );
+}
+
+export function SwitchRow(props: {
+  title: string;
+  description: string;
+  checked: boolean;
+  onChange: (next: boolean) => void;
+  disabled?: boolean;
+}) {
+  return (
+    <SettingRow label={props.title} description={props.description}>
+      <Switch checked={props.checked} onChange={props.onChange} disabled={props.disabled} label={props.title} />
+    </SettingRow>
+  );
+}
+
+export interface SegmentOption<T extends string> {
+  value: T;
+  label: string;
+  icon?: ReactNode;
+}
+
+export function SegmentedControl<T extends string>({
+  value,
+  options,
+  onChange,
+  label,
+  disabled,
+}: {
+  value: T;
+  options: ReadonlyArray<SegmentOption<T>>;
+  onChange: (next: T) => void;
+  label: string;
+  disabled?: boolean;
+}) {
+  const refs = useRef<Array<HTMLButtonElement | null>>([]);
+  const move = (index: number) => {
+    const option = options[index];
+    if (option === undefined) return;
+    refs.current[index]?.focus();
+    if (option.value !== value) onChange(option.value);
+  };
+  const onKeyDown = (event: KeyboardEvent, index: number) => {
+    const last = options.length - 1;
+    const target =
+      event.key === "ArrowLeft" || event.key === "ArrowUp"
+        ? index === 0
+          ? last
+          : index - 1
+        : event.key === "ArrowRight" || event.key === "ArrowDown"
+          ? index === last
+            ? 0
+            : index + 1
+          : event.key === "Home"
+            ? 0
+            : event.key === "End"
+              ? last
+              : null;
+    if (target === null) return;
+    event.preventDefault();
+    move(target);
+  };
+  return (
+    <div role="radiogroup" aria-label={label} className="inline-flex rounded-lg bg-zinc-100 p-0.5 dark:bg-zinc-800">
+      {options.map((option, index) => {
+        const selected = option.value === value;
+        return (
+          <button
+            key={option.value}
+            ref={(el) => {
+              refs.current[index] = el;
+            }}
+            type="button"
+            role="radio"
+            aria-checked={selected}
+            tabIndex={selected ? 0 : -1}
+            disabled={disabled}
+            onClick={() => {
+              if (!selected) onChange(option.value);
+            }}
+            onKeyDown={(e) => onKeyDown(e, index)}
+            className={twMerge(
+              "inline-flex items-center gap-1.5 rounded-md px-3 py-1 text-sm transition-colors disabled:opacity-50",
+              selected ? "bg-white font-medium shadow-sm dark:bg-zinc-950" : "text-zinc-600 dark:text-zinc-400",
+            )}
+          >
+            {option.icon}
+            {option.label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
+
+/** Snaps to the step counted from the minimum, then clamps. */
+export function snapToStep(value: number, min: number, max: number, step: number): number {
+  const snapped = min + Math.round((value - min) / step) * step;
+  const decimals = (String(step).split(".")[1] ?? "").length;
+  return Math.min(max, Math.max(min, Number(snapped.toFixed(decimals))));
+}
+
+export function Slider({
+  value,
+  min,
+  max,
+  step = 1,
+  onChange,
+  label,
+  valueText,
+  disabled,
+}: {
+  value: number;
+  min: number;
+  max: number;
+  step?: number;
+  onChange: (next: number) => void;
+  label: string;
+  valueText: string;
+  disabled?: boolean;
+}) {
+  const track = useRef<HTMLDivElement>(null);
+  const fraction = max === min ? 0 : (value - min) / (max - min);
+  const set = (next: number) => {
+    const snapped = snapToStep(next, min, max, step);
+    if (snapped !== value) onChange(snapped);
+  };
+  const fromPointer = (clientX: number) => {
+    const rect = track.current?.getBoundingClientRect();
+    if (rect === undefined || rect.width <= 0) return;
+    set(min + ((clientX - rect.left) / rect.width) * (max - min));
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    const big = Math.max(step, (max - min) / 10);
+    const next =
+      event.key === "ArrowLeft" || event.key === "ArrowDown"
+        ? value - step
+        : event.key === "ArrowRight" || event.key === "ArrowUp"
+          ? value + step
+          : event.key === "PageDown"
+            ? value - big
+            : event.key === "PageUp"
+              ? value + big
+              : event.key === "Home"
+                ? min
+                : event.key === "End"
+                  ? max
+                  : null;
+    if (next === null) return;
+    event.preventDefault();
+    set(next);
+  };
+  return (
+    <div className="flex w-64 items-center gap-3">
+      <div
+        ref={track}
+        role="slider"
+        tabIndex={disabled ? -1 : 0}
+        aria-label={label}
+        aria-valuemin={min}
+        aria-valuemax={max}
+        aria-valuenow={value}
+        aria-valuetext={valueText}
+        aria-disabled={disabled}
+        onKeyDown={disabled ? undefined : onKeyDown}
+        onPointerDown={(e) => {
+          if (disabled || e.button !== 0) return;
+          e.currentTarget.setPointerCapture?.(e.pointerId);
+          fromPointer(e.clientX);
+        }}
+        onPointerMove={(e) => {
+          if (!disabled && e.currentTarget.hasPointerCapture?.(e.pointerId)) fromPointer(e.clientX);
+        }}
+        className={twMerge("relative h-2 flex-1 cursor-pointer rounded-full bg-zinc-200 dark:bg-zinc-700", disabled && "opacity-50")}
+      >
+        {[10, 20, 30, 40, 50, 60, 70, 80, 90].map((tick) => (
+          <span key={tick} className="absolute top-1/2 h-1 w-px -translate-y-1/2 bg-black/10" style={{ left: `${tick}%` }} />
+        ))}
+        <div className="absolute inset-y-0 left-0 rounded-full bg-[var(--primary,#087eb0)]" style={{ width: `${fraction * 100}%` }} />
+        <div
+          className="absolute top-1/2 size-4 -translate-x-1/2 -translate-y-1/2 rounded-full border border-black/10 bg-white shadow"
+          style={{ left: `${fraction * 100}%` }}
+        />
+      </div>
+      <span className="w-12 text-right text-sm tabular-nums">{valueText}</span>
+    </div>
+  );
+}
+
+export function NumberInput({
+  value,
+  min,
+  max,
+  step = 1,
+  onChange,
+  label,
+}: {
+  value: number;
+  min: number;
+  max: number;
+  step?: number;
+  onChange: (next: number) => void;
+  label: string;
+}) {
+  const { t } = useI18n();
+  const decimals = (String(step).split(".")[1] ?? "").length;
+  const clamp = (next: number) => Math.min(max, Math.max(min, Number(next.toFixed(decimals))));
+  return (
+    <div className="inline-flex items-center rounded-lg border border-black/10 dark:border-white/10">
+      <input
+        type="number"
+        aria-label={label}
+        className="w-20 bg-transparent px-2 py-1 text-sm outline-none"
+        value={value}
+        min={min}
+        max={max}
+        step={step}
+        onChange={(e) => {
+          const parsed = Number(e.target.value);
+          if (Number.isFinite(parsed)) onChange(clamp(parsed));
+        }}
+      />
+      <div className="flex flex-col border-l border-black/10 dark:border-white/10">
+        <button type="button" aria-label={t("增加数值")} disabled={value >= max} onClick={() => onChange(clamp(value + step))}>
+          <ChevronUp className="size-3" aria-hidden />
+        </button>
+        <button type="button" aria-label={t("减少数值")} disabled={value <= min} onClick={() => onChange(clamp(value - step))}>
+          <ChevronDown className="size-3" aria-hidden />
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function Button({
+  children,
+  onClick,
+  disabled,
+  tone = "default",
+  title,
+  className,
+}: {
+  children: ReactNode;
+  onClick?: () => void;
+  disabled?: boolean;
+  tone?: "default" | "primary" | "danger";
+  title?: string;
+  className?: string;
+}) {
+  return (
+    <button
+      type="button"
+      title={title}
+      disabled={disabled}
+      onClick={onClick}
+      className={twMerge(
+        "inline-flex items-center gap-1.5 rounded-lg px-3 py-1.5 text-sm font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-50",
+        tone === "primary" && "bg-[var(--primary,#087eb0)] text-[var(--primary-foreground,#fff)]",
+        tone === "danger" && "bg-red-600 text-white hover:bg-red-700",
+        tone === "default" && "border border-black/10 bg-white hover:bg-zinc-50 dark:border-white/10 dark:bg-zinc-800 dark:hover:bg-zinc-700",
+        className,
+      )}
+    >
+      {children}
+    </button>
+  );
+}
