@@ -5,10 +5,15 @@
 #include <cstring>
 
 #include "config/grants.h"
+#include "config/plugin_settings.h"
 #include "framework/plugins/app_plugin.h"
+#include "framework/plugins/dialog.h"
 #include "framework/plugins/log.h"
+#include "framework/plugins/opener.h"
+#include "framework/plugins/shell_plugin.h"
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
+#include "framework/plugins/updater_plugin.h"
 #include "framework/window/window_plugin.h"
 #include "framework/desktop/global_shortcut.h"
 #ifdef _WIN32
@@ -40,6 +45,15 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
                                          return PathToUtf8(*path);
                                      },
                                      [app] { return OpenSettings(app); }, &Warn});
+}
+
+// Addresses a page may open: the opener's scope in the grant table.
+bool InOpenerScope(std::string_view url) {
+    for (const std::string& pattern : config::ProgramGrants().GlobalScope("opener")) {
+        if (config::MatchesUrlPattern(pattern, url))
+            return true;
+    }
+    return false;
 }
 
 // A second start of the program only brings this instance forward; its arguments and
@@ -95,7 +109,17 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
 #ifdef _WIN32
     builder.AddPlugin(std::make_unique<framework::SingleInstancePlugin>(&OnSecondInstance));
 #endif
-    builder.AddPlugin(std::make_unique<framework::GlobalShortcutPlugin>())
+    builder.AddPlugin(std::make_unique<framework::OpenerPlugin>(framework::CreateSystemOpener(), &InOpenerScope))
+        .AddPlugin(std::make_unique<framework::DialogPlugin>(framework::CreateSystemFileDialogs(),
+                                                             [windows](const std::string& label) -> void* {
+                                                                 auto manager = windows->Manager();
+                                                                 if (!manager)
+                                                                     return nullptr;
+                                                                 auto handle = manager->NativeHandle(label);
+                                                                 return handle ? *handle : nullptr;
+                                                             }))
+        .AddPlugin(std::make_unique<framework::ShellPlugin>())
+        .AddPlugin(std::make_unique<framework::GlobalShortcutPlugin>())
         .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
         .AddPlugin(std::make_unique<framework::WindowPlugin>(windows));
 #ifdef _WIN32
@@ -107,6 +131,8 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
         .Manage(std::make_shared<app_state::MainWindowState>())
         .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
         .Manage(std::make_shared<app_state::TrayState>());
+    // Last, after the state objects.
+    builder.AddPlugin(std::make_unique<framework::UpdaterPlugin>(config::PluginSettingsEntry("updater")));
     builder.Config(ApplicationConfig())
         .Assets(assets)
         .Dispatcher(&DispatchCommand)
