@@ -2,9 +2,8 @@
 // The compiled-in settings of the plug-ins, by plug-in name. Only the updater has an entry:
 // its update endpoints, the public key its downloads are verified against, and the Windows
 // installer mode. Constant; readable from any thread.
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace pinnacove::config {
 

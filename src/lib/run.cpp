@@ -47,15 +47,6 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
                                      [app] { return OpenSettings(app); }, &Warn});
 }
 
-// Addresses a page may open: the opener's scope in the grant table.
-bool InOpenerScope(std::string_view url) {
-    for (const std::string& pattern : config::ProgramGrants().GlobalScope("opener")) {
-        if (config::MatchesUrlPattern(pattern, url))
-            return true;
-    }
-    return false;
-}
-
 // A second start of the program only brings this instance forward; its arguments and
 // working folder have no effect.
 [[maybe_unused]] void OnSecondInstance(const framework::AppHandle&, std::vector<std::string>, std::string) {
@@ -109,7 +100,15 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
 #ifdef _WIN32
     builder.AddPlugin(std::make_unique<framework::SingleInstancePlugin>(&OnSecondInstance));
 #endif
-    builder.AddPlugin(std::make_unique<framework::OpenerPlugin>(framework::CreateSystemOpener(), &InOpenerScope))
+    // Addresses a page may open: the opener's scope in the grant table.
+    auto inOpenerScope = [](std::string_view url) {
+        for (const std::string& pattern : config::ProgramGrants().GlobalScope("opener")) {
+            if (config::MatchesUrlPattern(pattern, url))
+                return true;
+        }
+        return false;
+    };
+    builder.AddPlugin(std::make_unique<framework::OpenerPlugin>(framework::CreateSystemOpener(), inOpenerScope))
         .AddPlugin(std::make_unique<framework::DialogPlugin>(framework::CreateSystemFileDialogs(),
                                                              [windows](const std::string& label) -> void* {
                                                                  auto manager = windows->Manager();

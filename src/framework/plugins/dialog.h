@@ -10,12 +10,11 @@
 // not served.
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "framework/plugin.h"
@@ -28,8 +27,8 @@ struct DialogFilter {
 };
 
 struct OpenDialogOptions {
-    std::string title;        // the system's title when empty
-    bool directory = false;   // pick folders instead of files
+    std::string title;       // the system's title when empty
+    bool directory = false;  // pick folders instead of files
     bool multiple = false;
     std::string defaultPath;  // a folder to start in, or a file to propose
     std::vector<DialogFilter> filters;

@@ -3,6 +3,7 @@
 // loop, which must block neither the main loop (the owner window keeps painting and the
 // pages keep talking) nor a runtime or pool thread (other commands keep running).
 #include <windows.h>
+// After <windows.h>, which it builds on.
 #include <shobjidl.h>
 
 #include <condition_variable>
@@ -23,10 +24,10 @@ constexpr char kShowFailed[] = "Failed to show the open dialog: ";
 
 std::string HresultText(HRESULT hr) {
     wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(hr), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<wchar_t*>(&text), 0,
-        nullptr);
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(hr), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string message;
     if (length > 0 && text) {
         message = WideToUtf8(std::wstring_view(text, length));
@@ -90,8 +91,8 @@ Result<std::string> FileSystemPath(IShellItem& item) {
 // One dialog, start to end, on the dialog thread.
 Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner) {
     ComRef<IFileOpenDialog> dialog;
-    HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                                  dialog.Out());
+    HRESULT hr =
+        CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, dialog.Out());
     if (FAILED(hr))
         return Failed("create the dialog", hr);
 
@@ -259,10 +260,10 @@ private:
                 job = std::move(state->jobs.front());
                 state->jobs.pop_front();
             }
-            Result<PickedPaths> picked = apartment.Joined()
-                                             ? ShowOpenDialog(job.options, job.owner)
-                                             : Result<PickedPaths>(Err(std::string(kShowFailed) +
-                                                                       "COM is not available on the dialog thread"));
+            Result<PickedPaths> picked =
+                apartment.Joined()
+                    ? ShowOpenDialog(job.options, job.owner)
+                    : Result<PickedPaths>(Err(std::string(kShowFailed) + "COM is not available on the dialog thread"));
             job.done(std::move(picked));
         }
         std::lock_guard lock(state->mutex);

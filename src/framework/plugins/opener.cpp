@@ -109,11 +109,11 @@ bool OpenerPlugin::HandleCommand(const AppHandle& handle, std::string_view comma
             responder.Reject(checked.error());
             return true;
         }
-        boost::asio::post(handle.BlockingPool(),
-                          [system = m_system, url = std::move(url).value(), answer = Responder(std::move(responder))]() mutable {
-                              auto opened = system->OpenUrl(url);
-                              opened ? answer.ResolveJson(nullptr) : answer.Reject(opened.error());
-                          });
+        boost::asio::post(handle.BlockingPool(), [system = m_system, url = std::move(url).value(),
+                                                  answer = Responder(std::move(responder))]() mutable {
+            auto opened = system->OpenUrl(url);
+            opened ? answer.ResolveJson(nullptr) : answer.Reject(opened.error());
+        });
         return true;
     }
     if (command == "reveal_item_in_dir") {
@@ -127,18 +127,18 @@ bool OpenerPlugin::HandleCommand(const AppHandle& handle, std::string_view comma
             responder.Reject(path.error());
             return true;
         }
-        boost::asio::post(handle.BlockingPool(), [system = m_system, text = std::move(text).value(),
-                                                  path = std::move(path).value(),
-                                                  answer = Responder(std::move(responder))]() mutable {
-            std::error_code error;
-            if (!std::filesystem::exists(path, error)) {
-                answer.Reject("Failed to reveal `" + text + "`: " +
-                              (error ? error.message() : std::string("the path does not exist")));
-                return;
-            }
-            auto shown = system->RevealInFolder(path);
-            shown ? answer.ResolveJson(nullptr) : answer.Reject(shown.error());
-        });
+        boost::asio::post(
+            handle.BlockingPool(), [system = m_system, text = std::move(text).value(), path = std::move(path).value(),
+                                    answer = Responder(std::move(responder))]() mutable {
+                std::error_code error;
+                if (!std::filesystem::exists(path, error)) {
+                    answer.Reject("Failed to reveal `" + text +
+                                  "`: " + (error ? error.message() : std::string("the path does not exist")));
+                    return;
+                }
+                auto shown = system->RevealInFolder(path);
+                shown ? answer.ResolveJson(nullptr) : answer.Reject(shown.error());
+            });
         return true;
     }
     return false;

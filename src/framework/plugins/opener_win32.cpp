@@ -1,6 +1,7 @@
 // The Windows shell behind the opener: addresses go to their scheme's handler through
 // ShellExecuteExW, and items are shown selected in an Explorer window.
 #include <windows.h>
+// After <windows.h>, which they build on.
 #include <shellapi.h>
 #include <shlobj.h>
 

@@ -7,11 +7,10 @@
 //   {"endpoints": ["https://..."], "pubkey": "<minisign public key, base64>",
 //    "windows": {"installMode": "passive" | "basicUi" | "quiet"},
 //    "dangerousInsecureTransportProtocol": false}
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/result.h"
 #include "framework/plugin.h"

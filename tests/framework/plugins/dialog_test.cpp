@@ -1,3 +1,5 @@
+#include "framework/plugins/dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -5,7 +7,6 @@
 #include <mutex>
 
 #include "config/grants.h"
-#include "framework/plugins/dialog.h"
 #include "framework/plugins/shell_plugin.h"
 #include "routed_app.h"
 
@@ -72,14 +73,16 @@ struct DialogApp {
 };
 
 TEST(OpenDialogOptions, ReadsEveryOptionAndNamesTheWrongOne) {
-    auto full = framework::ReadOpenDialogOptions(
-        "open", {{"options",
-                  {{"title", "选择目录"},
-                   {"directory", false},
-                   {"multiple", true},
-                   {"defaultPath", "C:\\Users\\me"},
-                   {"recursive", true},  // options of other dialogs are ignored
-                   {"filters", {{{"name", "图标文件"}, {"extensions", {"ico", "png", "exe"}}}, {{"name", "All"}, {"extensions", {"*"}}}}}}}});
+    auto full =
+        framework::ReadOpenDialogOptions("open", {{"options",
+                                                   {{"title", "选择目录"},
+                                                    {"directory", false},
+                                                    {"multiple", true},
+                                                    {"defaultPath", "C:\\Users\\me"},
+                                                    {"recursive", true},  // options of other dialogs are ignored
+                                                    {"filters",
+                                                     {{{"name", "图标文件"}, {"extensions", {"ico", "png", "exe"}}},
+                                                      {{"name", "All"}, {"extensions", {"*"}}}}}}}});
     ASSERT_TRUE(full) << full.error();
     EXPECT_EQ(full->title, "选择目录");
     EXPECT_FALSE(full->directory);
@@ -102,9 +105,11 @@ TEST(OpenDialogOptions, ReadsEveryOptionAndNamesTheWrongOne) {
     const std::vector<std::pair<json, std::string>> wrong = {
         {{{"options", "folder"}}, "invalid args `options` for command `open`: expected an object"},
         {{{"options", {{"title", 1}}}}, "invalid args `options.title` for command `open`: expected a string"},
-        {{{"options", {{"directory", "yes"}}}}, "invalid args `options.directory` for command `open`: expected a boolean"},
+        {{{"options", {{"directory", "yes"}}}},
+         "invalid args `options.directory` for command `open`: expected a boolean"},
         {{{"options", {{"multiple", 1}}}}, "invalid args `options.multiple` for command `open`: expected a boolean"},
-        {{{"options", {{"defaultPath", false}}}}, "invalid args `options.defaultPath` for command `open`: expected a string"},
+        {{{"options", {{"defaultPath", false}}}},
+         "invalid args `options.defaultPath` for command `open`: expected a string"},
         {{{"options", {{"filters", {{"name", "x"}}}}}},
          "invalid args `options.filters` for command `open`: expected a list of filters"},
         {{{"options", {{"filters", json::array({"png"})}}}},
@@ -127,8 +132,8 @@ TEST(OpenDialogOptions, ReadsEveryOptionAndNamesTheWrongOne) {
 TEST(DialogPlugin, AnswersNullAPathOrAListAsTheDialogCloses) {
     DialogApp dialog;
 
-    auto folder = dialog.app.Send("plugin:dialog|open", {{"options", {{"title", "选择目录"}, {"directory", true}}}},
-                                  "settings");
+    auto folder =
+        dialog.app.Send("plugin:dialog|open", {{"options", {{"title", "选择目录"}, {"directory", true}}}}, "settings");
     auto* shown = dialog.dialogs->WaitForOpen();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->options.title, "选择目录");
@@ -194,8 +199,8 @@ TEST(PagePlugins, TheGrantTableDecidesBeforeAnyPlugin) {
             return config::ProgramGrants().Allows(label, command);
         });
     EXPECT_EQ(app.Invoke("plugin:shell|execute"), Rejected("Running programs from pages is not allowed"));
-    for (const char* command : {"plugin:dialog|save", "plugin:shell|spawn", "plugin:updater|check",
-                                "plugin:updater|download_and_install"}) {
+    for (const char* command :
+         {"plugin:dialog|save", "plugin:shell|spawn", "plugin:updater|check", "plugin:updater|download_and_install"}) {
         EXPECT_EQ(app.Invoke(command), Rejected(std::string("Command ") + command + " not allowed by ACL"));
     }
     EXPECT_EQ(app.Invoke("plugin:shell|open", {}, "some-other-window"),

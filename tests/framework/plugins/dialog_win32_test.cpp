@@ -1,7 +1,6 @@
 // The shell's open dialog under Wine: found by its title on the desktop, cancelled, filled
 // in by typing a name, and closed by the exit's shutdown.
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <chrono>

@@ -1,14 +1,16 @@
+#include "framework/plugins/opener.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "base/paths.h"
 #include "config/grants.h"
-#include "framework/plugins/opener.h"
 #include "routed_app.h"
 
 #ifdef _WIN32
 #include <windows.h>
+// After <windows.h>, which it builds on.
 #include <shellapi.h>
 #endif
 
@@ -64,8 +66,7 @@ bool ProgramScope(std::string_view url) {
 
 struct OpenerApp {
     std::shared_ptr<FakeOpener> system = std::make_shared<FakeOpener>();
-    plugintest::RoutedApp app{
-        plugintest::Plugins(std::make_unique<framework::OpenerPlugin>(system, &ProgramScope))};
+    plugintest::RoutedApp app{plugintest::Plugins(std::make_unique<framework::OpenerPlugin>(system, &ProgramScope))};
 };
 
 std::string Outside(const std::string& url) {
@@ -136,7 +137,8 @@ TEST(OpenerPlugin, RevealsOnlyExistingAbsoluteLocalPaths) {
 
     EXPECT_EQ(opener.app.Invoke("plugin:opener|reveal_item_in_dir", {{"path", PathToUtf8(file)}}), Ok(nullptr));
     // A folder named with its trailing separator is shown as the folder itself.
-    const std::string withSeparator = PathToUtf8(folder) + std::string(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string withSeparator =
+        PathToUtf8(folder) + std::string(1, static_cast<char>(fs::path::preferred_separator));
     EXPECT_EQ(opener.app.Invoke("plugin:opener|reveal_item_in_dir", {{"path", withSeparator}}), Ok(nullptr));
     EXPECT_EQ(opener.system->Revealed(), (std::vector<fs::path>{file, folder}));
 
@@ -147,9 +149,11 @@ TEST(OpenerPlugin, RevealsOnlyExistingAbsoluteLocalPaths) {
         {"relative/file.txt", "Failed to reveal `relative/file.txt`: the path is not absolute"},
         {"\\\\server\\share\\file.txt",
          "Failed to reveal `\\\\server\\share\\file.txt`: network and device paths are not shown"},
-        {"//server/share/file.txt", "Failed to reveal `//server/share/file.txt`: network and device paths are not shown"},
+        {"//server/share/file.txt",
+         "Failed to reveal `//server/share/file.txt`: network and device paths are not shown"},
         {"\\\\?\\C:\\Windows", "Failed to reveal `\\\\?\\C:\\Windows`: network and device paths are not shown"},
-        {PathToUtf8(file) + "\t", "Failed to reveal `" + PathToUtf8(file) + "\t`: the path contains control characters"},
+        {PathToUtf8(file) + "\t",
+         "Failed to reveal `" + PathToUtf8(file) + "\t`: the path contains control characters"},
     };
     for (const auto& [path, text] : refused) {
         EXPECT_EQ(opener.app.Invoke("plugin:opener|reveal_item_in_dir", {{"path", path}}), Rejected(text)) << path;
