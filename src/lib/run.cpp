@@ -5,10 +5,15 @@
 #include <cstring>
 
 #include "config/grants.h"
+#include "config/plugin_settings.h"
 #include "framework/plugins/app_plugin.h"
+#include "framework/plugins/dialog.h"
 #include "framework/plugins/log.h"
+#include "framework/plugins/opener.h"
+#include "framework/plugins/shell_plugin.h"
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
+#include "framework/plugins/updater_plugin.h"
 #include "framework/window/window_plugin.h"
 #include "framework/desktop/global_shortcut.h"
 #ifdef _WIN32
@@ -107,7 +112,25 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
 #ifdef _WIN32
     builder.AddPlugin(std::make_unique<framework::SingleInstancePlugin>(&OnSecondInstance));
 #endif
-    builder.AddPlugin(std::make_unique<framework::GlobalShortcutPlugin>())
+    // Addresses a page may open: the opener's scope in the grant table.
+    auto inOpenerScope = [](std::string_view url) {
+        for (const std::string& pattern : config::ProgramGrants().GlobalScope("opener")) {
+            if (config::MatchesUrlPattern(pattern, url))
+                return true;
+        }
+        return false;
+    };
+    builder.AddPlugin(std::make_unique<framework::OpenerPlugin>(framework::CreateSystemOpener(), inOpenerScope))
+        .AddPlugin(std::make_unique<framework::DialogPlugin>(framework::CreateSystemFileDialogs(),
+                                                             [windows](const std::string& label) -> void* {
+                                                                 auto manager = windows->Manager();
+                                                                 if (!manager)
+                                                                     return nullptr;
+                                                                 auto handle = manager->NativeHandle(label);
+                                                                 return handle ? *handle : nullptr;
+                                                             }))
+        .AddPlugin(std::make_unique<framework::ShellPlugin>())
+        .AddPlugin(std::make_unique<framework::GlobalShortcutPlugin>())
         .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
         .AddPlugin(std::make_unique<framework::WindowPlugin>(windows));
 #ifdef _WIN32
@@ -121,15 +144,19 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
         .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
         .Manage(std::make_shared<app_state::TrayState>())
         .Manage(std::make_shared<ai::AiRunRegistry>());
-    builder.Dispatcher(&DispatchCommand).Setup(&SetupApp).OnRun(&OnRunEvent);
 
     // The constant application context, built on its own thread as the framework expects.
     framework::AppConfig config;
     const config::GrantTable* grants = nullptr;
+    nlohmann::json updaterSettings;
     RunOnContextThread([&] {
         config = ApplicationConfig();
         grants = &config::ProgramGrants();
+        updaterSettings = config::PluginSettingsEntry("updater");
     });
+    // Last, after the state objects.
+    builder.AddPlugin(std::make_unique<framework::UpdaterPlugin>(std::move(updaterSettings)));
+    builder.Dispatcher(&DispatchCommand).Setup(&SetupApp).OnRun(&OnRunEvent);
     builder.Config(std::move(config)).Assets(assets).Authorizer([grants](const std::string& label, const std::string& command) {
         return grants->Allows(label, command);
     });

@@ -1,11 +1,14 @@
 import { IpcClient, ipcSocketUrl, type EventHandler, type UnlistenFn } from "./client";
+import { createDialogs } from "./dialog";
 import { createLogger } from "./log";
+import { createOpener } from "./opener";
 import { browserPageHost, startPageSession } from "./page";
 import { loadStore as loadStoreOn, type Store, type StoreOptions } from "./store";
 import { WindowEvents, createWindowApi, type PinnacoveWindow } from "./window";
 
 export type { EventHandler, IpcEvent, UnlistenFn } from "./client";
 export { CONNECTION_CLOSED_MESSAGE } from "./client";
+export type { DialogFilter, OpenDialogOptions, OpenDialogResult } from "./dialog";
 export type { LogFn, LogLevelName, LogOptions, Logger } from "./log";
 export type { Store, StoreChangePayload, StoreOptions } from "./store";
 export type {
@@ -52,6 +55,12 @@ export function loadStore(path: string, options?: StoreOptions): Promise<Store> 
 
 export const log = createLogger(invoke);
 export const { trace, debug, info, warn, error } = log;
+
+/** Opens a web or mail address in the system's default handler. */
+export const { openUrl } = createOpener(invoke);
+
+/** The system's open dialog: null when cancelled, a path, or paths with `multiple`. */
+export const { open: openDialog } = createDialogs(invoke);
 
 // Runs at import, before the application renders, so the back end hears
 // "started" (and can send its scripts) as early as possible. It does nothing
