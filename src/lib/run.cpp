@@ -155,7 +155,10 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
         .Authorizer([](const std::string& label, const std::string& command) {
             return config::ProgramGrants().Allows(label, command);
         })
-        .Setup(&SetupApp);
+        .Setup(&SetupApp)
+        .OnRun([](const framework::AppHandle& app, const framework::RunEvent& event) {
+            if (event.kind == framework::RunEventKind::Exit) tray::ReleaseTray(app);
+        });
 #ifdef _WIN32
     builder.Loop(framework::CreateWin32MainLoop());
 #endif

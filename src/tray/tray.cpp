@@ -60,9 +60,16 @@ Status BuildTray(const AppHandle& app) {
 
     if (auto added = shell->AddIcon(std::move(spec)); !added) return added;
     state.SetMenuItems({kStatusItem, kToggleItem, kSettingsItem, kQuitItem});
-    app.Listen(language::kLanguageChangedEvent,
-               [app](const std::string& payloadJson) { OnLanguageChanged(app, payloadJson); });
+    shell->SetLanguageListener(app.Listen(
+        language::kLanguageChangedEvent, [app](const std::string& payloadJson) { OnLanguageChanged(app, payloadJson); }));
     return {};
+}
+
+void ReleaseTray(const AppHandle& app) {
+    const auto shell = app.States().Shared<TrayShell>();
+    if (!shell) return;
+    if (const auto listener = shell->TakeLanguageListener()) app.Unlisten(listener);
+    shell->RemoveAll();
 }
 
 void RefreshTrayMenu(const AppHandle& app) {

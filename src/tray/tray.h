@@ -6,6 +6,8 @@
 // so the menu logic is tested without a notification area. Main thread, except
 // RefreshTrayMenu, which may also come from the language listener.
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,9 +53,18 @@ class TrayShell {
 public:
     virtual ~TrayShell() = default;
     virtual Status AddIcon(TrayIconSpec spec) = 0;
+    // Removes every icon and drops its handlers. Main thread.
+    virtual void RemoveAll() = 0;
     virtual bool HasIcon(std::string_view iconId) = 0;
     virtual Status SetItemText(std::string_view iconId, std::string_view itemId, std::string text) = 0;
     virtual Status SetTooltip(std::string_view iconId, std::string text) = 0;
+
+    // The id of the language listener that BuildTray installed, for ReleaseTray.
+    void SetLanguageListener(std::uint64_t id) { m_languageListener = id; }
+    std::uint64_t TakeLanguageListener() { return m_languageListener.exchange(0); }
+
+private:
+    std::atomic<std::uint64_t> m_languageListener{0};
 };
 
 // The four item texts for a language and a launchpad state, in menu order.
@@ -71,6 +82,10 @@ void HandleTrayClick(const framework::AppHandle& app, const TrayClick& click);
 void HandleTrayMenuPick(const framework::AppHandle& app, std::string_view itemId);
 // The listener of the page's language announcement.
 void OnLanguageChanged(const framework::AppHandle& app, std::string_view payloadJson);
+
+// At the exit event: stops following the language and removes the icon, which lets go of
+// the application handle its handlers hold.
+void ReleaseTray(const framework::AppHandle& app);
 
 // The primary monitor's scale factor, 1.0 when it cannot be read.
 double PrimaryScaleFactor(const framework::AppHandle& app);

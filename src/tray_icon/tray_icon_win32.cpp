@@ -40,6 +40,8 @@ public:
         return {};
     }
 
+    void RemoveAll() override { m_icons->RemoveAll(); }
+
     bool HasIcon(std::string_view iconId) override { return m_icons->ById(iconId) != nullptr; }
 
     Status SetItemText(std::string_view iconId, std::string_view itemId, std::string text) override {
