@@ -104,16 +104,29 @@ framework::ShortcutHandler HandlerFor(const framework::AppHandle& app) {
     return [app](const framework::ShortcutEvent& event) { OnLaunchpadShortcut(app, event); };
 }
 
+// Builds without system-wide shortcuts register none; every registration then fails.
+class NoRegistrar final : public ShortcutRegistrar {
+public:
+    Status Register(const std::string&, framework::ShortcutHandler) override {
+        return Err("this system has no global shortcuts");
+    }
+    Status Unregister(const std::string&) override { return Err("this system has no global shortcuts"); }
+};
+
+std::shared_ptr<ShortcutRegistrar> RegistrarOf(const framework::AppHandle& app) {
+    if (auto registrar = app.States().Shared<ShortcutRegistrar>()) return registrar;
+    return std::make_shared<NoRegistrar>();
+}
+
 }  // namespace
 
 Result<std::string> UpdateLaunchpadShortcut(const framework::AppHandle& app, std::string_view text) {
-    return UpdateLaunchpadShortcut(app.State<app_state::LaunchpadShortcutState>(), app.State<ShortcutRegistrar>(),
-                                   text, HandlerFor(app));
+    return UpdateLaunchpadShortcut(app.State<app_state::LaunchpadShortcutState>(), *RegistrarOf(app), text,
+                                   HandlerFor(app));
 }
 
 void RegisterLaunchpadShortcut(const framework::AppHandle& app, const StartupEnvironment& env) {
-    RegisterLaunchpadShortcut(app.State<app_state::LaunchpadShortcutState>(), app.State<ShortcutRegistrar>(),
-                              HandlerFor(app), env);
+    RegisterLaunchpadShortcut(app.State<app_state::LaunchpadShortcutState>(), *RegistrarOf(app), HandlerFor(app), env);
 }
 
 }  // namespace pinnacove::launchpad_shortcut

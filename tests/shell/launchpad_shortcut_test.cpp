@@ -7,6 +7,8 @@
 
 #include "fake_settings.h"
 #include "launchpad_shortcut/launchpad_shortcut.h"
+#include "lib/dispatcher.h"
+#include "support/test_app.h"
 
 namespace pinnacove {
 namespace {
@@ -230,6 +232,40 @@ TEST_F(LaunchpadShortcutStartup, StoreFailuresAreSilentAndTheShortcutStillWorks)
     settings->openFails = true;
     launchpad_shortcut::RegisterLaunchpadShortcut(fresh, other, {}, {testing::OpenFake(settings), {}});
     EXPECT_EQ(other.registered, std::set<std::string>{"control+Space"});
+}
+
+}  // namespace
+}  // namespace pinnacove
+
+namespace pinnacove {
+namespace {
+
+// Through the dispatcher as the settings page calls it: the argument is read and the
+// failure text reaches the page.
+TEST(LaunchpadShortcutCommand, ReadsItsArgumentAndAnswersWithTheFailureText) {
+    framework::AppBuilder builder;
+    testing::TempDir dir;
+    builder.Paths(std::make_unique<framework::FixedPathResolver>(dir.path(), ""))
+        .Loop(framework::CreatePortableMainLoop())
+        .Threads(1, 1)
+        .Manage(std::make_shared<app_state::LaunchpadShortcutState>());
+    auto app = builder.Build();
+    ASSERT_TRUE(app) << app.error();
+    const auto call = [&](nlohmann::json args) {
+        framework::InvokeRequest request;
+        request.command = "update_launchpad_shortcut";
+        request.args = std::move(args);
+        std::string answer;
+        framework::Responder responder("update_launchpad_shortcut", [&](bool ok, std::string body) { answer = (ok ? "ok " : "err ") + nlohmann::json::parse(body).get<std::string>(); });
+        EXPECT_TRUE(lib::DispatchCommand((*app)->Handle(), request, responder));
+        return answer;
+    };
+    EXPECT_EQ(call(nlohmann::json::object()),
+              "err invalid args `shortcut` for command `update_launchpad_shortcut`: command update_launchpad_shortcut "
+              "missing required key shortcut");
+    EXPECT_EQ(call({{"shortcut", "Space"}}), "err 快捷键至少需要一个修饰键，例如 Ctrl、Alt、Shift。");
+    EXPECT_EQ(call({{"shortcut", "Ctrl+Space"}}),
+              "err 无法注册启动台快捷键 `control+Space`：this system has no global shortcuts");
 }
 
 }  // namespace
