@@ -1,6 +1,6 @@
 #pragma once
 // The tray's notification-area icons on Windows: TrayShell over the tray plug-in's icon
-// registry, turning the tray's plain icon spec into a native icon and the icon's click and
+// registry, turning the tray's plain TrayIconSpec into a native icon and the icon's click and
 // menu events back into the tray's own. Main thread for AddIcon; changes from any thread.
 #include <memory>
 
