@@ -4,6 +4,7 @@
 
 #include "commands/ai.h"
 #include "commands/layout.h"
+#include "commands/shortcut.h"
 
 namespace pinnacove::lib {
 
@@ -100,7 +101,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "ai_organize_record_apply") return false;  // not built yet
             return false;
         case 25:
-            if (name == "update_launchpad_shortcut") return false;  // not built yet
+            if (name == "update_launchpad_shortcut") return commands::UpdateLaunchpadShortcut(app, request, responder), true;
             if (name == "get_search_runtime_status") return false;  // not built yet
             if (name == "clear_background_original") return false;  // not built yet
             return false;

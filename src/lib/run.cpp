@@ -31,6 +31,12 @@
 #include "lib/settings_store.h"
 #include "startup/launch_on_startup.h"
 #include "updater/pending_update.h"
+#include "language/language.h"
+#include "launchpad_actions/launchpad_actions.h"
+#include "launchpad_shortcut/launchpad_shortcut.h"
+#include "tray/tray.h"
+#include "tray_icon/tray_icon.h"
+#include "window_icon/window_icon.h"
 
 namespace pinnacove::lib {
 namespace {
@@ -50,6 +56,28 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
                                      [app] { return OpenSettings(app); }, &Warn});
 }
 
+// What the tray and the launchpad shortcut ask of the launchpad window. Until the window
+// code is connected here, only the visibility query is answered (from the window manager);
+// the other actions do nothing.
+launchpad_actions::LaunchpadActions ShellLaunchpadActions() {
+    launchpad_actions::LaunchpadActions actions;
+    actions.isMainWindowVisible = [](const framework::AppHandle& app) {
+        const auto windows = app.State<framework::WindowSystem>().Manager();
+        if (!windows || !windows->Exists("main")) return false;
+        const auto visible = windows->IsVisible("main");
+        return visible && *visible;
+    };
+    // The search runtime does not exist yet; stopping it is nothing to do.
+    actions.shutdownSearchRuntime = [](const framework::AppHandle&) {};
+    return actions;
+}
+
+std::optional<std::filesystem::path> ExecutableFolder() {
+    auto path = ExecutablePath();
+    if (!path || !path->has_parent_path()) return std::nullopt;
+    return path->parent_path();
+}
+
 // A second start of the program only brings this instance forward; its arguments and
 // working folder have no effect.
 [[maybe_unused]] void OnSecondInstance(const framework::AppHandle&, std::vector<std::string>, std::string) {
@@ -64,8 +92,10 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
 void ShutdownSearchRuntime() {}
 
 // Sees every loop event after the framework; acts only on exit and never prevents it.
-void OnRunEvent(const framework::AppHandle&, const framework::RunEvent& event) {
-    if (event.kind == framework::RunEventKind::Exit) ShutdownSearchRuntime();
+void OnRunEvent(const framework::AppHandle& app, const framework::RunEvent& event) {
+    if (event.kind != framework::RunEventKind::Exit) return;
+    ShutdownSearchRuntime();
+    tray::ReleaseTray(app);
 }
 
 // The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
@@ -75,9 +105,14 @@ Status SetupApp(const framework::AppHandle& app) {
                        "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(ProcessId()) + ")");
     }
 
+    language::ResolveUiLanguage(app, {[app] { return OpenSettings(app); }, ExecutableFolder(), &Warn});
+
     const auto persistent = ReadSetting(app, "windowPersistent");
     app.State<app_state::MainWindowState>().windowPersistent = !persistent || !persistent->is_boolean() ||
                                                                 persistent->get<bool>();
+
+    // The only step whose failure ends start-up.
+    if (auto tray = tray::BuildTray(app); !tray) return tray;
 
     auto address = app.PageAddress("main");
     if (!address) return std::move(address).takeError();
@@ -88,6 +123,8 @@ Status SetupApp(const framework::AppHandle& app) {
     auto runKey = startup::CreateSystemRunKey();
     LaunchOnStartupFor(app, *runKey).Sync();
 #endif
+
+    launchpad_shortcut::RegisterLaunchpadShortcut(app, {[app] { return OpenSettings(app); }, &Warn});
 
     // Tools that drive the page from outside (scripts/run, the end-to-end tests) ask for the
     // address; it carries the window's token, so it is printed only when asked for.
@@ -129,13 +166,20 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
                                                                  auto handle = manager->NativeHandle(label);
                                                                  return handle ? *handle : nullptr;
                                                              }))
-        .AddPlugin(std::make_unique<framework::ShellPlugin>())
-        .AddPlugin(std::make_unique<framework::GlobalShortcutPlugin>())
+        .AddPlugin(std::make_unique<framework::ShellPlugin>());
+    auto shortcutPlugin = std::make_unique<framework::GlobalShortcutPlugin>();
+    builder.Manage(std::shared_ptr<launchpad_shortcut::ShortcutRegistrar>(
+        std::make_shared<launchpad_shortcut::GlobalShortcutsRegistrar>(shortcutPlugin->Shortcuts())));
+    builder.AddPlugin(std::move(shortcutPlugin))
         .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
         .AddPlugin(std::make_unique<framework::WindowPlugin>(windows));
 #ifdef _WIN32
-    builder.AddPlugin(std::make_unique<framework::TrayPlugin>());
+    auto trayPlugin = std::make_unique<framework::TrayPlugin>();
+    builder.Manage(tray_icon::CreateWin32TrayShell(trayPlugin->Icons()));
+    builder.AddPlugin(std::move(trayPlugin));
 #endif
+    builder.Manage(window_icon::BuiltInLogo::FromAssets(assets))
+        .Manage(std::make_shared<launchpad_actions::LaunchpadActions>(ShellLaunchpadActions()));
     builder.AddPlugin(std::make_unique<framework::AppPlugin>())
         .Manage(stores)
         .Manage(windows)
