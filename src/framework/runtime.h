@@ -54,11 +54,14 @@ JobOutcome<R> RunGuarded(F& job) noexcept {
 template <class R>
 using Stored = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
 
+// Not a coroutine itself: the awaitable comes straight from async_initiate, so the job only
+// ever lives in ordinary lambda captures. (GCC 12 destroys init-captures of lambdas built
+// inside a coroutine's co_await expression twice.)
 template <class Post, class F>
 auto HopAndRun(Post post, F job) -> Task<Result<Stored<std::invoke_result_t<F&>>>> {
     using R = std::invoke_result_t<F&>;
     using S = Stored<R>;
-    auto outcome = co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(JobOutcome<S>)>(
+    return boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(Result<S>)>(
         [post = std::move(post), job = std::move(job)](auto handler) mutable {
             post([job = std::move(job), handler = std::move(handler)]() mutable {
                 auto wrapped = [&job]() -> S {
@@ -69,7 +72,8 @@ auto HopAndRun(Post post, F job) -> Task<Result<Stored<std::invoke_result_t<F&>>
                         return job();
                     }
                 };
-                JobOutcome<S> result = RunGuarded<S>(wrapped);
+                JobOutcome<S> outcome = RunGuarded<S>(wrapped);
+                Result<S> result = outcome.value ? Result<S>(std::move(*outcome.value)) : Result<S>(Err(std::move(outcome.error)));
                 // Resume the coroutine on its own executor, not on the thread that ran the job.
                 auto executor = boost::asio::get_associated_executor(handler);
                 boost::asio::dispatch(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
@@ -78,8 +82,6 @@ auto HopAndRun(Post post, F job) -> Task<Result<Stored<std::invoke_result_t<F&>>
             });
         },
         boost::asio::use_awaitable);
-    if (!outcome.value) co_return Err(std::move(outcome.error));
-    co_return std::move(*outcome.value);
 }
 
 }  // namespace detail
@@ -87,9 +89,9 @@ auto HopAndRun(Post post, F job) -> Task<Result<Stored<std::invoke_result_t<F&>>
 // Runs `job` on the blocking pool and resumes on the runtime. The result is the job's value,
 // or the join error ("task panicked: ...") when the job threw.
 template <class F>
-auto RunBlocking(boost::asio::thread_pool& pool, F job) {
-    return detail::HopAndRun(
-        [&pool](auto work) { boost::asio::post(pool, std::move(work)); }, std::move(job));
+auto RunBlocking(boost::asio::thread_pool& pool, F&& job) {
+    return detail::HopAndRun([&pool](auto work) { boost::asio::post(pool, std::move(work)); },
+                             std::decay_t<F>(std::forward<F>(job)));
 }
 
 // Runs `fn` on the main thread and resumes on the runtime.

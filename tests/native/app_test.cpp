@@ -162,12 +162,20 @@ TEST(App, BlockingJobsReturnTheirValueOrTheJoinError) {
         seen.push_back(onMain && *onMain ? "on main" : "off main");
         auto nothing = co_await framework::RunBlocking(h.BlockingPool(), [] {});
         seen.push_back(nothing ? "void ok" : nothing.error());
+        // Captured state that owns memory is moved along exactly once and freed once. (The job
+        // is named first: GCC 12 destroys an owning lambda built inside a co_await twice.)
+        std::string path = "C:\\Users\\someone\\Desktop\\a rather long file name.lnk";
+        auto owned = std::make_unique<int>(7);
+        auto job = [path = std::move(path), owned = std::move(owned)] { return path + std::to_string(*owned); };
+        auto captured = co_await framework::RunBlocking(h.BlockingPool(), std::move(job));
+        seen.push_back(captured ? *captured : captured.error());
         out.set_value(seen);
     }(handle, done));
 
     auto future = done.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(future.get(), (std::vector<std::string>{"42", "task panicked: boom", "on main", "void ok"}));
+    EXPECT_EQ(future.get(), (std::vector<std::string>{"42", "task panicked: boom", "on main", "void ok",
+                                                    "C:\\Users\\someone\\Desktop\\a rather long file name.lnk7"}));
     handle.Exit(0);
     loop.join();
 }
