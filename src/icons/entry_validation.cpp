@@ -165,7 +165,7 @@ Result<fs::path> CreateManagedEntryFile(IconPlatform& platform, FileLayer& files
     const fs::path file = SanitizeFileName(entriesDir, entry.target);
     const std::string fileText = PathToUtf8(file);
     if (HasExtensionIgnoreCase(entry.target, "lnk")) {
-        if (auto copied = files.CopyFile(PathFromUtf8(entry.target), file); !copied) {
+        if (auto copied = files.CopyTo(PathFromUtf8(entry.target), file); !copied) {
             return Err("Failed to copy shortcut " + entry.target + " to " + fileText + ": " + copied.error());
         }
         if (auto edited = platform.UpdateShortcutOptions(fileText, entry.launch_arguments, entry.working_directory);

@@ -117,7 +117,7 @@ public:
         return std::optional<std::string>(std::move(bytes));
     }
 
-    Status ReplaceFile(const fs::path& target, const fs::path& temporary, std::string_view contents) override {
+    Status ReplaceContents(const fs::path& target, const fs::path& temporary, std::string_view contents) override {
         if (auto written = WriteNewFlushed(temporary, contents); !written) {
             std::error_code ignored;
             fs::remove(temporary, ignored);
@@ -138,7 +138,7 @@ public:
         return {};
     }
 
-    Status CopyFile(const fs::path& from, const fs::path& to) override {
+    Status CopyTo(const fs::path& from, const fs::path& to) override {
         std::error_code error;
         fs::copy_file(from, to, fs::copy_options::none, error);
         if (error) return Err(ErrorText(error));

@@ -24,11 +24,11 @@ public:
     // renames it over `target`. On any failure the temporary file is removed and `target` is
     // left as it was. Errors are worded "Failed to <step> temporary icon snapshot: <cause>" or
     // "Failed to replace icon snapshot: <cause>" by the caller's `what`.
-    virtual Status ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temporary,
+    virtual Status ReplaceContents(const std::filesystem::path& target, const std::filesystem::path& temporary,
                                std::string_view contents) = 0;
 
     virtual Status RemoveFile(const std::filesystem::path& path) = 0;
-    virtual Status CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    virtual Status CopyTo(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     virtual Status CreateDirectories(const std::filesystem::path& path) = 0;
 };
 

@@ -578,7 +578,7 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
         const fs::path file = SanitizeFileName(*entriesDir, path);
         const std::string fileText = PathToUtf8(file);
         if (HasExtensionIgnoreCase(path, "lnk")) {
-            if (auto copied = context.files.CopyFile(PathFromUtf8(path), file); !copied) {
+            if (auto copied = context.files.CopyTo(PathFromUtf8(path), file); !copied) {
                 undoAll();
                 return Err("Failed to copy shortcut " + path + " to " + fileText + ": " + copied.error());
             }

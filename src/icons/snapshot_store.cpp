@@ -131,7 +131,7 @@ Status WriteIconSnapshot(const LibraryContext& context, IconKind kind, const Ico
     if (!uuid) return Err("Failed to create temporary icon snapshot: " + uuid.error());
     const fs::path temporary =
         path.parent_path() / PathFromUtf8("." + PathToUtf8(path.filename()) + "." + *uuid + ".tmp");
-    return context.files.ReplaceFile(path, temporary, text);
+    return context.files.ReplaceContents(path, temporary, text);
 }
 
 Result<IconSnapshot> LoadIconLibrary(const LibraryContext& context) {

@@ -1,5 +1,7 @@
 // Test builds only: a stand-in for the real icon platform until the shell side is linked in.
-// Weak, so the real definition wins wherever it is present. It makes no pictures and reads no
+// Weak on ELF, so the real definition wins wherever it is present; PE weak symbols do not
+// satisfy references from later archives, so there it is a plain definition. Delete this file
+// once the real platform is part of the build. It makes no pictures and reads no
 // shortcuts; its shortcut files are small text files naming their target.
 #include <fstream>
 
@@ -54,7 +56,13 @@ public:
 
 }  // namespace
 
-__attribute__((weak)) IconPlatform& SystemIconPlatform() {
+#ifdef _WIN32
+#define PINNACOVE_TEST_FALLBACK
+#else
+#define PINNACOVE_TEST_FALLBACK __attribute__((weak))
+#endif
+
+PINNACOVE_TEST_FALLBACK IconPlatform& SystemIconPlatform() {
     static TestOnlyFallbackPlatform platform;
     return platform;
 }

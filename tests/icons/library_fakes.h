@@ -114,18 +114,18 @@ public:
         if (Hit(FileOp::kRead)) return Err("injected read failure");
         return SystemFileLayer().ReadFile(path, max);
     }
-    Status ReplaceFile(const std::filesystem::path& target, const std::filesystem::path& temporary,
+    Status ReplaceContents(const std::filesystem::path& target, const std::filesystem::path& temporary,
                        std::string_view contents) override {
         if (Hit(FileOp::kReplace)) return Err("Failed to replace icon snapshot: injected");
-        return SystemFileLayer().ReplaceFile(target, temporary, contents);
+        return SystemFileLayer().ReplaceContents(target, temporary, contents);
     }
     Status RemoveFile(const std::filesystem::path& path) override {
         if (Hit(FileOp::kRemove)) return Err("injected remove failure");
         return SystemFileLayer().RemoveFile(path);
     }
-    Status CopyFile(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    Status CopyTo(const std::filesystem::path& from, const std::filesystem::path& to) override {
         if (Hit(FileOp::kCopy)) return Err("injected copy failure");
-        return SystemFileLayer().CopyFile(from, to);
+        return SystemFileLayer().CopyTo(from, to);
     }
     Status CreateDirectories(const std::filesystem::path& path) override {
         if (Hit(FileOp::kMkdir)) return Err("injected mkdir failure");
