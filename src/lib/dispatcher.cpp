@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "commands/ai.h"
+#include "commands/icon.h"
 #include "commands/layout.h"
 #include "commands/shortcut.h"
 
@@ -25,16 +26,16 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "ai_chat") return false;  // not built yet
             return false;
         case 9:
-            if (name == "get_icons") return false;  // not built yet
+            if (name == "get_icons") return commands::GetIcons(app, request, responder), true;
             if (name == "ai_cancel") return commands::AiCancel(app, request, responder), true;
             return false;
         case 10:
-            if (name == "hide_icons") return false;  // not built yet
+            if (name == "hide_icons") return commands::HideIcons(app, request, responder), true;
             if (name == "launch_app") return false;  // not built yet
             return false;
         case 12:
-            if (name == "unhide_icons") return false;  // not built yet
-            if (name == "delete_icons") return false;  // not built yet
+            if (name == "unhide_icons") return commands::UnhideIcons(app, request, responder), true;
+            if (name == "delete_icons") return commands::DeleteIcons(app, request, responder), true;
             if (name == "search_files") return false;  // not built yet
             return false;
         case 13:
@@ -46,16 +47,16 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "create_new_file") return false;  // not built yet
             return false;
         case 17:
-            if (name == "create_icon_entry") return false;  // not built yet
-            if (name == "update_icon_entry") return false;  // not built yet
+            if (name == "create_icon_entry") return commands::CreateIconEntry(app, request, responder), true;
+            if (name == "update_icon_entry") return commands::UpdateIconEntry(app, request, responder), true;
             if (name == "ai_classify_icons") return false;  // not built yet
             return false;
         case 18:
             if (name == "apply_window_style") return false;  // not built yet
             if (name == "get_layout_payload") return commands::GetLayoutPayload(app, request, responder), true;
             if (name == "set_layout_payload") return commands::SetLayoutPayload(app, request, responder), true;
-            if (name == "import_app_entries") return false;  // not built yet
-            if (name == "scan_invalid_icons") return false;  // not built yet
+            if (name == "import_app_entries") return commands::ImportAppEntries(app, request, responder), true;
+            if (name == "scan_invalid_icons") return commands::ScanInvalidIcons(app, request, responder), true;
             if (name == "get_search_preview") return false;  // not built yet
             if (name == "install_app_update") return false;  // not built yet
             return false;
@@ -67,8 +68,8 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             return false;
         case 20:
             if (name == "activate_main_window") return false;  // not built yet
-            if (name == "get_icon_edit_source") return false;  // not built yet
-            if (name == "import_dropped_paths") return false;  // not built yet
+            if (name == "get_icon_edit_source") return commands::GetIconEditSource(app, request, responder), true;
+            if (name == "import_dropped_paths") return commands::ImportDroppedPaths(app, request, responder), true;
             if (name == "get_launcher_catalog") return false;  // not built yet
             if (name == "start_search_runtime") return false;  // not built yet
             if (name == "extract_website_icon") return false;  // not built yet
@@ -83,7 +84,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             return false;
         case 22:
             if (name == "create_settings_window") return false;  // not built yet
-            if (name == "get_icon_manager_items") return false;  // not built yet
+            if (name == "get_icon_manager_items") return commands::GetIconManagerItems(app, request, responder), true;
             if (name == "get_custom_icon_source") return false;  // not built yet
             if (name == "check_persisted_update") return false;  // not built yet
             return false;

@@ -1,0 +1,172 @@
+#include "commands/icon.h"
+
+#include "framework/plugins/store.h"
+#include "framework/runtime.h"
+#include "icons/icon_library.h"
+#include "records/command_args.h"
+#include "records/icon_records.h"
+#include "records/json_writer.h"
+
+namespace pinnacove::commands {
+
+using framework::AppHandle;
+using framework::InvokeRequest;
+using framework::Responder;
+
+namespace {
+
+records::CommandArgs ArgsOf(const InvokeRequest& request) {
+    return {request.command, request.args, request.bytes.has_value()};
+}
+
+Result<icons::LibraryContext> Context(const AppHandle& app) {
+    return icons::MakeLibraryContext(app, icons::SystemIconPlatform(), icons::SystemFileLayer());
+}
+
+template <class T>
+void AnswerRecord(Responder& responder, const Result<T>& result) {
+    if (!result) return responder.Reject(result.error());
+    responder.Resolve(records::ToCompactJson(*result));
+}
+
+void AnswerCount(Responder& responder, const Result<std::uint64_t>& result) {
+    if (!result) return responder.Reject(result.error());
+    responder.ResolveJson(nlohmann::json(*result));
+}
+
+Result<std::vector<std::string>> TargetIds(const InvokeRequest& request) {
+    auto targets = records::ReadArg<std::vector<records::IconMutationTarget>>(ArgsOf(request), "targets");
+    if (!targets) return std::move(targets).takeError();
+    std::vector<std::string> ids;
+    for (records::IconMutationTarget& target : *targets) ids.push_back(std::move(target.id));
+    return ids;
+}
+
+// A setting is on only when it holds the JSON value true; a store that cannot be opened
+// leaves both off.
+icons::DeleteSourceSettings ReadDeleteSettings(const AppHandle& app) {
+    icons::DeleteSourceSettings settings;
+    auto store = app.State<framework::StoreCollection>().Open("settings.json");
+    if (!store) return settings;
+    const auto isTrue = [&](const char* key) {
+        const auto value = (*store)->Get(key);
+        return value && value->is_boolean() && value->get<bool>();
+    };
+    settings.deleteIconSourceFile = isTrue("deleteIconSourceFile");
+    settings.deleteNewFileSource = isTrue("deleteNewFileSource");
+    return settings;
+}
+
+void SetHidden(const AppHandle& app, InvokeRequest& request, Responder& responder, bool hidden) {
+    auto ids = TargetIds(request);
+    if (!ids) return responder.Reject(ids.error());
+    auto context = Context(app);
+    if (!context) return responder.Reject(context.error());
+    AnswerCount(responder, icons::SetIconsHidden(*context, *ids, hidden));
+}
+
+}  // namespace
+
+void GetIcons(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto size = records::ReadArg<std::uint32_t>(ArgsOf(request), "iconSize");
+    if (!size) return responder.Reject(size.error());
+    auto context = Context(app);
+    if (!context) {
+        std::fprintf(stderr, "Failed to load icon snapshots: %s\n", context.error().c_str());
+        return responder.Resolve("[]");
+    }
+    responder.Resolve(records::ToCompactJson(icons::GetIcons(*context, *size)));
+}
+
+void GetIconManagerItems(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto size = records::ReadArg<std::uint32_t>(ArgsOf(request), "iconSize");
+    if (!size) return responder.Reject(size.error());
+    auto context = Context(app);
+    if (!context) {
+        std::fprintf(stderr, "Failed to load icon manager snapshot data: %s\n", context.error().c_str());
+        return responder.Resolve("[]");
+    }
+    responder.Resolve(records::ToCompactJson(icons::GetIconManagerItems(*context, *size)));
+}
+
+void CreateIconEntry(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto input = records::ReadArg<records::CreateIconEntryInput>(ArgsOf(request), "input");
+    if (!input) return responder.Reject(input.error());
+    auto context = Context(app);
+    if (!context) return responder.Reject(context.error());
+    AnswerRecord(responder, icons::CreateIconEntry(*context, *input));
+}
+
+void UpdateIconEntry(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto input = records::ReadArg<records::UpdateIconEntryInput>(ArgsOf(request), "input");
+    if (!input) return responder.Reject(input.error());
+    auto context = Context(app);
+    if (!context) return responder.Reject(context.error());
+    auto updated = icons::UpdateIconEntry(*context, *input);
+    if (!updated) return responder.Reject(updated.error());
+    responder.Resolve("null");
+}
+
+void GetIconEditSource(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto id = records::ReadTextArg(ArgsOf(request), "id");
+    if (!id) return responder.Reject(id.error());
+    auto context = Context(app);
+    if (!context) return responder.Reject(context.error());
+    auto source = icons::GetIconEditSource(*context, *id);
+    if (!source) return responder.Reject(source.error());
+    responder.ResolveJson(nlohmann::json(*source));
+}
+
+void ImportDroppedPaths(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto paths = records::ReadTextListArg(ArgsOf(request), "paths");
+    if (!paths) return responder.Reject(paths.error());
+    auto context = Context(app);
+    if (!context) return responder.Reject(context.error());
+    AnswerRecord(responder, icons::ImportDroppedPaths(*context, *paths));
+}
+
+void HideIcons(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    SetHidden(app, request, responder, true);
+}
+
+void UnhideIcons(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    SetHidden(app, request, responder, false);
+}
+
+void DeleteIcons(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto ids = TargetIds(request);
+    if (!ids) return responder.Reject(ids.error());
+    auto context = Context(app);
+    if (!context) return responder.Reject(context.error());
+    AnswerCount(responder, icons::DeleteIcons(*context, *ids, [&app] { return ReadDeleteSettings(app); },
+                                              icons::SystemSourceRecycler()));
+}
+
+void ImportAppEntries(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto entries = records::ReadArg<std::vector<records::CreateIconEntryInput>>(ArgsOf(request), "entries");
+    if (!entries) return responder.Reject(entries.error());
+    framework::Spawn(app.Runtime(), [](AppHandle app, std::vector<records::CreateIconEntryInput> entries,
+                                       Responder responder) -> framework::Task<void> {
+        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), [app, entries = std::move(entries)] {
+            auto context = Context(app);
+            if (!context) return Result<records::ImportStats>(std::move(context).takeError());
+            return icons::ImportAppEntries(*context, entries);
+        });
+        if (!outcome) co_return responder.Reject("Failed to import app entries: " + outcome.error());
+        AnswerRecord(responder, *outcome);
+    }(app, std::move(entries).value(), std::move(responder)));
+}
+
+void ScanInvalidIcons(const AppHandle& app, InvokeRequest&, Responder& responder) {
+    framework::Spawn(app.Runtime(), [](AppHandle app, Responder responder) -> framework::Task<void> {
+        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), [app] {
+            auto context = Context(app);
+            if (!context) return Result<std::vector<records::InvalidIconEntry>>(std::move(context).takeError());
+            return icons::ScanInvalidIcons(*context);
+        });
+        if (!outcome) co_return responder.Reject("Failed to scan invalid icons: " + outcome.error());
+        AnswerRecord(responder, *outcome);
+    }(app, std::move(responder)));
+}
+
+}  // namespace pinnacove::commands
