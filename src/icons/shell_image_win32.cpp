@@ -30,6 +30,9 @@ using win32::OwnedScreenDc;
 constexpr SIIGBF kIconFlags = SIIGBF_ICONONLY | SIIGBF_SCALEUP;                 // 0x104
 constexpr SIIGBF kThumbnailFlags = SIIGBF_THUMBNAILONLY | SIIGBF_INCACHEONLY;   // 0x18
 
+// IImageList's interface id; mingw-w64's libuuid does not define IID_IImageList.
+constexpr GUID kImageListIid = {0x46eb5926, 0x582e, 0x4017, {0x9f, 0xdf, 0xe8, 0x99, 0x8d, 0xaa, 0x09, 0x50}};
+
 bool UsableHandle(const void* handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
 }
@@ -136,7 +139,7 @@ public:
 
     std::optional<std::string> ImageListIcon(std::int32_t index, ImageListSize list) override {
         ComRef<IImageList> images;
-        if (FAILED(SHGetImageList(ShellImageList(list), IID_IImageList, images.Out())) || !images) return std::nullopt;
+        if (FAILED(SHGetImageList(ShellImageList(list), kImageListIid, images.Out())) || !images) return std::nullopt;
         HICON icon = nullptr;
         if (FAILED(images->GetIcon(index, ILD_TRANSPARENT, &icon))) {
             if (icon) DestroyIcon(icon);
