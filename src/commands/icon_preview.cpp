@@ -1,5 +1,8 @@
 #include "commands/icon_preview.h"
 
+#include <string>
+#include <type_traits>
+
 #include "framework/runtime.h"
 #include "icons/system_platform.h"
 #include "base/unicode.h"
@@ -18,22 +21,23 @@ records::CommandArgs ArgsOf(const InvokeRequest& request) {
     return {request.command, request.args, request.bytes.has_value()};
 }
 
-// The task owns the responder from here on; it answers exactly once, when the job is done.
-framework::Task<void> DragPreviewTask(AppHandle app, Responder responder, std::string path, std::uint32_t size) {
-    auto icon = co_await framework::RunBlocking(app.BlockingPool(), [path = std::move(path), size] {
-        return icons::SystemPlatformInstance().Files().GetDragPreviewIcon(path, size);
+// Runs `job` on the blocking pool and answers from there: the job's value, its error text
+// unchanged, or `failurePrefix` and the runtime's text when the job failed abnormally.
+// The job is posted directly rather than awaited through framework::RunBlocking: with GCC 12
+// that coroutine destroys a job's captured strings twice (seen under AddressSanitizer).
+template <class Job>
+void AnswerFromBlockingPool(const AppHandle& app, Responder responder, const char* failurePrefix, Job job) {
+    boost::asio::post(app.BlockingPool(), [responder = std::move(responder), failurePrefix,
+                                           job = std::move(job)]() mutable {
+        using Value = std::invoke_result_t<Job&>;
+        auto outcome = framework::detail::RunGuarded<Value>(job);
+        if (!outcome.value) return responder.Reject(failurePrefix + outcome.error);
+        if constexpr (std::is_same_v<Value, std::string>) {
+            responder.ResolveJson(*outcome.value);
+        } else {
+            lib::Answer(responder, std::move(*outcome.value));
+        }
     });
-    if (!icon) co_return responder.Reject("Failed to extract drag preview icon: " + icon.error());
-    responder.ResolveJson(*icon);
-}
-
-framework::Task<void> CustomIconSourceTask(AppHandle app, Responder responder, std::string path) {
-    auto source = co_await framework::RunBlocking(app.BlockingPool(), [path = std::move(path)] {
-        return icons::SystemPlatformInstance().Files().GetCustomIconSource(path);
-    });
-    if (!source) co_return responder.Reject("Failed to load custom icon source: " + source.error());
-    // Errors of the work itself pass unchanged.
-    lib::Answer(responder, std::move(*source));
 }
 
 }  // namespace
@@ -47,7 +51,10 @@ void GetDragPreviewIcon(const AppHandle& app, InvokeRequest& request, Responder&
     std::string trimmed(unicode::TrimWhiteSpace(*path));
     if (trimmed.empty()) return responder.ResolveJson("");
     const std::uint32_t edge = *size <= 0 ? 32u : static_cast<std::uint32_t>(*size);
-    framework::Spawn(app.Runtime(), DragPreviewTask(app, std::move(responder), std::move(trimmed), edge));
+    AnswerFromBlockingPool(app, std::move(responder), "Failed to extract drag preview icon: ",
+                           [path = std::move(trimmed), edge] {
+                               return icons::SystemPlatformInstance().Files().GetDragPreviewIcon(path, edge);
+                           });
 }
 
 void GetCustomIconSource(const AppHandle& app, InvokeRequest& request, Responder& responder) {
@@ -55,7 +62,9 @@ void GetCustomIconSource(const AppHandle& app, InvokeRequest& request, Responder
     if (!path) return responder.Reject(path.error());
     std::string trimmed(unicode::TrimWhiteSpace(*path));
     if (trimmed.empty()) return responder.ResolveJson("");
-    framework::Spawn(app.Runtime(), CustomIconSourceTask(app, std::move(responder), std::move(trimmed)));
+    AnswerFromBlockingPool(app, std::move(responder), "Failed to load custom icon source: ", [path = std::move(trimmed)] {
+        return icons::SystemPlatformInstance().Files().GetCustomIconSource(path);
+    });
 }
 
 }  // namespace pinnacove::commands

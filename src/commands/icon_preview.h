@@ -1,5 +1,5 @@
 #pragma once
-// The icon dialog's preview commands: asynchronous tasks that trim their path, answer a blank
+// The icon dialog's preview commands: asynchronous; they trim their path, answer a blank
 // one at once with the empty string, and run the picture work on the blocking pool.
 #include "framework/app.h"
 
