@@ -4,6 +4,7 @@
 
 #include "commands/ai.h"
 #include "commands/icon.h"
+#include "commands/icon_preview.h"
 #include "commands/layout.h"
 #include "commands/shortcut.h"
 
@@ -79,13 +80,13 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
         case 21:
             if (name == "close_settings_window") return false;  // not built yet
             if (name == "open_wallpaper_viewer") return false;  // not built yet
-            if (name == "get_drag_preview_icon") return false;  // not built yet
+            if (name == "get_drag_preview_icon") return commands::GetDragPreviewIcon(app, request, responder), true;
             if (name == "fetch_wallpaper_image") return false;  // not built yet
             return false;
         case 22:
             if (name == "create_settings_window") return false;  // not built yet
             if (name == "get_icon_manager_items") return commands::GetIconManagerItems(app, request, responder), true;
-            if (name == "get_custom_icon_source") return false;  // not built yet
+            if (name == "get_custom_icon_source") return commands::GetCustomIconSource(app, request, responder), true;
             if (name == "check_persisted_update") return false;  // not built yet
             return false;
         case 23:

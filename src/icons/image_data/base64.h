@@ -1,0 +1,18 @@
+#pragma once
+// Standard base64 (RFC 4648 alphabet with "+" and "/", "=" padding, no line breaks), both
+// ways. Decoding is strict: anything an encoder of this alphabet could not have written is
+// refused with a description of the first fault found.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace pinnacove::icons::image_data {
+
+std::string EncodeBase64(std::span<const std::uint8_t> bytes);
+Result<std::vector<std::uint8_t>> DecodeBase64Strict(std::string_view text);
+
+}  // namespace pinnacove::icons::image_data
