@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <thread>
 
@@ -344,15 +345,20 @@ TEST(ChooseSourcesToRecycle, OnlyWholeUserPathsBySetting) {
 
 TEST_F(EntryTest, ScanFindsInvalidEntriesSortedByName) {
     const std::string present = MakeTarget("present.txt");
-    WriteFile(LibraryFile(), std::string("{\"version\": 2, \"icons\": [") +
-                                 "{\"id\": \"1\", \"key\": \"\", \"display_order\": 1, \"name\": \"beta\", \"path\": \"" + present +
-                                 "\", \"target_path\": \"\", \"item_type\": \"shortcut\"}," +
-                                 "{\"id\": \"2\", \"key\": \"\", \"display_order\": 2, \"name\": \"Alpha Long\", \"path\": \"/nope\", "
-                                 "\"target_path\": \"\", \"item_type\": \"file\"}," +
-                                 "{\"id\": \"3\", \"key\": \"\", \"display_order\": 3, \"name\": \"alpha\", \"path\": \"" + present +
-                                 "\", \"target_path\": \"https://x\", \"item_type\": \"file\"}," +
-                                 "{\"id\": \"4\", \"key\": \"\", \"display_order\": 4, \"name\": \"ok\", \"path\": \"" + present +
-                                 "\", \"target_path\": \"\", \"item_type\": \"file\"}]}");
+    // Built as JSON so that Windows paths (with backslashes) are written escaped.
+    auto item = [](const char* id, int order, const char* name, const std::string& path, const char* target,
+                   const char* type) {
+        return nlohmann::json{{"id", id},          {"key", ""},           {"display_order", order},
+                              {"name", name},      {"path", path},        {"target_path", target},
+                              {"item_type", type}};
+    };
+    const nlohmann::json library = {{"version", 2},
+                                    {"icons",
+                                     {item("1", 1, "beta", present, "", "shortcut"),
+                                      item("2", 2, "Alpha Long", "/nope", "", "file"),
+                                      item("3", 3, "alpha", present, "https://x", "file"),
+                                      item("4", 4, "ok", present, "", "file")}}};
+    WriteFile(LibraryFile(), library.dump());
     auto found = ScanInvalidIcons(Context());
     ASSERT_TRUE(found.ok()) << found.error();
     std::vector<std::string> ids;
