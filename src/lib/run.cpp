@@ -23,6 +23,7 @@
 #include "lib/process.h"
 #include "lib/settings_store.h"
 #include "startup/launch_on_startup.h"
+#include "window/main_window.h"
 
 namespace pinnacove::lib {
 namespace {
@@ -44,11 +45,12 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
 
 // A second start of the program only brings this instance forward; its arguments and
 // working folder have no effect.
-[[maybe_unused]] void OnSecondInstance(const framework::AppHandle&, std::vector<std::string>, std::string) {
+[[maybe_unused]] void OnSecondInstance(const framework::AppHandle& app, std::vector<std::string>, std::string) {
     if (framework::LogEnabled(framework::LogLevel::Info)) {
         framework::Log(framework::LogLevel::Info, "pinnacove_lib",
                        "single instance triggered: activating existing window");
     }
+    window::ActivateLaunchpad(app);
 }
 
 // The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
@@ -62,8 +64,9 @@ Status SetupApp(const framework::AppHandle& app) {
     app.State<app_state::MainWindowState>().windowPersistent = !persistent || !persistent->is_boolean() ||
                                                                 persistent->get<bool>();
 
-    auto address = app.PageAddress("main");
-    if (!address) return std::move(address).takeError();
+    // The launchpad exists from here on, hidden until an activation and its page's ready
+    // report.
+    window::CreateLaunchpadWindow(app);
 
     InstallConsoleExitHandler(app);
 
@@ -72,10 +75,16 @@ Status SetupApp(const framework::AppHandle& app) {
     LaunchOnStartupFor(app, *runKey).Sync();
 #endif
 
+    std::optional<std::filesystem::path> executableFolder;
+    if (auto executable = ExecutablePath()) executableFolder = executable->parent_path();
+    if (startup::ShouldShowOnLaunch(executableFolder, CommandLineArguments(), &startup::TakeMarkerFile)) {
+        window::ActivateLaunchpad(app);
+    }
+
     // Tools that drive the page from outside (scripts/run, the end-to-end tests) ask for the
     // address; it carries the window's token, so it is printed only when asked for.
     if (const char* print = std::getenv("PINNACOVE_PRINT_PAGE_ADDRESS"); print && std::strcmp(print, "1") == 0) {
-        std::printf("Launchpad page: %s\n", address->c_str());
+        if (auto address = app.PageAddress("main")) std::printf("Launchpad page: %s\n", address->c_str());
     }
     std::fflush(stdout);
     return {};
