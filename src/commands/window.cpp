@@ -1,5 +1,7 @@
 #include "commands/window.h"
 
+#include <future>
+
 #include "framework/runtime.h"
 #include "lib/answer.h"
 #include "records/command_args.h"
@@ -22,6 +24,52 @@ records::CommandArgs ArgsOf(const InvokeRequest& request) {
 
 void AnswerBool(Responder& responder, bool value) { responder.ResolveJson(nlohmann::json(value)); }
 
+// What a creation job needs. The task's frame owns it for the whole await and the job lambda
+// captures only its address: GCC 12 destroys the job lambda twice on its way into the hop's
+// coroutine frame, so a capture with a destructor (a string, a shared pointer) is released
+// once too often.
+struct SettingsJob {
+    AppHandle app;
+    window::ShellContext shell;
+    bool returnToMain = false;
+    std::optional<std::string> tab;
+};
+struct ViewerJob {
+    window::ShellContext shell;
+    std::string src;
+    std::string title;
+    std::string subtitle;
+};
+
+// Activates the open settings window on the main thread and waits for it (from a blocking
+// job): raising and focusing a window only work from the thread that owns it. A task that
+// the ended main loop drops unrun answers through its ticket's destructor, so nothing waits
+// forever at exit.
+Status ActivateOnMain(const AppHandle& app, const window::ShellContext& shell) {
+    struct Ticket {
+        std::promise<Status> promise;
+        bool settled = false;
+        void Settle(Status status) {
+            if (settled) return;
+            settled = true;
+            promise.set_value(std::move(status));
+        }
+        ~Ticket() { Settle(Err("the main loop has ended")); }
+    };
+    auto ticket = std::make_shared<Ticket>();
+    auto answer = ticket->promise.get_future();
+    app.Main().Post([ticket, shell] { ticket->Settle(window::ActivateSettingsWindow(shell)); });
+    ticket.reset();
+    return answer.get();
+}
+
+// Kept out of the coroutine: GCC 12 releases a shared pointer declared in an if-statement's
+// initialiser inside a coroutine once too often.
+bool ViewerOpen(const window::ShellContext& shell) {
+    const auto windows = shell.windows();
+    return windows && windows->Exists(window::kWallpaperViewerLabel);
+}
+
 // The task owns the call: the request and the responder live in its frame.
 Task<void> CreateSettingsWindowTask(AppHandle app, InvokeRequest request, Responder responder) {
     const auto args = ArgsOf(request);
@@ -30,20 +78,16 @@ Task<void> CreateSettingsWindowTask(AppHandle app, InvokeRequest request, Respon
     auto tab = records::ReadOptionalTextArg(args, "tab");
     if (!tab) co_return responder.Reject(tab.error());
 
-    const auto shell = window::ShellContextFor(app);
-    auto created = co_await framework::RunBlocking(
-        app.BlockingPool(), [shell, returnToMain = *returnToMain, tab = *tab] {
-            return window::CreateSettingsWindow(shell, returnToMain, tab);
-        });
+    const auto job = std::make_shared<const SettingsJob>(SettingsJob{app, window::ShellContextFor(app), *returnToMain, *tab});
+    auto work = [job = job.get()]() -> Status {
+        auto creation = window::CreateSettingsWindow(job->shell, job->returnToMain, job->tab);
+        if (!creation) return std::move(creation).takeError();
+        if (*creation == window::SettingsWindowCreation::AlreadyOpen) return ActivateOnMain(job->app, job->shell);
+        return {};
+    };
+    auto created = co_await framework::RunBlocking(app.BlockingPool(), std::move(work));
     if (!created) co_return responder.Reject("Failed to create settings window: " + created.error());
-    if (!*created) co_return responder.Reject(created->error());
-    if (**created == window::SettingsWindowCreation::AlreadyOpen) {
-        // Raising and focusing a window only work from the thread that owns it.
-        auto activated = co_await framework::RunOnMain(app.Main(), [shell] { return window::ActivateSettingsWindow(shell); });
-        if (!activated) co_return responder.Reject("Failed to create settings window: " + activated.error());
-        co_return lib::Answer(responder, std::move(*activated));
-    }
-    responder.Resolve("null");
+    lib::Answer(responder, std::move(*created));
 }
 
 Task<void> OpenWallpaperViewerTask(AppHandle app, InvokeRequest request, Responder responder) {
@@ -55,14 +99,14 @@ Task<void> OpenWallpaperViewerTask(AppHandle app, InvokeRequest request, Respond
     auto subtitle = records::ReadTextArg(args, "subtitle");
     if (!subtitle) co_return responder.Reject(subtitle.error());
 
-    const auto shell = window::ShellContextFor(app);
+    const auto job = std::make_shared<const ViewerJob>(
+        ViewerJob{window::ShellContextFor(app), std::move(*src), std::move(*title), std::move(*subtitle)});
     // An open viewer is updated by the settings page itself; nothing changes here.
-    if (auto windows = shell.windows(); windows && windows->Exists(window::kWallpaperViewerLabel))
-        co_return responder.Resolve("null");
-    auto created = co_await framework::RunBlocking(
-        app.BlockingPool(), [shell, src = *src, title = *title, subtitle = *subtitle] {
-            return window::CreateWallpaperViewer(shell, src, title, subtitle);
-        });
+    if (ViewerOpen(job->shell)) co_return responder.Resolve("null");
+    auto work = [job = job.get()] {
+        return window::CreateWallpaperViewer(job->shell, job->src, job->title, job->subtitle);
+    };
+    auto created = co_await framework::RunBlocking(app.BlockingPool(), std::move(work));
     if (!created) co_return responder.Reject("Failed to create wallpaper viewer window: " + created.error());
     lib::Answer(responder, std::move(*created));
 }

@@ -190,7 +190,11 @@ public:
         std::erase_if(m_handlers, [&](const auto& entry) { return entry.second.first == l; });
         return {};
     }
-    void Shutdown() override { windows.clear(); }
+    // Drops the windows and their handlers (which may hold the manager themselves).
+    void Shutdown() override {
+        windows.clear();
+        m_handlers.clear();
+    }
     Status StartDragging(const std::string& l) override { return Set(l, [](FakeWindow&) {}); }
     Result<void*> NativeHandle(const std::string& l) override {
         return Get(l, [](FakeWindow& w) { return w.handle; });

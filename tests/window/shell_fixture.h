@@ -129,6 +129,13 @@ protected:
         shell.warn = [this](const std::string& line) { warnings.push_back(line); };
     }
 
+    // The windows' handlers and the queued threads hold the context, which holds them.
+    ~ShellFixture() override {
+        windows->Shutdown();
+        timers->threads.clear();
+        timers->posted.clear();
+    }
+
     void Advance(std::chrono::milliseconds duration) { *now += duration; }
 
     std::size_t EventCount(const std::string& name) const {
