@@ -115,7 +115,8 @@ test("create_settings_window and activate_settings_window show a settings window
   expect(await invokeInPage(page, "create_settings_window", { returnToMain: true })).toEqual({ ok: true, value: null });
   expect(new URL(listed("settings")!.page).search).toBe("?page=settings&tab=about");
 
-  expect(await invokeInPage(settingsPage, "close_settings_window", { returnToMain: false })).toMatchObject({ ok: true });
+  // Closed from the launchpad's page: the settings page's own connection ends with its window.
+  expect(await invokeInPage(page, "close_settings_window", { returnToMain: false })).toEqual({ ok: true, value: null });
   await expect.poll(() => listed("settings")).toBeUndefined();
 });
 
