@@ -34,6 +34,23 @@ public:
         m_lastActivationAt = at;
     }
 
+    // Records an activation now unless the last accepted one is less than `debounce` ago
+    // (whole milliseconds, rounded down; a clock that ran backwards counts as 0). The check
+    // and the record happen under the one lock, so two racing activations accept once.
+    bool AcceptActivation(std::chrono::milliseconds debounce) {
+        std::lock_guard lock(m_activationMutex);
+        const auto now = Now();
+        if (m_lastActivationAt) {
+            const auto elapsed = now - *m_lastActivationAt;
+            const auto millis = elapsed.count() < 0
+                                    ? std::chrono::milliseconds(0)
+                                    : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
+            if (millis < debounce) return false;
+        }
+        m_lastActivationAt = now;
+        return true;
+    }
+
     // True while the stored instant lies after now.
     bool IsHideSuppressed() const {
         const auto until = HideSuppressedUntil();

@@ -7,6 +7,7 @@
 #include "commands/icon_preview.h"
 #include "commands/layout.h"
 #include "commands/shortcut.h"
+#include "commands/window.h"
 
 namespace pinnacove::lib {
 
@@ -40,11 +41,11 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "search_files") return false;  // not built yet
             return false;
         case 13:
-            if (name == "toggle_window") return false;  // not built yet
+            if (name == "toggle_window") return commands::ToggleWindow(app, request, responder), true;
             return false;
         case 15:
-            if (name == "activate_window") return false;  // not built yet
-            if (name == "set_window_mode") return false;  // not built yet
+            if (name == "activate_window") return commands::ActivateWindow(app, request, responder), true;
+            if (name == "set_window_mode") return commands::SetWindowMode(app, request, responder), true;
             if (name == "create_new_file") return false;  // not built yet
             return false;
         case 17:
@@ -53,7 +54,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "ai_classify_icons") return false;  // not built yet
             return false;
         case 18:
-            if (name == "apply_window_style") return false;  // not built yet
+            if (name == "apply_window_style") return commands::ApplyWindowStyle(app, request, responder), true;
             if (name == "get_layout_payload") return commands::GetLayoutPayload(app, request, responder), true;
             if (name == "set_layout_payload") return commands::SetLayoutPayload(app, request, responder), true;
             if (name == "import_app_entries") return commands::ImportAppEntries(app, request, responder), true;
@@ -68,7 +69,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "optimize_icon_image") return false;  // not built yet
             return false;
         case 20:
-            if (name == "activate_main_window") return false;  // not built yet
+            if (name == "activate_main_window") return commands::ActivateMainWindow(app, request, responder), true;
             if (name == "get_icon_edit_source") return commands::GetIconEditSource(app, request, responder), true;
             if (name == "import_dropped_paths") return commands::ImportDroppedPaths(app, request, responder), true;
             if (name == "get_launcher_catalog") return false;  // not built yet
@@ -78,13 +79,13 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "check_for_app_update") return false;  // not built yet
             return false;
         case 21:
-            if (name == "close_settings_window") return false;  // not built yet
-            if (name == "open_wallpaper_viewer") return false;  // not built yet
+            if (name == "close_settings_window") return commands::CloseSettingsWindow(app, request, responder), true;
+            if (name == "open_wallpaper_viewer") return commands::OpenWallpaperViewer(app, request, responder), true;
             if (name == "get_drag_preview_icon") return commands::GetDragPreviewIcon(app, request, responder), true;
             if (name == "fetch_wallpaper_image") return false;  // not built yet
             return false;
         case 22:
-            if (name == "create_settings_window") return false;  // not built yet
+            if (name == "create_settings_window") return commands::CreateSettingsWindow(app, request, responder), true;
             if (name == "get_icon_manager_items") return commands::GetIconManagerItems(app, request, responder), true;
             if (name == "get_custom_icon_source") return commands::GetCustomIconSource(app, request, responder), true;
             if (name == "check_persisted_update") return false;  // not built yet
@@ -95,8 +96,8 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "ai_organize_icons_agent") return false;  // not built yet
             return false;
         case 24:
-            if (name == "notify_main_window_ready") return false;  // not built yet
-            if (name == "activate_settings_window") return false;  // not built yet
+            if (name == "notify_main_window_ready") return commands::NotifyMainWindowReady(app, request, responder), true;
+            if (name == "activate_settings_window") return commands::ActivateSettingsWindow(app, request, responder), true;
             if (name == "record_search_result_run") return false;  // not built yet
             if (name == "save_background_original") return false;  // not built yet
             if (name == "load_background_original") return false;  // not built yet
@@ -111,7 +112,7 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "get_builtin_icon_categories") return commands::GetBuiltinIconCategories(app, request, responder), true;
             return false;
         case 28:
-            if (name == "sync_window_persistent_state") return false;  // not built yet
+            if (name == "sync_window_persistent_state") return commands::SyncWindowPersistentState(app, request, responder), true;
             if (name == "get_default_launcher_folders") return false;  // not built yet
             if (name == "get_complete_search_snapshot") return false;  // not built yet
             return false;
@@ -123,8 +124,8 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "get_updater_configuration_status") return false;  // not built yet
             return false;
         case 37:
-            if (name == "get_main_window_always_on_top_enabled") return false;  // not built yet
-            if (name == "set_main_window_always_on_top_enabled") return false;  // not built yet
+            if (name == "get_main_window_always_on_top_enabled") return commands::GetMainWindowAlwaysOnTopEnabled(app, request, responder), true;
+            if (name == "set_main_window_always_on_top_enabled") return commands::SetMainWindowAlwaysOnTopEnabled(app, request, responder), true;
             return false;
         default:
             return false;

@@ -37,6 +37,8 @@
 #include "tray/tray.h"
 #include "tray_icon/tray_icon.h"
 #include "window_icon/window_icon.h"
+#include "window/main_window.h"
+#include "window/shell_hooks.h"
 
 namespace pinnacove::lib {
 namespace {
@@ -56,20 +58,44 @@ startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, sta
                                      [app] { return OpenSettings(app); }, &Warn});
 }
 
-// What the tray and the launchpad shortcut ask of the launchpad window. Until the window
-// code is connected here, only the visibility query is answered (from the window manager);
-// the other actions do nothing.
+// The search engine is stopped before the process ends; until search exists there is
+// nothing to stop.
+void ShutdownSearchRuntime() {}
+
+// What the tray and the launchpad shortcut ask of the launchpad window.
 launchpad_actions::LaunchpadActions ShellLaunchpadActions() {
     launchpad_actions::LaunchpadActions actions;
-    actions.isMainWindowVisible = [](const framework::AppHandle& app) {
-        const auto windows = app.State<framework::WindowSystem>().Manager();
-        if (!windows || !windows->Exists("main")) return false;
-        const auto visible = windows->IsVisible("main");
-        return visible && *visible;
-    };
-    // The search runtime does not exist yet; stopping it is nothing to do.
-    actions.shutdownSearchRuntime = [](const framework::AppHandle&) {};
+    actions.activateMainWindow = &window::ActivateLaunchpad;
+    actions.toggleMainWindow = &window::ToggleLaunchpad;
+    actions.isMainWindowVisible = &window::IsLaunchpadVisible;
+    // Opening the settings window also brings it forward, so there is no separate step.
+    actions.createSettingsWindow = &window::OpenSettingsWindow;
+    actions.shutdownSearchRuntime = [](const framework::AppHandle&) { ShutdownSearchRuntime(); };
     return actions;
+}
+
+// The window code's process-wide hooks hold the application handle; they are connected at
+// start-up and let go at exit so that nothing outlives the application.
+std::optional<std::uint64_t> g_visibilityListener;
+
+void ConnectWindowHooks(const framework::AppHandle& app) {
+    window::WindowIconHooks icons;
+    icons.loadWindowIcon = [app](std::uint32_t edge) { return window_icon::LoadWindowIcon(app, edge); };
+#ifdef _WIN32
+    icons.applyForScale = [app](framework::WindowManager&, const std::string& label) {
+        return window_icon::ApplyWindowIconForScale(app, label);
+    };
+    icons.scaleChangeHandler = [app](const std::string&) { return window_icon::RefreshWindowIconsForDpi(app); };
+#endif
+    window::SetWindowIconHooks(std::move(icons));
+    // The tray's show/hide item follows the launchpad.
+    g_visibilityListener = window::AddLaunchpadVisibilityListener([app] { tray::RefreshTrayMenu(app); });
+}
+
+void DisconnectWindowHooks() {
+    if (g_visibilityListener) window::RemoveLaunchpadVisibilityListener(*g_visibilityListener);
+    g_visibilityListener.reset();
+    window::SetWindowIconHooks({});
 }
 
 std::optional<std::filesystem::path> ExecutableFolder() {
@@ -80,22 +106,20 @@ std::optional<std::filesystem::path> ExecutableFolder() {
 
 // A second start of the program only brings this instance forward; its arguments and
 // working folder have no effect.
-[[maybe_unused]] void OnSecondInstance(const framework::AppHandle&, std::vector<std::string>, std::string) {
+[[maybe_unused]] void OnSecondInstance(const framework::AppHandle& app, std::vector<std::string>, std::string) {
     if (framework::LogEnabled(framework::LogLevel::Info)) {
         framework::Log(framework::LogLevel::Info, "pinnacove_lib",
                        "single instance triggered: activating existing window");
     }
+    window::ActivateLaunchpad(app);
 }
-
-// The search engine is stopped before the process ends; until search exists there is
-// nothing to stop.
-void ShutdownSearchRuntime() {}
 
 // Sees every loop event after the framework; acts only on exit and never prevents it.
 void OnRunEvent(const framework::AppHandle& app, const framework::RunEvent& event) {
     if (event.kind != framework::RunEventKind::Exit) return;
     ShutdownSearchRuntime();
     tray::ReleaseTray(app);
+    DisconnectWindowHooks();
 }
 
 // The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
@@ -106,6 +130,7 @@ Status SetupApp(const framework::AppHandle& app) {
     }
 
     language::ResolveUiLanguage(app, {[app] { return OpenSettings(app); }, ExecutableFolder(), &Warn});
+    ConnectWindowHooks(app);
 
     const auto persistent = ReadSetting(app, "windowPersistent");
     app.State<app_state::MainWindowState>().windowPersistent = !persistent || !persistent->is_boolean() ||
@@ -114,8 +139,9 @@ Status SetupApp(const framework::AppHandle& app) {
     // The only step whose failure ends start-up.
     if (auto tray = tray::BuildTray(app); !tray) return tray;
 
-    auto address = app.PageAddress("main");
-    if (!address) return std::move(address).takeError();
+    // The launchpad exists from here on, hidden until an activation and its page's ready
+    // report.
+    window::CreateLaunchpadWindow(app);
 
     InstallConsoleExitHandler(app);
 
@@ -126,10 +152,14 @@ Status SetupApp(const framework::AppHandle& app) {
 
     launchpad_shortcut::RegisterLaunchpadShortcut(app, {[app] { return OpenSettings(app); }, &Warn});
 
+    if (startup::ShouldShowOnLaunch(ExecutableFolder(), CommandLineArguments(), &startup::TakeMarkerFile)) {
+        window::ActivateLaunchpad(app);
+    }
+
     // Tools that drive the page from outside (scripts/run, the end-to-end tests) ask for the
     // address; it carries the window's token, so it is printed only when asked for.
     if (const char* print = std::getenv("PINNACOVE_PRINT_PAGE_ADDRESS"); print && std::strcmp(print, "1") == 0) {
-        std::printf("Launchpad page: %s\n", address->c_str());
+        if (auto address = app.PageAddress("main")) std::printf("Launchpad page: %s\n", address->c_str());
     }
     std::fflush(stdout);
     return {};
