@@ -14,6 +14,7 @@ namespace pinnacove::lib {
 inline nlohmann::json ToJson(const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
+inline nlohmann::json ToJson(bool value) { return nlohmann::json(value); }
 
 inline void Answer(framework::Responder& responder, Status status) {
     if (status) {

@@ -7,6 +7,7 @@
 #include "commands/icon_preview.h"
 #include "commands/layout.h"
 #include "commands/shortcut.h"
+#include "commands/startup.h"
 #include "commands/window.h"
 
 namespace pinnacove::lib {
@@ -117,10 +118,10 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
             if (name == "get_complete_search_snapshot") return false;  // not built yet
             return false;
         case 29:
-            if (name == "get_launch_on_startup_enabled") return false;  // not built yet
+            if (name == "get_launch_on_startup_enabled") return commands::GetLaunchOnStartupEnabled(app, request, responder), true;
             return false;
         case 32:
-            if (name == "update_launch_on_startup_enabled") return false;  // not built yet
+            if (name == "update_launch_on_startup_enabled") return commands::UpdateLaunchOnStartupEnabled(app, request, responder), true;
             if (name == "get_updater_configuration_status") return false;  // not built yet
             return false;
         case 37:

@@ -24,6 +24,7 @@
 #include "app_state/shell_states.h"
 #include "base/paths.h"
 #include "ai/run_registry.h"
+#include "commands/startup.h"
 #include "lib/console_exit.h"
 #include "lib/context_thread.h"
 #include "lib/dispatcher.h"
@@ -48,14 +49,21 @@ void Warn(const std::string& line) {
     std::fflush(stderr);
 }
 
-startup::LaunchOnStartup LaunchOnStartupFor(const framework::AppHandle& app, startup::RunKey& runKey) {
-    return startup::LaunchOnStartup({&runKey,
-                                     []() -> Result<std::string> {
-                                         auto path = ExecutablePath();
-                                         if (!path) return std::move(path).takeError();
-                                         return PathToUtf8(*path);
-                                     },
-                                     [app] { return OpenSettings(app); }, &Warn});
+Result<std::string> ExecutablePathText() {
+    auto path = ExecutablePath();
+    if (!path) return std::move(path).takeError();
+    return PathToUtf8(*path);
+}
+
+std::shared_ptr<commands::LaunchOnStartupHost> LaunchOnStartupHostForSystem() {
+    auto host = std::make_shared<commands::LaunchOnStartupHost>();
+#ifdef _WIN32
+    host->runKey = startup::CreateSystemRunKey();
+#endif
+    host->executablePath = &ExecutablePathText;
+    host->openSettings = &OpenSettings;
+    host->warn = &Warn;
+    return host;
 }
 
 // The search engine is stopped before the process ends; until search exists there is
@@ -145,10 +153,7 @@ Status SetupApp(const framework::AppHandle& app) {
 
     InstallConsoleExitHandler(app);
 
-#ifdef _WIN32
-    auto runKey = startup::CreateSystemRunKey();
-    LaunchOnStartupFor(app, *runKey).Sync();
-#endif
+    if (auto launch = app.State<commands::LaunchOnStartupHost>().For(app)) launch->Sync();
 
     launchpad_shortcut::RegisterLaunchpadShortcut(app, {[app] { return OpenSettings(app); }, &Warn});
 
@@ -217,7 +222,8 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
         .Manage(std::make_shared<app_state::MainWindowState>())
         .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
         .Manage(std::make_shared<app_state::TrayState>())
-        .Manage(std::make_shared<ai::AiRunRegistry>());
+        .Manage(std::make_shared<ai::AiRunRegistry>())
+        .Manage(LaunchOnStartupHostForSystem());
 
     // The constant application context, built on its own thread as the framework expects.
     framework::AppConfig config;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/startup.h"
+#include "lib/dispatcher.h"
 #include "startup/launch_on_startup.h"
 #include "support/test_app.h"
 
@@ -175,6 +177,50 @@ TEST(ShouldShowOnLaunch, MarkerWinsOverHiddenAndIsTakenOnce) {
     EXPECT_TRUE(startup::ShouldShowOnLaunch(dir.path(), {"--HIDDEN"}, &startup::TakeMarkerFile));
     EXPECT_TRUE(startup::ShouldShowOnLaunch(dir.path(), {"--hidden=1", "x"}, &startup::TakeMarkerFile));
     EXPECT_TRUE(startup::ShouldShowOnLaunch(std::nullopt, {}, &startup::TakeMarkerFile));
+}
+
+// The settings page's two commands, through the dispatcher, over a fake Run value.
+TEST(LaunchOnStartupCommands, SwitchAndReadThroughTheDispatcher) {
+    auto runKey = std::make_unique<FakeRunKey>();
+    FakeRunKey* key = runKey.get();
+    auto settings = std::make_shared<FakeSettings>();
+    auto host = std::make_shared<commands::LaunchOnStartupHost>();
+    host->runKey = std::move(runKey);
+    host->executablePath = []() -> Result<std::string> { return std::string("C:\\Apps\\pinnacove.exe"); };
+    host->openSettings = [settings](const framework::AppHandle&) -> Result<std::shared_ptr<startup::SettingsFile>> {
+        return std::shared_ptr<startup::SettingsFile>(settings);
+    };
+    host->warn = [](const std::string&) {};
+    testing::TestApp app({.configure = [host](framework::AppBuilder& builder) { builder.Manage(host); }});
+
+    auto call = [&](const std::string& command, nlohmann::json args) {
+        std::pair<bool, std::string> answer;
+        framework::InvokeRequest request{command, std::move(args)};
+        framework::Responder responder(command, [&](bool ok, std::string text) { answer = {ok, std::move(text)}; });
+        EXPECT_TRUE(lib::DispatchCommand(app.handle(), request, responder));
+        return answer;
+    };
+    EXPECT_EQ(call("update_launch_on_startup_enabled", {{"enabled", true}}), std::make_pair(true, std::string("true")));
+    EXPECT_EQ(key->value, "\"C:\\Apps\\pinnacove.exe\" --hidden");
+    EXPECT_EQ(settings->saved["launchOnStartup"], true);
+    EXPECT_EQ(call("get_launch_on_startup_enabled", nlohmann::json::object()), std::make_pair(true, std::string("true")));
+    key->value.reset();  // switched off outside the program: the registry wins
+    EXPECT_EQ(call("get_launch_on_startup_enabled", nlohmann::json::object()), std::make_pair(true, std::string("false")));
+    EXPECT_EQ(call("update_launch_on_startup_enabled", {{"enabled", "yes"}}).second,
+              nlohmann::json("invalid args `enabled` for command `update_launch_on_startup_enabled`: invalid type: string "
+                             "\"yes\", expected a boolean")
+                  .dump());
+}
+
+TEST(LaunchOnStartupCommands, WithoutARegistryTheCommandsSaySo) {
+    testing::TestApp app({.configure = [](framework::AppBuilder& builder) {
+        builder.Manage(std::make_shared<commands::LaunchOnStartupHost>());
+    }});
+    std::pair<bool, std::string> answer;
+    framework::InvokeRequest request{"get_launch_on_startup_enabled"};
+    framework::Responder responder(request.command, [&](bool ok, std::string text) { answer = {ok, std::move(text)}; });
+    ASSERT_TRUE(lib::DispatchCommand(app.handle(), request, responder));
+    EXPECT_EQ(answer, std::make_pair(false, std::string("\"Launch at logon is only available on Windows\"")));
 }
 
 }  // namespace
