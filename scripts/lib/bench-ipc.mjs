@@ -30,6 +30,7 @@ const warmup = option("--warmup", 100);
 const BENCHMARKS = [
   { label: "get_layout_payload (missing key)", cmd: "get_layout_payload", args: { key: "bench.ipc.missing-key" } },
   { label: "plugin:app|version", cmd: "plugin:app|version", args: {} },
+  { label: "get_main_window_always_on_top_enabled", cmd: "get_main_window_always_on_top_enabled", args: {} },
 ];
 
 function startBackend() {

@@ -274,7 +274,13 @@ private:
 void ServerImpl::Accept() {
     m_acceptor.async_accept(asio::make_strand(m_io), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !self->m_acceptor.is_open()) return;
-        if (!ec) std::make_shared<HttpSession>(std::move(socket), self)->Start();
+        if (!ec) {
+            // Calls and answers are small messages that should leave at once, not wait for
+            // the peer's acknowledgement of the previous one.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(std::move(socket), self)->Start();
+        }
         self->Accept();
     });
 }
