@@ -147,11 +147,13 @@ void ImportAppEntries(const AppHandle& app, InvokeRequest& request, Responder& r
     if (!entries) return responder.Reject(entries.error());
     framework::Spawn(app.Runtime(), [](AppHandle app, std::vector<records::CreateIconEntryInput> entries,
                                        Responder responder) -> framework::Task<void> {
-        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), [app, entries = std::move(entries)] {
+        // Named, not built inside the co_await: GCC 12 destroys such a temporary's captures twice.
+        auto job = [app, entries = std::move(entries)] {
             auto context = Context(app);
             if (!context) return Result<records::ImportStats>(std::move(context).takeError());
             return icons::ImportAppEntries(*context, entries);
-        });
+        };
+        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), std::move(job));
         if (!outcome) co_return responder.Reject("Failed to import app entries: " + outcome.error());
         AnswerRecord(responder, *outcome);
     }(app, std::move(entries).value(), std::move(responder)));
@@ -159,11 +161,12 @@ void ImportAppEntries(const AppHandle& app, InvokeRequest& request, Responder& r
 
 void ScanInvalidIcons(const AppHandle& app, InvokeRequest&, Responder& responder) {
     framework::Spawn(app.Runtime(), [](AppHandle app, Responder responder) -> framework::Task<void> {
-        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), [app] {
+        auto job = [app] {
             auto context = Context(app);
             if (!context) return Result<std::vector<records::InvalidIconEntry>>(std::move(context).takeError());
             return icons::ScanInvalidIcons(*context);
-        });
+        };
+        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), std::move(job));
         if (!outcome) co_return responder.Reject("Failed to scan invalid icons: " + outcome.error());
         AnswerRecord(responder, *outcome);
     }(app, std::move(responder)));

@@ -87,7 +87,9 @@ auto HopAndRun(Post post, F job) -> Task<Result<Stored<std::invoke_result_t<F&>>
 }  // namespace detail
 
 // Runs `job` on the blocking pool and resumes on the runtime. The result is the job's value,
-// or the join error ("task panicked: ...") when the job threw.
+// or the join error ("task panicked: ...") when the job threw. Name a job that owns anything
+// before the co_await (`auto job = [...] {...}; co_await RunBlocking(pool, std::move(job));`):
+// GCC 12 destroys the captures of a lambda built inside a co_await expression twice.
 template <class F>
 auto RunBlocking(boost::asio::thread_pool& pool, F&& job) {
     return detail::HopAndRun([&pool](auto work) { boost::asio::post(pool, std::move(work)); },
