@@ -91,11 +91,19 @@ public:
         m_port = m_acceptor.local_endpoint().port();
         m_origin = "http://127.0.0.1:" + std::to_string(m_port);
         m_host = "127.0.0.1:" + std::to_string(m_port);
+        // Pages load code, styles and data only from this server and talk only to its socket.
+        // Scripts from the back end arrive over the page's own authenticated socket and run
+        // through eval, hence 'unsafe-eval'; inline and foreign scripts stay blocked.
+        m_csp = "default-src 'self'; script-src 'self' 'unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+                "img-src 'self' data: blob:; media-src 'self' data: blob:; font-src 'self' data:; "
+                "connect-src 'self' ws://" + m_host + "; worker-src 'self' blob:; object-src 'none'; "
+                "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
         Accept();
         return {};
     }
 
     std::uint16_t Port() const noexcept override { return m_port; }
+    const std::string& ContentSecurityPolicy() const noexcept { return m_csp; }
 
     Result<std::string> OpenWindow(const std::string& label) override {
         auto token = RandomHex(16);
@@ -180,6 +188,7 @@ private:
     AssetTable m_assets;
     Handlers m_handlers;
     std::uint16_t m_port = 0;
+    std::string m_csp;
     std::string m_origin;
     std::string m_host;
     std::mutex m_mutex;
@@ -251,6 +260,7 @@ private:
         // The page address holds the window's token: never hand it to other sites.
         response->set("Referrer-Policy", "no-referrer");
         response->set("X-Content-Type-Options", "nosniff");
+        response->set("Content-Security-Policy", m_server->ContentSecurityPolicy());
         response->keep_alive(m_request.keep_alive());
         response->prepare_payload();
         http::async_write(m_stream, *response,

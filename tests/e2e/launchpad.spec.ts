@@ -120,6 +120,31 @@ test("an unknown command is rejected with the back end's message", async ({ page
   });
 });
 
+test("the page's content policy blocks foreign and inline code", async ({ page }) => {
+  test.setTimeout(60_000);
+  await openLaunchpad(page);
+  const blocked = await page.evaluate(async () => {
+    const violations: string[] = [];
+    document.addEventListener("securitypolicyviolation", (event) => violations.push(event.effectiveDirective));
+    const inline = document.createElement("script");
+    inline.textContent = "window.__inlineRan = true;";
+    document.head.appendChild(inline);
+    let foreignFetch = "allowed";
+    try {
+      await fetch("http://example.invalid/");
+    } catch {
+      foreignFetch = "refused";
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    return {
+      inlineRan: (window as unknown as { __inlineRan?: boolean }).__inlineRan === true,
+      foreignFetch,
+      violations: [...new Set(violations)].sort(),
+    };
+  });
+  expect(blocked).toEqual({ inlineRan: false, foreignFetch: "refused", violations: ["connect-src", "script-src-elem"] });
+});
+
 test("plug-in commands pass the permission table or fail with its text", async ({ page }) => {
   test.setTimeout(60_000);
   await openLaunchpad(page);

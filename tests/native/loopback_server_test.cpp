@@ -98,6 +98,11 @@ TEST_F(LoopbackServerTest, ServesDecompressedAssetsUnderTheWindowPath) {
     EXPECT_EQ(page.body(), kIndex);
     EXPECT_EQ(page[http::field::content_type], "text/html; charset=utf-8");
     EXPECT_EQ(page["Referrer-Policy"], "no-referrer");
+    // Only this server's own code, and only its own socket.
+    const std::string csp(page["Content-Security-Policy"]);
+    EXPECT_NE(csp.find("default-src 'self'"), std::string::npos) << csp;
+    EXPECT_NE(csp.find("script-src 'self' 'unsafe-eval';"), std::string::npos) << csp;
+    EXPECT_NE(csp.find("connect-src 'self' ws://127.0.0.1:" + m_port + ";"), std::string::npos) << csp;
 
     EXPECT_EQ(get(m_base).body(), kIndex);
     auto script = get(m_base + "assets/app-1a2b.js");
