@@ -232,6 +232,19 @@ TEST(IcoFrames, TheBuiltInLogoHasSquareFramesForEveryTraySize) {
     auto largest = ChooseSquareFrame(*frames, WindowIconEdge(8.0));
     ASSERT_TRUE(largest);
     EXPECT_EQ((*frames)[*largest].width, 256u);
+
+    // The built-in file's frames, and what each wanted edge picks from them.
+    std::vector<std::uint32_t> edges;
+    for (const auto& frame : *frames) edges.push_back(frame.width);
+    EXPECT_EQ(edges, (std::vector<std::uint32_t>{16, 24, 32, 48, 64, 72, 80, 96, 128, 256}));
+    const std::pair<std::uint32_t, std::uint32_t> picks[] = {{16, 16}, {20, 24}, {24, 24}, {28, 32}, {32, 32},
+                                                             {40, 48}, {48, 48}, {56, 64}, {64, 64}, {80, 80},
+                                                             {96, 96}, {112, 128}, {128, 128}};
+    for (const auto& [wanted, frame] : picks) {
+        auto index = ChooseSquareFrame(*frames, wanted);
+        ASSERT_TRUE(index) << wanted;
+        EXPECT_EQ((*frames)[*index].width, frame) << wanted;
+    }
 }
 
 }  // namespace
