@@ -249,10 +249,15 @@ test("Ctrl+Space shows the launchpad when it is released, not when it is pressed
   });
   await expect.poll(mainVisible).toBe(true);
   await expect.poll(shows).toBe(1);
+  const firstShown = Date.now();
   await expect.poll(() => trayTexts()["tray-status"]).toBe("启动台当前: 已显示");
 
   // The shortcut only ever brings the launchpad up: pressed again while it shows, it is
-  // shown (and announced) again and stays on screen.
+  // shown (and announced) again and stays on screen. An activation within 300 ms of the
+  // last one is ignored, and for 1.2 s after it the launchpad is raised again and again
+  // (under Wine each raise can let held keys go): the second press comes after both, which
+  // are rules of time with no event to wait for.
+  await new Promise((r) => setTimeout(r, Math.max(0, firstShown + 1_300 - Date.now())));
   await drive("keys", "down");
   await drive("keys", "up");
   await expect.poll(shows).toBe(2);
