@@ -134,6 +134,12 @@ export class Backend {
     return new Backend(child, parsePageAddress(address), output, exited);
   }
 
+  /** The exit code once the process has ended by itself, or null if it still runs after `timeoutMs`. */
+  async waitForExit(timeoutMs: number): Promise<number | null> {
+    const ended = await Promise.race([this.exited.then(() => true), delay(timeoutMs).then(() => false)]);
+    return ended ? this.child.exitCode : null;
+  }
+
   /** SIGTERM, then SIGKILL if the process is still there after 5 s; resolves once it has exited. */
   async stop(): Promise<void> {
     await stopChild(this.child, this.exited);

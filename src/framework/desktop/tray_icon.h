@@ -3,6 +3,7 @@
 // finds them by id, and the "tray" plug-in that removes every icon at the exit event.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "framework/desktop/tray_listing.h"
 #include "framework/desktop/tray_menu.h"
 #include "framework/desktop/win32_handles.h"
 #include "framework/plugin.h"
@@ -42,6 +44,9 @@ struct TrayIconOptions {
     bool menuOnLeftClick = true;
     std::function<void(const TrayIconEvent&)> onIconEvent;
     std::function<void(const TrayMenuEvent&)> onMenuEvent;
+    // Where tools outside the program read the icon's state; none unless asked for
+    // (TrayIcons takes it from PINNACOVE_TRAY_LIST).
+    std::shared_ptr<TrayListFile> listing;
 };
 
 // Owns one notification-area icon: its hidden window (a top-level one, since message-only
@@ -94,6 +99,9 @@ private:
     Status ApplyTooltip();
     void RequestApply();
     void UpdateOpenMenu();
+    // Rewrites the tray list, when there is one, with this icon's current state.
+    void Publish();
+    TrayListIcon Listed() const;
     bool OnOwnerThread() const { return GetCurrentThreadId() == m_thread; }
 
     const std::string m_id;
@@ -103,9 +111,11 @@ private:
     win32::IconHandle m_image;
     std::function<void(const TrayIconEvent&)> m_onIconEvent;
     std::function<void(const TrayMenuEvent&)> m_onMenuEvent;
+    const std::shared_ptr<TrayListFile> m_listing;
     win32::WindowHandle m_window;
-    bool m_version4 = false;
+    std::atomic<bool> m_version4{false};  // written on the main thread, listed from any
     HMENU m_openMenu = nullptr;  // while TrackPopupMenu runs; owned by ShowMenu
+    std::atomic<bool> m_menuOpen{false};
 
     mutable std::mutex m_mutex;  // guards the fields below
     TrayMenuModel m_model;
@@ -120,12 +130,17 @@ private:
 // ById from any thread, under the registry's lock.
 class TrayIcons {
 public:
+    TrayIcons() : m_listing(TrayListFile::FromEnvironment()) {}
+    // Lists the icons in `listing` instead of the file PINNACOVE_TRAY_LIST names (tests).
+    explicit TrayIcons(std::shared_ptr<TrayListFile> listing) : m_listing(std::move(listing)) {}
+
     Result<std::shared_ptr<TrayIcon>> Add(TrayIconOptions options);
     std::shared_ptr<TrayIcon> ById(std::string_view id) const;
     Status Remove(std::string_view id);
     void RemoveAll();
 
 private:
+    const std::shared_ptr<TrayListFile> m_listing;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> m_icons;
 };

@@ -45,6 +45,7 @@ TrayIcon::TrayIcon(Private, TrayIconOptions options, TrayMenuModel model)
       m_image(std::move(options.image)),
       m_onIconEvent(std::move(options.onIconEvent)),
       m_onMenuEvent(std::move(options.onMenuEvent)),
+      m_listing(std::move(options.listing)),
       m_model(std::move(model)),
       m_tooltip(std::move(options.tooltip)) {}
 
@@ -56,6 +57,7 @@ Result<std::shared_ptr<TrayIcon>> TrayIcon::Create(TrayIconOptions options) {
     if (auto attached = icon->Attach(); !attached) {
         return Err("Failed to add tray icon `" + id + "`: " + attached.error());
     }
+    icon->Publish();
     return icon;
 }
 
@@ -88,6 +90,7 @@ TrayIcon::~TrayIcon() {
     Shell_NotifyIconW(NIM_DELETE, &nid);
     SetWindowLongPtrW(m_window.Get(), GWLP_USERDATA, 0);
     PostMessageW(m_window.Release(), WM_CLOSE, 0, 0);
+    if (m_listing) m_listing->Remove(m_id);
 }
 
 bool TrayIcon::AddToShell() {
@@ -245,8 +248,12 @@ void TrayIcon::ShowMenu(POINT at) {
     SetForegroundWindow(window);
     const UINT align = GetSystemMetrics(SM_MENUDROPALIGNMENT) ? TPM_RIGHTALIGN : TPM_LEFTALIGN;
     m_openMenu = menu.Get();
+    m_menuOpen = true;
+    Publish();
     TrackPopupMenuEx(menu.Get(), TPM_RIGHTBUTTON | TPM_BOTTOMALIGN | align, at.x, at.y, window, nullptr);
     m_openMenu = nullptr;
+    m_menuOpen = false;
+    if (!Removed()) Publish();
     if (!Removed()) PostMessageW(window, WM_NULL, 0, 0);
 }
 
@@ -274,6 +281,7 @@ Status TrayIcon::SetItemText(std::string_view itemId, std::string text) {
         if (auto set = m_model.SetText(itemId, std::move(text)); !set) return set;
     }
     RequestApply();
+    Publish();
     return {};
 }
 
@@ -286,6 +294,7 @@ Status TrayIcon::SetItemEnabled(std::string_view itemId, bool enabled) {
         if (auto set = m_model.SetEnabled(itemId, enabled); !set) return set;
     }
     RequestApply();
+    Publish();
     return {};
 }
 
@@ -296,6 +305,7 @@ Status TrayIcon::SetTooltip(std::string tooltip) {
         m_tooltip = std::move(tooltip);
         m_tooltipDirty = true;
     }
+    Publish();
     if (OnOwnerThread()) {
         {
             std::lock_guard lock(m_mutex);
@@ -320,6 +330,23 @@ std::vector<TrayMenuEntry> TrayIcon::MenuEntries() const {
 bool TrayIcon::Removed() const {
     std::lock_guard lock(m_mutex);
     return m_removed;
+}
+
+void TrayIcon::Publish() {
+    if (m_listing) m_listing->Update([this] { return Listed(); });
+}
+
+TrayListIcon TrayIcon::Listed() const {
+    TrayListIcon listed;
+    listed.id = m_id;
+    listed.menuOpen = m_menuOpen;
+    listed.iconId = m_iconId;
+    listed.callbackMessage = kCallbackMessage;
+    listed.version4 = m_version4;
+    std::lock_guard lock(m_mutex);
+    listed.tooltip = m_tooltip;
+    listed.menu = m_model.Entries();
+    return listed;
 }
 
 TrayIcon::NativeInfo TrayIcon::Native() const {
@@ -410,6 +437,7 @@ void TrayIcon::Remove() {
     nid.hWnd = m_window.Get();
     nid.uID = m_iconId;
     Shell_NotifyIconW(NIM_DELETE, &nid);
+    if (m_listing) m_listing->Remove(m_id);
     if (m_openMenu) EndMenu();
     m_onIconEvent = nullptr;
     m_onMenuEvent = nullptr;
@@ -420,6 +448,7 @@ void TrayIcon::Remove() {
 
 Result<std::shared_ptr<TrayIcon>> TrayIcons::Add(TrayIconOptions options) {
     const std::string id = options.id;
+    if (!options.listing) options.listing = m_listing;
     {
         std::lock_guard lock(m_mutex);
         if (m_icons.contains(id)) return Err("Failed to add tray icon `" + id + "`: an icon with this id exists");

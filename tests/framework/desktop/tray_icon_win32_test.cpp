@@ -3,6 +3,10 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -101,6 +105,55 @@ TEST(Win32TrayIcon, IsAddedChangedAndRemovedInTheNotificationArea) {
     const auto late = (*icon)->SetItemText("tray-quit", "Quit");
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error(), "Failed to set the text of tray menu item `tray-quit`: the icon `main` was removed");
+}
+
+nlohmann::json ReadTrayList(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return nlohmann::json::parse(text.str(), nullptr, false);
+}
+
+TEST(Win32TrayIcon, TheTrayListFollowsTheIconFromAnyThreadUntilItIsRemoved) {
+    const auto folder = std::filesystem::temp_directory_path() / ("pinnacove-tray-list-" +
+                                                                 std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "tray.json";
+    Journal journal;
+    framework::TrayIcons icons(std::make_shared<framework::TrayListFile>(path));
+    auto icon = icons.Add(LaunchpadTray(journal));
+    ASSERT_TRUE(icon) << icon.error();
+    const auto native = (*icon)->Native();
+
+    auto listed = ReadTrayList(path);
+    ASSERT_EQ(listed["icons"].size(), 1u) << listed.dump();
+    EXPECT_EQ(listed["pid"], GetCurrentProcessId());
+    const auto& entry = listed["icons"][0];
+    EXPECT_EQ(entry["id"], "main");
+    EXPECT_EQ(entry["tooltip"], "Pinnacove");
+    EXPECT_EQ(entry["menuOpen"], false);
+    // What a stand-in for the shell needs to post the icon's notices.
+    EXPECT_EQ(entry["native"]["iconId"], native.iconId);
+    EXPECT_EQ(entry["native"]["callbackMessage"], native.callbackMessage);
+    EXPECT_EQ(entry["native"]["version4"], native.version4);
+    EXPECT_EQ(entry["menu"][5], nlohmann::json::parse(
+                                    R"({"command":6,"id":"tray-quit","text":"Quit Pinnacove","enabled":true})"));
+
+    // The language listener relabels from another thread; the list shows it at once.
+    std::thread([&] {
+        EXPECT_TRUE((*icon)->SetItemText("tray-quit", "退出 Pinnacove"));
+        EXPECT_TRUE((*icon)->SetItemEnabled("tray-open-settings", false));
+        EXPECT_TRUE((*icon)->SetTooltip("Pinnacove (1)"));
+    }).join();
+    listed = ReadTrayList(path);
+    EXPECT_EQ(listed["icons"][0]["menu"][5]["text"], "退出 Pinnacove");
+    EXPECT_EQ(listed["icons"][0]["menu"][3]["enabled"], false);
+    EXPECT_EQ(listed["icons"][0]["tooltip"], "Pinnacove (1)");
+
+    icons.RemoveAll();
+    EXPECT_EQ(ReadTrayList(path)["icons"], nlohmann::json::array());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 TEST(Win32TrayIcon, ShellNoticesBecomeClickEventsWithButtonAndDirection) {
