@@ -337,6 +337,10 @@ TEST(ChooseSourcesToRecycle, OnlyWholeUserPathsBySetting) {
         make("relative.txt", "", "new"),
         make(root, "", "new"),
         make("", "", "new"),
+        // Climbing back to the root, or a wildcard the shell would expand, is no single file.
+        make((std::filesystem::temp_directory_path() / "..").string(), "", "new"),
+        make((std::filesystem::temp_directory_path() / "*").string(), "", "new"),
+        make((std::filesystem::temp_directory_path() / "user?.txt").string(), "", "new"),
     };
     EXPECT_EQ(ChooseSourcesToRecycle(removed, entries, {true, false}), (std::vector<std::string>{user, user + "2"}));
     EXPECT_EQ(ChooseSourcesToRecycle(removed, entries, {false, true}), (std::vector<std::string>{user + "2"}));
