@@ -48,6 +48,20 @@ bool HasImageExtension(std::string_view path) {
     return false;
 }
 
+EntryKindAndTarget KindOfExistingPath(const std::string& path, bool isDirectory,
+                                      const ShortcutTargetReader& readShortcutTarget) {
+    if (HasExtensionIgnoreCase(path, "lnk")) {
+        return {"shortcut", readShortcutTarget ? readShortcutTarget(path).value_or("") : ""};
+    }
+    if (HasExtensionIgnoreCase(path, "url")) {
+        const auto shortcut = ReadInternetShortcut(path);
+        return {"shortcut", shortcut ? shortcut->url : ""};
+    }
+    if (isDirectory) return {"folder", path};
+    if (HasExtensionIgnoreCase(path, "exe")) return {"executable", path};
+    return {"file", path};
+}
+
 std::optional<EntryProfile> ClassifyEntryKind(const std::string& path, const ShortcutTargetReader& readShortcutTarget) {
     std::error_code error;
     const fs::file_status status = fs::status(PathFromUtf8(path), error);
@@ -62,23 +76,9 @@ std::optional<EntryProfile> ClassifyEntryKind(const std::string& path, const Sho
     const std::string_view stem = dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
     profile.name = IsValidUtf8(stem) && !stem.empty() ? std::string(stem) : "Unknown";
     profile.path = path;
-    if (HasExtensionIgnoreCase(path, "lnk")) {
-        profile.item_type = "shortcut";
-        profile.target_path = readShortcutTarget ? readShortcutTarget(path).value_or("") : "";
-    } else if (HasExtensionIgnoreCase(path, "url")) {
-        profile.item_type = "shortcut";
-        const auto shortcut = ReadInternetShortcut(path);
-        profile.target_path = shortcut ? shortcut->url : "";
-    } else if (fs::is_directory(status)) {
-        profile.item_type = "folder";
-        profile.target_path = profile.path;
-    } else if (HasExtensionIgnoreCase(path, "exe")) {
-        profile.item_type = "executable";
-        profile.target_path = profile.path;
-    } else {
-        profile.item_type = "file";
-        profile.target_path = profile.path;
-    }
+    auto kind = KindOfExistingPath(path, fs::is_directory(status), readShortcutTarget);
+    profile.item_type = std::move(kind.item_type);
+    profile.target_path = std::move(kind.target_path);
     return profile;
 }
 

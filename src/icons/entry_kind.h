@@ -32,6 +32,15 @@ bool HasImageExtension(std::string_view path);
 // Gives the resolved target of a .lnk file, or nothing when it cannot be read.
 using ShortcutTargetReader = std::function<std::optional<std::string>(const std::string&)>;
 
+// The kind and target of an existing path, in this order: a .lnk (its resolved target), a
+// .url (its address), a folder, a .exe, any other file (the last three target the path).
+struct EntryKindAndTarget {
+    std::string item_type;
+    std::string target_path;
+};
+EntryKindAndTarget KindOfExistingPath(const std::string& path, bool isDirectory,
+                                      const ShortcutTargetReader& readShortcutTarget);
+
 // Nothing when the path does not exist, is a dot name or "desktop.ini". The extension tests
 // come before the folder test, so a folder named "x.lnk" is a shortcut. Shortcut targets come
 // from `readShortcutTarget`; Internet shortcuts give the address they hold.

@@ -207,21 +207,9 @@ std::string IconFiles::GetDragPreviewIcon(const std::string& path, std::uint32_t
     if (fs::is_regular_file(status) && HasImageExtension(path)) {
         if (auto picture = ImageFilePngDataUri(path, size)) return std::move(*picture);
     }
-    std::string itemType = "file";
-    std::string target = path;
-    if (HasExtensionIgnoreCase(path, "lnk")) {
-        itemType = "shortcut";
-        target = m_links.ReadTarget(path).value_or(std::string());
-    } else if (HasExtensionIgnoreCase(path, "url")) {
-        itemType = "shortcut";
-        const auto shortcut = ReadInternetShortcut(path);
-        target = shortcut ? shortcut->url : std::string();
-    } else if (fs::is_directory(status)) {
-        itemType = "folder";
-    } else if (HasExtensionIgnoreCase(path, "exe")) {
-        itemType = "executable";
-    }
-    return ExtractEntryIcon(m_shell, path, target, itemType, size);
+    const auto kind = KindOfExistingPath(path, fs::is_directory(status),
+                                         [this](const std::string& link) { return m_links.ReadTarget(link); });
+    return ExtractEntryIcon(m_shell, path, kind.target_path, kind.item_type, size);
 }
 
 Result<std::string> IconFiles::GetCustomIconSource(const std::string& path) {
