@@ -61,8 +61,10 @@ TEST_F(LibraryWin32Test, CreatedEntriesGetShellPicturesAsPngDataUris) {
     const std::string notepad = SystemFolder() + "\\notepad.exe";
     const std::string folder = WideToUtf8(Targets().wstring());
     const std::string text = Write("notes.txt", "hello");
-    const std::string link = WideToUtf8((Targets() / "Notepad.lnk").wstring());
-    ASSERT_TRUE(CreateShortcutFile(SystemShortcutLinks(), link, notepad, "", ""));
+    // The shortcut points elsewhere: one to notepad would be a duplicate of the program.
+    const std::string cmd = SystemFolder() + "\\cmd.exe";
+    const std::string link = WideToUtf8((Targets() / "Console.lnk").wstring());
+    ASSERT_TRUE(CreateShortcutFile(SystemShortcutLinks(), link, cmd, "", ""));
 
     struct Case {
         std::string name, target, itemType;
@@ -86,7 +88,7 @@ TEST_F(LibraryWin32Test, CreatedEntriesGetShellPicturesAsPngDataUris) {
         EXPECT_TRUE(fs::exists(fs::path(Utf8ToWide(item->path)))) << c.name;
         EXPECT_NE(item->path.find("icon-library-entries"), std::string::npos) << c.name;
     }
-    EXPECT_TRUE(unicode::EqualsIgnoreAsciiCase(Find(items, "Shortcut")->targetPath, notepad))
+    EXPECT_TRUE(unicode::EqualsIgnoreAsciiCase(Find(items, "Shortcut")->targetPath, cmd))
         << Find(items, "Shortcut")->targetPath;
 }
 
@@ -109,7 +111,8 @@ TEST_F(LibraryWin32Test, DroppedShortcutAndInternetShortcutAreImported) {
     EXPECT_EQ(editor->itemType, "shortcut");
     EXPECT_TRUE(unicode::EqualsIgnoreAsciiCase(editor->targetPath, notepad)) << editor->targetPath;
     EXPECT_TRUE(editor->iconBase64.starts_with("data:image/png;base64,")) << editor->iconBase64.substr(0, 40);
-    EXPECT_EQ(example->targetPath, "https://example.com/");
+    // A dropped file other than a .lnk gets a fresh shortcut that points at the file.
+    EXPECT_TRUE(unicode::EqualsIgnoreAsciiCase(example->targetPath, site)) << example->targetPath;
 
     // Dropped again, both are duplicates.
     auto again = ImportDroppedPaths(Context(), {link, site});
