@@ -97,7 +97,8 @@ test("a created entry is listed with its picture as a PNG data URI", async ({ pa
 
   const items = await icons(page);
   expect(items).toHaveLength(1);
-  expect(items[0]).toMatchObject({ name: "Plan", item_type: "file", origin: "new" });
+  // The entry is its managed shortcut, which points at the file.
+  expect(items[0]).toMatchObject({ name: "Plan", item_type: "shortcut", origin: "new" });
   expect(items[0]!.target_path.toLowerCase()).toBe(`${targetsWindows()}\\Plan.txt`.toLowerCase());
   expect(items[0]!.path).toContain("icon-library-entries");
   expect(items[0]!.icon_base64).toMatch(PNG_URI);

@@ -67,10 +67,9 @@ TEST_F(LibraryWin32Test, CreatedEntriesGetShellPicturesAsPngDataUris) {
     ASSERT_TRUE(CreateShortcutFile(SystemShortcutLinks(), link, cmd, "", ""));
 
     struct Case {
-        std::string name, target, itemType;
+        std::string name, target;
     };
-    const Case cases[] = {{"Program", notepad, "executable"}, {"Folder", folder, "folder"},
-                          {"File", text, "file"}, {"Shortcut", link, "shortcut"}};
+    const Case cases[] = {{"Program", notepad}, {"Folder", folder}, {"File", text}, {"Shortcut", link}};
     for (const Case& c : cases) {
         auto stats = CreateIconEntry(Context(), Input(c.name, c.target));
         ASSERT_TRUE(stats.ok()) << c.name << ": " << stats.error();
@@ -81,7 +80,8 @@ TEST_F(LibraryWin32Test, CreatedEntriesGetShellPicturesAsPngDataUris) {
     for (const Case& c : cases) {
         const auto* item = Find(items, c.name);
         ASSERT_NE(item, nullptr) << c.name;
-        EXPECT_EQ(item->itemType, c.itemType) << c.name;
+        // Every file-system entry is its managed shortcut, whatever the target is.
+        EXPECT_EQ(item->itemType, "shortcut") << c.name;
         EXPECT_TRUE(item->iconBase64.starts_with("data:image/png;base64,iVBORw0KGgo")) << c.name << ": "
                                                                                       << item->iconBase64.substr(0, 40);
         // File-system entries are backed by a managed shortcut that points at the target.
