@@ -1,13 +1,14 @@
 #pragma once
-// Small shared rules about entries: what a file-system path is as an entry (ClassifyEntryKind),
-// the identity key of such a description, the web-address and extension tests, whether an
-// item's picture is rendered from its target, and the folder of managed entry files.
+// Small shared rules about entries: the identity key of an entry description, the web-address
+// test, whether an item's picture is rendered from its target, and the folder of managed entry
+// files. What a path is as an entry lives in entry_kind.h, shared with the shell half.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
+#include "icons/entry_kind.h"
 #include "icons/icon_platform.h"
 #include "records/snapshot_records.h"
 
@@ -17,13 +18,11 @@ inline constexpr std::uint32_t kAutomaticIconVersion = 5;
 inline constexpr char kEntriesFolderName[] = "icon-library-entries";
 
 bool IsHttpUrl(std::string_view text);
-// The extension of the last path component (none for "x", ".x" or a component that is not
-// valid UTF-8) compared with `extension` with A-Z folded.
-bool HasExtensionIgnoreCase(std::string_view path, std::string_view extension);
 
-// Nothing when the path does not exist, is a dot name or "desktop.ini". Shortcut targets come
-// from the platform; Internet shortcuts give the address they hold.
-std::optional<EntryProfile> ClassifyEntryKind(IconPlatform& platform, const std::string& path);
+// ClassifyEntryKind with shortcut targets resolved by the platform.
+inline std::optional<EntryProfile> ClassifyEntryKind(IconPlatform& platform, const std::string& path) {
+    return ClassifyEntryKind(path, [&platform](const std::string& link) { return platform.ResolveShortcutTarget(link); });
+}
 
 std::string IconEntryKey(const EntryProfile& profile);
 

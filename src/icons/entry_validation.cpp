@@ -5,6 +5,7 @@
 
 #include "base/paths.h"
 #include "base/unicode.h"
+#include "icons/entry_kind.h"
 #include "icons/entry_rules.h"
 #include "icons/shell_target.h"
 #include "icons/website_address.h"
@@ -33,16 +34,6 @@ bool Exists(const fs::path& path) {
     std::error_code error;
     (void)fs::symlink_status(path, error);
     return !error && fs::exists(fs::symlink_status(path, error));
-}
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t begin = pos;
-        const char32_t cp = unicode::DecodeUtf8(text, pos);
-        if (cp == 0xFFFD && pos == begin + 1 && static_cast<unsigned char>(text[begin]) >= 0x80) return false;
-    }
-    return true;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "base/paths.h"
 #include "base/unicode.h"
+#include "icons/entry_kind.h"
 #include "icons/image_data/base64.h"
 #include "icons/image_data/decode.h"
 #include "icons/image_data/image_format.h"
@@ -23,8 +24,6 @@
 namespace pinnacove::icons {
 
 namespace fs = std::filesystem;
-using image_data::EqualsIgnoreAsciiCase;
-using image_data::PathExtension;
 
 namespace {
 
@@ -38,11 +37,6 @@ std::string_view KindName(IconKind kind) {
 }
 
 std::string Trimmed(std::string_view text) { return std::string(unicode::TrimWhiteSpace(text)); }
-
-bool HasExtension(std::string_view path, std::string_view extension) {
-    const auto found = PathExtension(path);
-    return found && EqualsIgnoreAsciiCase(*found, extension);
-}
 
 std::string OsCause(const std::error_code& error) {
     return ErrorText(error) + " (os error " + std::to_string(error.value()) + ")";
@@ -76,13 +70,6 @@ Status WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes)
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(PathFromUtf8(path), ec);
-}
-
-// The last component of a path text, trailing separators ignored.
-std::string_view LastComponent(std::string_view path) {
-    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.remove_suffix(1);
-    const auto separator = path.find_last_of("/\\");
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
 }  // namespace
@@ -123,12 +110,12 @@ Result<std::string> IconFiles::RenderEntryIcon(const framework::AppHandle& app, 
             // picture itself, without asking the shell.
             const std::string path = Trimmed(profile.path);
             std::string candidate;
-            if (HasExtension(path, "url")) {
+            if (HasExtensionIgnoreCase(path, "url")) {
                 if (const auto shortcut = ReadInternetShortcut(path)) candidate = Trimmed(shortcut->icon_file);
             } else {
                 candidate = Trimmed(profile.target_path);
             }
-            if (!candidate.empty() && image_data::HasImageExtension(candidate))
+            if (!candidate.empty() && HasImageExtension(candidate))
                 picture = ImageFilePngDataUri(candidate, size);
         }
         if (!picture) {
@@ -175,7 +162,7 @@ Result<std::string> IconFiles::StoreCustomIconFile(const framework::AppHandle& a
     if (image_data::DetectImageFormat(*bytes) && image_data::DecodeImage(*bytes))
         return StoreIconImage(app, *bytes, key, kind);
     // Not a picture: the icon the shell shows for the file (a program, a library, a document).
-    const auto profile = ClassifyEntryKind(customIconPath);
+    const auto profile = ClassifyEntryKind(customIconPath, [this](const std::string& link) { return m_links.ReadTarget(link); });
     if (!profile) return Err("Custom icon file does not exist or is not supported");
     auto stored = RenderEntryIcon(app, *profile, key, kind);
     if (!stored) return stored;
@@ -217,24 +204,12 @@ std::string IconFiles::GetDragPreviewIcon(const std::string& path, std::uint32_t
     std::error_code ec;
     const auto status = fs::status(PathFromUtf8(path), ec);
     if (ec || !fs::exists(status)) return {};
-    if (fs::is_regular_file(status) && image_data::HasImageExtension(path)) {
+    if (fs::is_regular_file(status) && HasImageExtension(path)) {
         if (auto picture = ImageFilePngDataUri(path, size)) return std::move(*picture);
     }
-    std::string itemType = "file";
-    std::string target = path;
-    if (HasExtension(path, "lnk")) {
-        itemType = "shortcut";
-        target = m_links.ReadTarget(path).value_or(std::string());
-    } else if (HasExtension(path, "url")) {
-        itemType = "shortcut";
-        const auto shortcut = ReadInternetShortcut(path);
-        target = shortcut ? shortcut->url : std::string();
-    } else if (fs::is_directory(status)) {
-        itemType = "folder";
-    } else if (HasExtension(path, "exe")) {
-        itemType = "executable";
-    }
-    return ExtractEntryIcon(m_shell, path, target, itemType, size);
+    const auto kind = KindOfExistingPath(path, fs::is_directory(status),
+                                         [this](const std::string& link) { return m_links.ReadTarget(link); });
+    return ExtractEntryIcon(m_shell, path, kind.target_path, kind.item_type, size);
 }
 
 Result<std::string> IconFiles::GetCustomIconSource(const std::string& path) {
@@ -242,38 +217,6 @@ Result<std::string> IconFiles::GetCustomIconSource(const std::string& path) {
     if (auto uri = ImageFileDataUri(path)) return std::move(*uri);
     if (auto preview = GetDragPreviewIcon(path, 512); !preview.empty()) return preview;
     return Err("Custom icon could not be extracted");
-}
-
-std::optional<EntryProfile> IconFiles::ClassifyEntryKind(const std::string& path) {
-    std::error_code ec;
-    const auto status = fs::status(PathFromUtf8(path), ec);
-    if (ec || !fs::exists(status)) return std::nullopt;
-    const std::string_view name = LastComponent(path);
-    if (name.starts_with(".") || EqualsIgnoreAsciiCase(name, "desktop.ini")) return std::nullopt;
-
-    EntryProfile profile;
-    const auto dot = name.rfind('.');
-    profile.name = std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-    if (profile.name.empty()) profile.name = "Unknown";
-    profile.path = path;
-    if (HasExtension(path, "lnk")) {
-        profile.item_type = "shortcut";
-        profile.target_path = m_links.ReadTarget(path).value_or(std::string());
-    } else if (HasExtension(path, "url")) {
-        profile.item_type = "shortcut";
-        const auto shortcut = ReadInternetShortcut(path);
-        profile.target_path = shortcut ? shortcut->url : std::string();
-    } else if (fs::is_directory(status)) {
-        profile.item_type = "folder";
-        profile.target_path = path;
-    } else if (HasExtension(path, "exe")) {
-        profile.item_type = "executable";
-        profile.target_path = path;
-    } else {
-        profile.item_type = "file";
-        profile.target_path = path;
-    }
-    return profile;
 }
 
 }  // namespace pinnacove::icons

@@ -53,10 +53,6 @@ public:
     std::string GetDragPreviewIcon(const std::string& path, std::uint32_t size);
     Result<std::string> GetCustomIconSource(const std::string& path);
 
-    // What a file-system path is as an entry; nothing for missing paths, dot names and
-    // desktop.ini.
-    std::optional<EntryProfile> ClassifyEntryKind(const std::string& path);
-
 private:
     ShellSources& m_shell;
     ShortcutLinks& m_links;

@@ -549,6 +549,7 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
 
     struct Dropped {
         std::string key;
+        std::string storedKey;
         SnapshotIconItem item;
         CreatedFiles files;
     };
@@ -569,12 +570,17 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
             continue;
         }
         std::string key = DuplicateKey(profile->target_path, profile->path);
-        if (keys.count(key) != 0) {
+        // The key the new item is stored under: a fresh shortcut points at the dropped path
+        // itself, which differs from the classification's target for an Internet shortcut (its
+        // address). Both are checked so that the same .url dropped again is a duplicate.
+        std::string storedKey = HasExtensionIgnoreCase(path, "lnk") ? key : DuplicateKey(path, path);
+        if (keys.count(key) != 0 || keys.count(storedKey) != 0) {
             stats.duplicateCount = SaturatingAdd(stats.duplicateCount, 1);
             continue;
         }
         Dropped d;
         d.key = key;
+        d.storedKey = storedKey;
         const fs::path file = SanitizeFileName(*entriesDir, path);
         const std::string fileText = PathToUtf8(file);
         if (HasExtensionIgnoreCase(path, "lnk")) {
@@ -607,6 +613,7 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
         d.item = std::move(item).value();
         RememberPicture(d.files.pictures, d.item.icon);
         keys.insert(std::move(key));
+        keys.insert(std::move(storedKey));
         stats.importedCount = SaturatingAdd(stats.importedCount, 1);
         dropped.push_back(std::move(d));
     }
@@ -624,12 +631,14 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
     std::vector<const Dropped*> added;
     for (Dropped& d : dropped) {
         // A target another command stored meanwhile is a duplicate after all.
-        if (!current.insert(d.key).second) {
+        if (current.count(d.key) != 0 || current.count(d.storedKey) != 0) {
             d.files.Undo(context);
             stats.importedCount -= 1;
             stats.duplicateCount = SaturatingAdd(stats.duplicateCount, 1);
             continue;
         }
+        current.insert(d.key);
+        current.insert(d.storedKey);
         order = SaturatingAdd(order, 1);
         d.item.displayOrder = order;
         library->icons.push_back(d.item);

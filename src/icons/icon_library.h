@@ -58,6 +58,11 @@ Result<std::uint64_t> DeleteIcons(const LibraryContext& context, const std::vect
 std::optional<records::InvalidIconReason> ClassifyInvalidIcon(const SnapshotIconItem& item);
 Result<std::vector<records::InvalidIconEntry>> ScanInvalidIcons(const LibraryContext& context);
 
+// A path the shell may be asked to recycle: absolute, below a drive or share root (never the
+// root itself), without "." or ".." components and without the wildcards the shell's file
+// operation would expand.
+bool IsRecyclablePath(const std::string& path);
+
 // Which paths of removed items may go to the Recycle Bin (never shell targets, web addresses,
 // relative paths, drive roots or anything in the entries folder).
 std::vector<std::string> ChooseSourcesToRecycle(const std::vector<SnapshotIconItem>& removed,

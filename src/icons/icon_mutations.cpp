@@ -50,6 +50,19 @@ Result<std::uint64_t> SetIconsHidden(const LibraryContext& context, const std::v
     return changed;
 }
 
+bool IsRecyclablePath(const std::string& text) {
+    // Only whole paths go to the shell: a relative path would be taken against whatever the
+    // current folder is, a drive root (or a path that climbs back to one) would ask the shell
+    // to recycle a whole drive, and "*" or "?" would make it recycle every match.
+    if (text.find_first_of("*?") != std::string::npos) return false;
+    const fs::path path = PathFromUtf8(text);
+    if (!path.is_absolute() || path.relative_path().empty() || !path.has_filename()) return false;
+    for (const fs::path& part : path.relative_path()) {
+        if (part == "." || part == "..") return false;
+    }
+    return true;
+}
+
 std::vector<std::string> ChooseSourcesToRecycle(const std::vector<SnapshotIconItem>& removed, const fs::path& entriesDir,
                                                 const DeleteSourceSettings& settings) {
     std::vector<std::string> chosen;
@@ -60,10 +73,7 @@ std::vector<std::string> ChooseSourcesToRecycle(const std::vector<SnapshotIconIt
         if (item.path.empty()) continue;
         const fs::path path = PathFromUtf8(item.path);
         if (path.has_parent_path() && SameFolder(path.parent_path(), entriesDir)) continue;
-        // Only whole paths go to the shell: a relative path would be taken against whatever the
-        // current folder is, and a drive root would ask the shell to recycle a whole drive.
-        if (!path.is_absolute()) continue;
-        if (path.relative_path().empty() || !path.has_filename()) continue;
+        if (!IsRecyclablePath(item.path)) continue;
         if (IsInsideFolder(entriesDir, path)) continue;
         chosen.push_back(item.path);
     }

@@ -12,17 +12,9 @@
 
 #include "base/result.h"
 #include "framework/app.h"
+#include "icons/entry_kind.h"
 
 namespace pinnacove::icons {
-
-// The description of an entry's target: what classifying a file-system path gives, or what
-// validation builds for website and special targets.
-struct EntryProfile {
-    std::string name;
-    std::string path;
-    std::string target_path;
-    std::string item_type;  // "shortcut", "folder", "executable", "file", "website" or "special"
-};
 
 // The library file an icon belongs to; the number is the snapshot kind, the name its folder in
 // the icon cache ("icons/<kind name>/<key>.img").

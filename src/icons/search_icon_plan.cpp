@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/unicode.h"
+#include "icons/entry_kind.h"
 #include "icons/shell_target.h"
 
 namespace pinnacove::icons {
@@ -16,16 +17,6 @@ constexpr std::array<std::string_view, 18> kOwnIconExtensions = {
     "exe", "com", "scr",      "pif",       "dll",        "ocx",       "cpl",        "msc", "lnk",
     "url", "ico", "cur",      "ani",       "msstyles",   "appref-ms", "search-ms", "library-ms",
     "settingcontent-ms"};
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t begin = pos;
-        const char32_t cp = unicode::DecodeUtf8(text, pos);
-        if (cp == 0xFFFD && pos == begin + 1 && static_cast<unsigned char>(text[begin]) >= 0x80) return false;
-    }
-    return true;
-}
 
 template <std::size_t N>
 bool Contains(const std::array<std::string_view, N>& list, std::string_view value) {

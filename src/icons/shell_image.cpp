@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "icons/entry_kind.h"
 #include "icons/image_data/image_format.h"
 #include "icons/shell_target.h"
 #include "icons/url_shortcut.h"
@@ -32,8 +33,7 @@ std::optional<std::string> ShellItemIcon(ShellSources& shell, const std::string&
 }
 
 std::optional<IconLocation> UrlShortcutIconLocation(const std::string& path) {
-    const auto extension = image_data::PathExtension(path);
-    if (!extension || !unicode::EqualsIgnoreAsciiCase(*extension, "url")) return std::nullopt;
+    if (!HasExtensionIgnoreCase(path, "url")) return std::nullopt;
     const auto shortcut = ReadInternetShortcut(path);
     if (!shortcut) return std::nullopt;
     auto file = Trimmed(shortcut->icon_file);

@@ -5,6 +5,7 @@
 
 #include "base/paths.h"
 #include "base/unicode.h"
+#include "icons/entry_kind.h"
 #include "icons/image_data/image_format.h"
 
 namespace pinnacove::icons {
@@ -66,8 +67,7 @@ ShortcutTargetCache::ShortcutTargetCache(ShortcutLinks& links, Stamper stamper)
     : m_links(links), m_stamper(std::move(stamper)) {}
 
 std::optional<std::string> ShortcutTargetCache::Target(const std::string& path) {
-    const auto extension = image_data::PathExtension(path);
-    if (!extension || !unicode::EqualsIgnoreAsciiCase(*extension, "lnk")) return std::nullopt;
+    if (!HasExtensionIgnoreCase(path, "lnk")) return std::nullopt;
     const std::string key = unicode::ToLowerFull(path) + "|" + m_stamper(path);
     {
         std::lock_guard lock(m_lock);

@@ -8,20 +8,11 @@
 
 #include "base/paths.h"
 #include "base/unicode.h"
+#include "icons/entry_kind.h"
 
 namespace pinnacove::icons {
 namespace fs = std::filesystem;
 namespace {
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t begin = pos;
-        const char32_t cp = unicode::DecodeUtf8(text, pos);
-        if (cp == 0xFFFD && pos == begin + 1 && static_cast<unsigned char>(text[begin]) >= 0x80) return false;
-    }
-    return true;
-}
 
 const std::string& FirstNonEmpty(const records::LegacySnapshotIconPaths& paths) {
     for (const std::string* candidate : {&paths.master, &paths.large, &paths.medium, &paths.small}) {

@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/text_encoding.h"
 #include "base/unicode.h"
+#include "icons/entry_kind.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,16 +16,6 @@
 
 namespace pinnacove::icons {
 namespace {
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t begin = pos;
-        const char32_t cp = unicode::DecodeUtf8(text, pos);
-        if (cp == 0xFFFD && pos == begin + 1 && static_cast<unsigned char>(text[begin]) >= 0x80) return false;
-    }
-    return true;
-}
 
 std::string LossyUtf8(std::string_view bytes) {
     std::string out;

@@ -248,13 +248,6 @@ TEST_F(IconFilesTest, DragPreviewsChooseTheItemTypeOfThePath) {
     WriteText(program, "MZ");
     m_shell.iconFiles[program.string() + "#0"] = TaggedPng(12);
     EXPECT_EQ(m_files.GetDragPreviewIcon(program.string(), 48), TaggedPng(12));
-
-    auto profile = m_files.ClassifyEntryKind(program.string());
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->item_type, "executable");
-    EXPECT_EQ(profile->name, "Tool");
-    WriteText(Scratch("Desktop.INI"), "[.ShellClassInfo]");
-    EXPECT_FALSE(m_files.ClassifyEntryKind(Scratch("Desktop.INI").string()));
 }
 
 }  // namespace

@@ -73,13 +73,6 @@ TEST(ImageFormat, SignaturesDecideAndNothingElse) {
     EXPECT_FALSE(ImageDataUri(Bytes("<svg/>")));
 }
 
-TEST(ImageFormat, ImageExtensionsIgnoreAsciiCaseOnTheLastComponent) {
-    for (const auto path : {"a.png", "C:\\x\\A.JPG", "b.jpeg", "c.Gif", "d.bmp", "e.ico", "f.tif", "g.TIFF", "h.webp"})
-        EXPECT_TRUE(HasImageExtension(path)) << path;
-    for (const auto path : {"a.svg", "png", ".png", "C:\\pics.png\\file", "a.png.txt", "a.dds"})
-        EXPECT_FALSE(HasImageExtension(path)) << path;
-}
-
 TEST(PngEncoding, WritesReadableRgbaAndRefusesWrongSizes) {
     const std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4};
     const auto uri = RgbaToPngDataUri(rgba, 2, 2);

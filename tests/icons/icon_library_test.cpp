@@ -262,6 +262,12 @@ TEST_F(EntryTest, DroppedPathsCountAndAFailureTakesBackEverything) {
     EXPECT_EQ(library.icons[1].name, "Tool (1)");
     EXPECT_EQ(*ImportDroppedPaths(Context(), {one}), (ImportStats{0, 1, 0}));
 
+    // An Internet shortcut's entry points at the .url file, not at its address; dropped again,
+    // in the same list or later, it is still a duplicate.
+    const std::string site = MakeTarget("Site.url", "[InternetShortcut]\nURL=https://example.com/\n");
+    EXPECT_EQ(*ImportDroppedPaths(Context(), {site, site}), (ImportStats{1, 1, 0}));
+    EXPECT_EQ(*ImportDroppedPaths(Context(), {site}), (ImportStats{0, 1, 0}));
+
     const auto before = Tree();
     m_platform.failRender = true;
     EXPECT_FALSE(ImportDroppedPaths(Context(), {MakeTarget("c.exe"), MakeTarget("d.exe")}).ok());
@@ -337,6 +343,10 @@ TEST(ChooseSourcesToRecycle, OnlyWholeUserPathsBySetting) {
         make("relative.txt", "", "new"),
         make(root, "", "new"),
         make("", "", "new"),
+        // Climbing back to the root, or a wildcard the shell would expand, is no single file.
+        make((std::filesystem::temp_directory_path() / "..").string(), "", "new"),
+        make((std::filesystem::temp_directory_path() / "*").string(), "", "new"),
+        make((std::filesystem::temp_directory_path() / "user?.txt").string(), "", "new"),
     };
     EXPECT_EQ(ChooseSourcesToRecycle(removed, entries, {true, false}), (std::vector<std::string>{user, user + "2"}));
     EXPECT_EQ(ChooseSourcesToRecycle(removed, entries, {false, true}), (std::vector<std::string>{user + "2"}));

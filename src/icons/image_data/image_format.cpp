@@ -14,8 +14,6 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view prefix, st
     return std::memcmp(bytes.data() + at, prefix.data(), prefix.size()) == 0;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::optional<ImageFormat> DetectImageFormat(std::span<const std::uint8_t> bytes) {
@@ -51,33 +49,6 @@ std::optional<std::string> ImageDataUri(std::span<const std::uint8_t> bytes) {
 
 std::string PngDataUri(std::span<const std::uint8_t> png) {
     return "data:image/png;base64," + EncodeBase64(png);
-}
-
-std::optional<std::string_view> PathExtension(std::string_view path) {
-    const auto slash = path.find_last_of("/\\");
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
-bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-bool HasImageExtension(std::string_view path) {
-    static constexpr std::array<std::string_view, 9> kExtensions = {"png", "jpg",  "jpeg", "gif", "bmp",
-                                                                      "ico", "tif", "tiff", "webp"};
-    const auto extension = PathExtension(path);
-    if (!extension) return false;
-    for (const auto candidate : kExtensions) {
-        if (EqualsIgnoreAsciiCase(*extension, candidate)) return true;
-    }
-    return false;
 }
 
 }  // namespace pinnacove::icons::image_data
