@@ -386,9 +386,13 @@ TEST_F(EntryTest, ConcurrentCommandsLoseNothing) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kPerThread; ++i) {
                 const std::string name = "c" + std::to_string(t) + "_" + std::to_string(i) + ".exe";
-                if (t == 0) EXPECT_TRUE(CreateIconEntry(Context(), Input("C", MakeTarget(name))).ok());
-                if (t == 1) EXPECT_TRUE(ImportDroppedPaths(Context(), {MakeTarget(name)}).ok());
-                if (t == 2) EXPECT_TRUE(ImportAppEntries(Context(), {Input("I", MakeTarget(name))}).ok());
+                if (t == 0) {
+                    EXPECT_TRUE(CreateIconEntry(Context(), Input("C", MakeTarget(name))).ok());
+                } else if (t == 1) {
+                    EXPECT_TRUE(ImportDroppedPaths(Context(), {MakeTarget(name)}).ok());
+                } else {
+                    EXPECT_TRUE(ImportAppEntries(Context(), {Input("I", MakeTarget(name))}).ok());
+                }
             }
         });
     }

@@ -28,7 +28,7 @@ public:
                                         IconKind kind) override {
         ++renders;
         if (failRender) {
-            Write(IconImagePath(kind, key), "partial");  // a failed render may leave a file behind
+            (void)Write(IconImagePath(kind, key), "partial");  // a failed render may leave a file behind
             return Err("render failed");
         }
         if (profile.item_type == "website") return std::string();
