@@ -399,7 +399,9 @@ TEST_F(EntryTest, ConcurrentCommandsLoseNothing) {
     threads.emplace_back([&] {
         for (int i = 0; i < 3 * kPerThread; ++i) {
             auto icons = GetIcons(Context(), 32);
-            if (!icons.empty()) EXPECT_TRUE(SetIconsHidden(Context(), {icons.front().id}, true).ok());
+            if (!icons.empty()) {
+                EXPECT_TRUE(SetIconsHidden(Context(), {icons.front().id}, true).ok());
+            }
         }
     });
     for (auto& thread : threads) thread.join();
