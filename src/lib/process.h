@@ -8,7 +8,6 @@
 
 namespace pinnacove::lib {
 
-unsigned long ProcessId();
 Result<std::filesystem::path> ExecutablePath();
 // The command-line arguments without the program name.
 std::vector<std::string> CommandLineArguments();

@@ -23,6 +23,7 @@
 #include "app_state/main_window_state.h"
 #include "app_state/shell_states.h"
 #include "base/paths.h"
+#include "base/process_id.h"
 #include "ai/run_registry.h"
 #include "commands/startup.h"
 #include "lib/console_exit.h"
@@ -134,7 +135,7 @@ void OnRunEvent(const framework::AppHandle& app, const framework::RunEvent& even
 Status SetupApp(const framework::AppHandle& app) {
     if (framework::LogEnabled(framework::LogLevel::Info)) {
         framework::Log(framework::LogLevel::Info, "pinnacove_lib",
-                       "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(ProcessId()) + ")");
+                       "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(CurrentProcessId()) + ")");
     }
 
     language::ResolveUiLanguage(app, {[app] { return OpenSettings(app); }, ExecutableFolder(), &Warn});

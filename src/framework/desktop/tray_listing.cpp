@@ -13,16 +13,10 @@
 #include <unistd.h>
 #endif
 
+#include "base/process_id.h"
+
 namespace pinnacove::framework {
 namespace {
-
-std::uint64_t ProcessId() {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<std::uint64_t>(getpid());
-#endif
-}
 
 // Members keep the order of the format comment, which reads better in a failure report than
 // alphabetical order.
@@ -102,7 +96,7 @@ void TrayListFile::WriteLocked() {
     std::vector<TrayListIcon> icons;
     icons.reserve(m_icons.size());
     for (const auto& [id, icon] : m_icons) icons.push_back(icon);
-    const std::string text = FormatTrayList(++m_sequence, ProcessId(), std::move(icons));
+    const std::string text = FormatTrayList(++m_sequence, CurrentProcessId(), std::move(icons));
     if (auto written = WriteFileAtomically(m_path, text); !written) {
         std::fprintf(stderr, "Warning: Failed to write tray list: %s\n", written.error().c_str());
     }

@@ -14,16 +14,10 @@
 #include <unistd.h>
 #endif
 
+#include "base/process_id.h"
+
 namespace pinnacove::framework {
 namespace {
-
-std::uint64_t ProcessId() {
-#ifdef _WIN32
-    return GetCurrentProcessId();
-#else
-    return static_cast<std::uint64_t>(getpid());
-#endif
-}
 
 // Renames `from` over `to`, replacing it in one step.
 Status ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -73,9 +67,9 @@ std::optional<WindowListFile> WindowListFile::FromEnvironment() {
 }
 
 Status WindowListFile::Write(std::vector<WindowListEntry> windows) {
-    const std::string text = FormatWindowList(++m_sequence, ProcessId(), std::move(windows));
+    const std::string text = FormatWindowList(++m_sequence, CurrentProcessId(), std::move(windows));
     std::filesystem::path temporary = m_path;
-    temporary += ".tmp-" + std::to_string(ProcessId());
+    temporary += ".tmp-" + std::to_string(CurrentProcessId());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
