@@ -46,6 +46,14 @@ describe("dictionaries", () => {
     expect(EN_DICTIONARY[key]).toBe(value);
   });
 
+  it("translates every entry into English, wallpaper names aside", () => {
+    const wallpaperNames = new Set(["青苹果星球", "二次元少女", "晴空云海", "草原暮色", "海滨列车", "星夜营地"]);
+    const untranslated = Object.entries(EN_DICTIONARY).filter(
+      ([key, value]) => /[\u4e00-\u9fff]/.test(value) && !wallpaperNames.has(key),
+    );
+    expect(untranslated).toEqual([]);
+  });
+
   // Texts that deliberately have no English entry.
   const CHINESE_ONLY = new Set(["无法读取启动台布局模式，请稍后重试。"]);
 

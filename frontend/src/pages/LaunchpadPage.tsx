@@ -1,7 +1,24 @@
-import { useEffect, useState } from "react";
-import { invoke } from "../ipc";
+// The launchpad window's page. It follows the settings the other windows
+// change: the language (through the i18n provider), the appearance notices
+// of the settings window, layout resets, and a re-read whenever the window
+// regains focus. It reports readiness last, because the back end shows the
+// window only after that notice.
+
+import { useCallback, useEffect, useRef, useState } from "react";
+import { MAIN_WINDOW_APPEARANCE_SYNC_EVENT } from "../appearance/appearance";
+import { useI18n } from "../i18n";
+import { getCurrentWindow, invoke, listen, type UnlistenFn } from "../ipc";
+import {
+  applyIconVariables,
+  iconValuesOf,
+  readLaunchpadSettings,
+  reapplyAppearance,
+  type LaunchpadSettings,
+} from "../launchpad/launchpadSettings";
+import { LAUNCHPAD_LAYOUT_RESET_EVENT } from "../settings/launchpadSync";
 
 export const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
+export const WINDOW_PERSISTENT_CHANGED_EVENT = "pinnacove://window-persistent-changed";
 
 type LayoutState =
   | { kind: "loading" }
@@ -25,43 +42,202 @@ export function layoutStatusText(payload: string | null): string {
   return `stored layout: ${new TextEncoder().encode(payload).length} bytes`;
 }
 
+/** Two animation frames, or 50 ms when frames are not delivered (hidden window). */
+function settleFrames(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 50);
+    if (typeof requestAnimationFrame !== "function") return;
+    requestAnimationFrame(() =>
+      requestAnimationFrame(() => {
+        clearTimeout(timer);
+        resolve();
+      }),
+    );
+  });
+}
+
+function subscribe(pending: Promise<UnlistenFn>, what: string): () => void {
+  let unlisten: UnlistenFn | null = null;
+  let gone = false;
+  pending.then(
+    (fn) => {
+      if (gone) fn();
+      else unlisten = fn;
+    },
+    (err: unknown) => console.error(`Failed to listen for ${what}:`, err),
+  );
+  return () => {
+    gone = true;
+    unlisten?.();
+  };
+}
+
 export function LaunchpadPage() {
-  const [state, setState] = useState<LayoutState>({ kind: "loading" });
+  const { t } = useI18n();
+  const [layout, setLayout] = useState<LayoutState>({ kind: "loading" });
+  const [layoutResetToken, setLayoutResetToken] = useState(0);
+  const [settings, setSettings] = useState<LaunchpadSettings | null>(null);
+  const mounted = useRef(true);
+
+  const hydrate = useCallback(async () => {
+    const next = await readLaunchpadSettings();
+    if (!mounted.current) return next;
+    setSettings(next);
+    applyIconVariables(next.iconCornerRadius, next.iconOpacity);
+    return next;
+  }, []);
+
+  // One re-sync at a time: a focus that arrives while one runs queues behind it.
+  const resyncChain = useRef<Promise<void>>(Promise.resolve());
+  const resync = useCallback(() => {
+    resyncChain.current = resyncChain.current.then(async () => {
+      try {
+        await hydrate();
+        await reapplyAppearance();
+      } catch (err) {
+        console.error("Failed to sync launchpad state:", err);
+      }
+    });
+    return resyncChain.current;
+  }, [hydrate]);
+
+  useEffect(() => {
+    mounted.current = true;
+    void (async () => {
+      try {
+        const initial = await hydrate();
+        await invoke<null>("set_window_mode", { mode: initial.windowMode }).catch((err: unknown) =>
+          console.error("Failed to apply window mode:", err),
+        );
+        await settleFrames();
+        await reapplyAppearance();
+      } catch (err) {
+        console.error("Failed to initialize launchpad settings:", err);
+      }
+      try {
+        await invoke<null>("notify_main_window_ready");
+      } catch (err) {
+        console.error("Failed to notify launchpad readiness:", err);
+      }
+    })();
+    return () => {
+      mounted.current = false;
+    };
+  }, [hydrate]);
+
+  useEffect(() => {
+    const stops = [
+      subscribe(
+        listen<unknown>(MAIN_WINDOW_APPEARANCE_SYNC_EVENT, (e) => {
+          const values = iconValuesOf(e.payload);
+          if (Object.keys(values).length > 0) {
+            setSettings((current) => {
+              if (current === null) return current;
+              const next = { ...current, ...values };
+              applyIconVariables(next.iconCornerRadius, next.iconOpacity);
+              return next;
+            });
+          }
+          reapplyAppearance().catch((err: unknown) => console.error("Failed to apply launchpad appearance:", err));
+        }),
+        "appearance changes",
+      ),
+      subscribe(
+        listen<unknown>(LAUNCHPAD_LAYOUT_RESET_EVENT, () => {
+          setLayoutResetToken((n) => n + 1);
+          void resync();
+        }),
+        "layout resets",
+      ),
+      subscribe(
+        listen<{ enabled?: unknown }>(WINDOW_PERSISTENT_CHANGED_EVENT, (e) => {
+          const enabled = e.payload?.enabled;
+          if (typeof enabled !== "boolean") return;
+          setSettings((current) => (current === null ? current : { ...current, windowPersistent: enabled }));
+        }),
+        "window persistence changes",
+      ),
+    ];
+    const unfocus = getCurrentWindow().onFocusChanged((e) => {
+      if (e.payload.focused) void resync();
+    });
+    return () => {
+      for (const stop of stops) stop();
+      unfocus();
+    };
+  }, [resync]);
 
   useEffect(() => {
     let active = true;
     invoke<string | null>("get_layout_payload", { key: LAYOUT_KEY }).then(
       (payload) => {
-        if (active) setState({ kind: "loaded", payload: typeof payload === "string" ? payload : null });
+        if (active) setLayout({ kind: "loaded", payload: typeof payload === "string" ? payload : null });
       },
       (err: unknown) => {
         const text = errorText(err);
         console.error("Failed to load layout:", text);
-        if (active) setState({ kind: "failed", error: text });
+        if (active) setLayout({ kind: "failed", error: text });
       },
     );
     return () => {
       active = false;
     };
-  }, []);
+  }, [layoutResetToken]);
 
   return (
     <main
       data-testid="launchpad"
-      className="flex h-full flex-col items-center justify-center gap-4 bg-slate-900 text-slate-100"
+      data-icon-size={settings?.iconSize}
+      data-title-lines={settings?.titleLineCount}
+      data-window-mode={settings?.windowMode}
+      data-dock={settings === null ? undefined : String(settings.dockEnabled)}
+      data-grid-view={settings?.launchpadGridViewMode}
+      data-focus-target={settings?.launchpadOpenFocusTarget}
+      data-window-persistent={settings === null ? undefined : String(settings.windowPersistent)}
+      className="launchpad-surface relative flex h-full flex-col items-center justify-center gap-4 overflow-hidden bg-slate-900 text-slate-100"
     >
-      <h1 className="text-4xl font-semibold tracking-tight">Pinnacove</h1>
-      {state.kind === "loading" && <p className="text-slate-400">loading layout…</p>}
-      {state.kind === "loaded" && (
-        <p data-testid="layout-status" className="text-slate-300">
-          {layoutStatusText(state.payload)}
+      <div
+        aria-hidden="true"
+        className="launchpad-wallpaper pointer-events-none absolute inset-0 bg-cover bg-center"
+        style={{
+          backgroundImage: "var(--launchpad-background-image, none)",
+          filter: "blur(var(--launchpad-background-blur, 0px))",
+        }}
+      />
+      <div
+        aria-hidden="true"
+        className="launchpad-scrim pointer-events-none absolute inset-0 bg-slate-950"
+        style={{ opacity: "var(--launchpad-background-overlay, 0)" }}
+      />
+      <div className="relative flex flex-col items-center gap-4">
+        <h1
+          className="text-4xl font-semibold tracking-tight"
+          style={{ color: "var(--launchpad-label-color)", textShadow: "var(--launchpad-label-text-shadow)" }}
+        >
+          Pinnacove
+        </h1>
+        <p data-testid="launchpad-title" style={{ color: "var(--launchpad-label-color)" }}>
+          {t("启动台")}
         </p>
-      )}
-      {state.kind === "failed" && (
-        <p data-testid="layout-error" role="alert" className="text-red-400">
-          {state.error}
-        </p>
-      )}
+        <input
+          data-testid="launchpad-search"
+          type="search"
+          placeholder={t("搜索文件、文件夹和应用...")}
+          aria-label={t("搜索")}
+          className="w-80 rounded-lg bg-white/15 px-3 py-2 text-slate-100 placeholder:text-slate-300"
+        />
+        {layout.kind === "loading" && <p className="text-slate-400">{t("加载中...")}</p>}
+        {layout.kind === "loaded" && (
+          <p data-testid="layout-status" className="text-slate-300">
+            {layoutStatusText(layout.payload)}
+          </p>
+        )}
+        {layout.kind === "failed" && (
+          <p data-testid="layout-error" role="alert" className="text-red-400">
+            {layout.error}
+          </p>
+        )}
+      </div>
     </main>
   );
 }

@@ -75,6 +75,10 @@ export function createFakeIpc() {
     deliver(event: string, payload: unknown) {
       for (const fn of listeners.get(event) ?? []) fn({ event, payload });
     },
+    /** Reports a focus change of the page's window as the back end would. */
+    deliverFocus(focused: boolean) {
+      for (const fn of [...focusHandlers]) fn({ payload: { focused } });
+    },
     requestClose() {
       let prevented = false;
       for (const fn of closeHandlers) fn({ preventDefault: () => (prevented = true) });

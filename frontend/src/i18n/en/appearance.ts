@@ -43,8 +43,7 @@ export const APPEARANCE_EN: Readonly<Record<string, string>> = {
   "精选内置壁纸，离线可用。": "Curated built-in wallpapers, available offline.",
   "必应每日壁纸开源存档，2016 年至今，需要联网加载。":
     "Open archive of Bing daily wallpapers from 2016 to today. Requires an internet connection.",
-  "Wikimedia Commons 自由版权图库，需要联网加载。":
-    "Wikimedia Commons free-license image library. Requires an internet connection.",
+  "Wikimedia Commons 自由版权图库，需要联网加载。": "Wikimedia Commons free-license image library. Requires an internet connection.",
   "Wallhaven 高质量壁纸社区，需要联网加载。": "Wallhaven high-quality wallpaper community. Requires an internet connection.",
   "Pexels 免费摄影图库，需要联网加载。": "Pexels free photo library. Requires an internet connection.",
   "分类": "Category",
