@@ -15,3 +15,14 @@ function(pinnacove_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 60)
 endfunction()
+
+# pinnacove_desktop_session_test(<name>): the test program shows windows, menus or dialogs, or
+# sends input. Such tests share the session's focus and keyboard state (a menu closes when
+# another test takes the focus; under Wine a focus change drops keys SendInput holds), so
+# ctest never runs two of them side by side. The tests are only known once discovered (at
+# test time), so the lock is set by a file that ctest reads after the discovery.
+function(pinnacove_desktop_session_test name)
+  set(_lock "${CMAKE_CURRENT_BINARY_DIR}/${name}_session_lock.cmake")
+  file(WRITE "${_lock}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK win32-desktop-session)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_lock}")
+endfunction()
