@@ -3,6 +3,7 @@ import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { Backend, dataFolderPath, resetDataFolder, wineUserName } from "./backend";
+import { invokeInPage } from "./page_invoke";
 
 // The icon library's commands from the launchpad page against the real exe: entries created
 // for files in the Wine prefix, their pictures, hiding, showing, deleting, the drag preview
@@ -43,20 +44,7 @@ function current(): Backend {
   return backend;
 }
 
-type Outcome = { ok: true; value: unknown } | { ok: false; error: unknown };
 
-function invokeInPage(page: Page, cmd: string, args?: Record<string, unknown>): Promise<Outcome> {
-  return page.evaluate(
-    async ([cmd, args]) => {
-      try {
-        return { ok: true as const, value: await window.__PINNACOVE__!.invoke(cmd, args) };
-      } catch (error) {
-        return { ok: false as const, error: error instanceof Error ? error.message : error };
-      }
-    },
-    [cmd, args] as const,
-  );
-}
 
 async function openLaunchpad(page: Page): Promise<void> {
   await page.goto(current().address.url);

@@ -5,6 +5,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 
 import { Backend, exePath, resetDataFolder } from "./backend";
+import { invokeInPage } from "./page_invoke";
 
 // The whole program driven as the user and the shell would: Ctrl+Space through SendInput,
 // the tray icon's callback messages and menu commands posted to its window, a second start
@@ -141,20 +142,7 @@ async function trayNotify(...notices: number[]): Promise<number> {
   return window;
 }
 
-type Outcome = { ok: true; value: unknown } | { ok: false; error: unknown };
 
-function invokeInPage(page: Page, cmd: string, args?: Record<string, unknown>): Promise<Outcome> {
-  return page.evaluate(
-    async ([cmd, args]) => {
-      try {
-        return { ok: true as const, value: await window.__PINNACOVE__!.invoke(cmd, args) };
-      } catch (error) {
-        return { ok: false as const, error: error instanceof Error ? error.message : error };
-      }
-    },
-    [cmd, args] as const,
-  );
-}
 
 /** Opens the launchpad's page, reports it ready and hides the launchpad: each test's start. */
 async function openHiddenLaunchpad(page: Page): Promise<void> {

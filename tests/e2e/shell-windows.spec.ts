@@ -4,6 +4,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import { Backend, resetDataFolder } from "./backend";
+import { invokeInPage } from "./page_invoke";
 
 // The shell's windows seen from the pages: the window list file that the exe keeps
 // (PINNACOVE_WINDOW_LIST) tells which windows exist, whether they are visible and which
@@ -56,20 +57,7 @@ test.afterEach(async ({}, testInfo) => {
   }
 });
 
-type Outcome = { ok: true; value: unknown } | { ok: false; error: unknown };
 
-function invokeInPage(page: Page, cmd: string, args?: Record<string, unknown>): Promise<Outcome> {
-  return page.evaluate(
-    async ([cmd, args]) => {
-      try {
-        return { ok: true as const, value: await window.__PINNACOVE__!.invoke(cmd, args) };
-      } catch (error) {
-        return { ok: false as const, error: error instanceof Error ? error.message : error };
-      }
-    },
-    [cmd, args] as const,
-  );
-}
 
 async function openListedPage(page: Page, label: string): Promise<void> {
   await expect.poll(() => listed(label)?.page ?? "").not.toBe("");
