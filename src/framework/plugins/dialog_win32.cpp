@@ -107,7 +107,7 @@ Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner)
     if (!options.title.empty())
         dialog->SetTitle(Utf8ToWide(options.title).c_str());
 
-    // The spec texts must outlive SetFileTypes' copy, so they are built first.
+    // The filter texts (COMDLG_FILTERSPEC) must outlive SetFileTypes' copy, so they are built first.
     std::vector<std::wstring> names;
     std::vector<std::wstring> patterns;
     if (!options.directory) {
