@@ -3,13 +3,13 @@
 #include "ai/icon_categories.h"
 #include "ai/run_registry.h"
 #include "records/json_writer.h"
-#include "records/command_args.h"
+#include "commands/command_args.h"
 
 namespace pinnacove::commands {
 
 void AiCancel(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder) {
     auto& registry = app.State<ai::AiRunRegistry>();
-    auto requestId = records::ReadTextArg({request.command, request.args, request.bytes.has_value()}, "requestId");
+    auto requestId = records::ReadTextArg(ArgsOf(request), "requestId");
     if (!requestId) return responder.Reject(requestId.error());
     registry.Cancel(*requestId);
     responder.Resolve("null");

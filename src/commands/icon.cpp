@@ -1,9 +1,9 @@
 #include "commands/icon.h"
 
+#include "commands/command_args.h"
 #include "framework/plugins/store.h"
 #include "framework/runtime.h"
 #include "icons/icon_library.h"
-#include "records/command_args.h"
 #include "records/icon_records.h"
 #include "records/json_writer.h"
 
@@ -15,9 +15,6 @@ using framework::Responder;
 
 namespace {
 
-records::CommandArgs ArgsOf(const InvokeRequest& request) {
-    return {request.command, request.args, request.bytes.has_value()};
-}
 
 Result<icons::LibraryContext> Context(const AppHandle& app) {
     return icons::MakeLibraryContext(app, icons::SystemIconPlatform(), icons::SystemFileLayer());

@@ -3,11 +3,11 @@
 #include <string>
 #include <type_traits>
 
+#include "commands/command_args.h"
 #include "framework/runtime.h"
 #include "icons/system_platform.h"
 #include "base/unicode.h"
 #include "lib/answer.h"
-#include "records/command_args.h"
 
 namespace pinnacove::commands {
 
@@ -17,9 +17,6 @@ using framework::Responder;
 
 namespace {
 
-records::CommandArgs ArgsOf(const InvokeRequest& request) {
-    return {request.command, request.args, request.bytes.has_value()};
-}
 
 // Runs `job` on the blocking pool and answers from there: the job's value, its error text
 // unchanged, or `failurePrefix` and the runtime's text when the job failed abnormally.

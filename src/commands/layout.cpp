@@ -1,8 +1,8 @@
 #include "commands/layout.h"
 
+#include "commands/command_args.h"
 #include "layout_db/layout_db.h"
 #include "lib/answer.h"
-#include "records/command_args.h"
 #include "records/icon_records.h"
 #include "records/json_writer.h"
 
@@ -11,14 +11,6 @@ namespace pinnacove::commands {
 using framework::AppHandle;
 using framework::InvokeRequest;
 using framework::Responder;
-
-namespace {
-
-records::CommandArgs ArgsOf(const InvokeRequest& request) {
-    return {request.command, request.args, request.bytes.has_value()};
-}
-
-}  // namespace
 
 void GetLayoutPayload(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto key = records::ReadTextArg(ArgsOf(request), "key");

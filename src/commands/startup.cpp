@@ -1,7 +1,7 @@
 #include "commands/startup.h"
 
 #include "lib/answer.h"
-#include "records/command_args.h"
+#include "commands/command_args.h"
 
 namespace pinnacove::commands {
 namespace {
@@ -26,7 +26,7 @@ void GetLaunchOnStartupEnabled(const framework::AppHandle& app, framework::Invok
 void UpdateLaunchOnStartupEnabled(const framework::AppHandle& app, framework::InvokeRequest& request,
                                   framework::Responder& responder) {
     auto& host = app.State<LaunchOnStartupHost>();
-    auto enabled = records::ReadArg<bool>({request.command, request.args, request.bytes.has_value()}, "enabled");
+    auto enabled = records::ReadArg<bool>(ArgsOf(request), "enabled");
     if (!enabled) return responder.Reject(enabled.error());
     auto launch = host.For(app);
     if (!launch) return responder.Reject(kNoRunKey);

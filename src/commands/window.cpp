@@ -2,9 +2,9 @@
 
 #include <future>
 
+#include "commands/command_args.h"
 #include "framework/runtime.h"
 #include "lib/answer.h"
-#include "records/command_args.h"
 #include "window/launchpad.h"
 #include "window/secondary_windows.h"
 #include "window/shell_context.h"
@@ -18,9 +18,6 @@ using framework::Task;
 
 namespace {
 
-records::CommandArgs ArgsOf(const InvokeRequest& request) {
-    return {request.command, request.args, request.bytes.has_value()};
-}
 
 void AnswerBool(Responder& responder, bool value) { responder.ResolveJson(nlohmann::json(value)); }
 

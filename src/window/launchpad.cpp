@@ -22,17 +22,8 @@ std::shared_ptr<WindowManager> MainWindow(const ShellContext& shell) {
 
 bool MainExists(const ShellContext& shell) { return MainWindow(shell) != nullptr; }
 
-void Warn(const ShellContext& shell, const std::string& line) {
-    if (shell.warn) shell.warn(line);
-}
-
 void VisibilityChanged(const ShellContext& shell) {
     if (shell.visibilityChanged) shell.visibilityChanged();
-}
-
-Status ApplyIcons(const ShellContext& shell, WindowManager& windows, const std::string& label) {
-    if (!shell.icons.applyForScale) return {};
-    return shell.icons.applyForScale(windows, label);
 }
 
 Result<void*> ResolveHandle(const ShellContext& shell, const std::string& label) {

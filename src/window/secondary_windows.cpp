@@ -13,15 +13,6 @@ namespace {
 
 constexpr char kNoWindowSystem[] = "the window system is not running";
 
-void Warn(const ShellContext& shell, const std::string& line) {
-    if (shell.warn) shell.warn(line);
-}
-
-Status ApplyIcons(const ShellContext& shell, WindowManager& windows, const std::string& label) {
-    if (!shell.icons.applyForScale) return {};
-    return shell.icons.applyForScale(windows, label);
-}
-
 // What the page-load handler says about one window when it fails.
 struct PageLoadTexts {
     const char* iconWarning;

@@ -69,6 +69,17 @@ struct ShellContext {
     std::function<void(const std::string& line)> warn;
 };
 
+// One warning line through the context's sink, when it has one.
+inline void Warn(const ShellContext& shell, const std::string& line) {
+    if (shell.warn) shell.warn(line);
+}
+
+// The window's icons for its current scale, when the icons are hooked up.
+inline Status ApplyIcons(const ShellContext& shell, framework::WindowManager& windows, const std::string& label) {
+    if (!shell.icons.applyForScale) return {};
+    return shell.icons.applyForScale(windows, label);
+}
+
 // The context of the running application: its window system, state objects, main loop,
 // "settings.json" and the hooks registered in shell_hooks.h.
 ShellContext ShellContextFor(const framework::AppHandle& app);
