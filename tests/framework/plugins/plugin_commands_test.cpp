@@ -8,6 +8,7 @@
 #include "framework/plugins/log.h"
 #include "framework/plugins/store_plugin.h"
 #include "plugin_fakes.h"
+#include "routed_app.h"
 
 namespace pinnacove {
 namespace {
@@ -16,86 +17,26 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-struct Answer {
-    bool ok;
-    json value;  // the resolved value, or the rejection text as a JSON string
-    bool operator==(const Answer&) const = default;
-};
-void PrintTo(const Answer& answer, std::ostream* out) {
-    *out << (answer.ok ? "ok " : "rejected ") << answer.value;
-}
-
-Answer Ok(json value) {
-    return {true, std::move(value)};
-}
-Answer Rejected(std::string text) {
-    return {false, json(std::move(text))};
-}
+using plugintest::Answer;
+using plugintest::Ok;
+using plugintest::Rejected;
 
 // A real application with the three plug-ins, its main loop on a thread of its own and its
 // local data in a temporary folder. The store's timer is driven by hand; store events and
 // console lines are collected under a mutex, as they arrive on other threads.
 class PluginApp {
 public:
-    PluginApp() {
-        m_stores = std::make_shared<framework::StoreCollection>(framework::StoreCollectionOptions{{}, scheduler, {}});
-        framework::LoggerOptions logOptions;
-        logOptions.console = [this](std::string_view line) {
-            std::lock_guard lock(m_mutex);
-            m_console.append(line);
-        };
-        auto sink = [this](const std::string& event, const std::string& payload) {
-            std::lock_guard lock(m_mutex);
-            m_events.emplace_back(event, json::parse(payload));
-        };
-        std::promise<void> ready;
-        auto readyFuture = ready.get_future();
-        framework::AppBuilder builder;
-        builder.Config({"com.zorvik.pinnacove", "Pinnacove", "1.0.9"})
-            .Paths(std::make_unique<framework::FixedPathResolver>(m_temp.path()))
-            .Loop(framework::CreatePortableMainLoop())
-            .Authorizer([](const std::string&, const std::string&) { return true; })
-            .AddPlugin(std::make_unique<framework::LogPlugin>(logOptions))
-            .AddPlugin(std::make_unique<framework::StorePlugin>(m_stores, sink))
-            .AddPlugin(std::make_unique<framework::AppPlugin>())
-            .OnRun([ready = std::make_shared<std::promise<void>>(std::move(ready))](const framework::AppHandle&,
-                                                                                    const framework::RunEvent& event) {
-                if (event.kind == framework::RunEventKind::Ready)
-                    ready->set_value();
-            })
-            .Threads(1, 1);
-        auto app = builder.Build();
-        if (!app) {
-            ADD_FAILURE() << app.error();
-            return;
-        }
-        m_app = std::move(app).value();
-        m_loop = std::thread([this] { m_app->Run(); });
-        // Commands sent before the ready event would miss the store's event wiring.
-        readyFuture.wait();
-    }
-    ~PluginApp() {
-        Exit();
-        m_app.reset();
-    }
+    PluginApp()
+        : m_stores(std::make_shared<framework::StoreCollection>(framework::StoreCollectionOptions{{}, scheduler, {}})),
+          m_app(Build(m_stores)) {}
+    ~PluginApp() { Exit(); }
 
     Answer Invoke(const std::string& command, json args = json::object(), const std::string& label = "main") {
-        auto promise = std::make_shared<std::promise<Answer>>();
-        auto future = promise->get_future();
-        framework::Responder responder(command, [promise](bool ok, std::string text) {
-            promise->set_value({ok, json::parse(text)});
-        });
-        m_app->Handle().Route({command, std::move(args), std::nullopt, label}, std::move(responder));
-        return future.get();
+        return m_app.Invoke(command, std::move(args), label);
     }
-    void Exit() {
-        if (!m_loop.joinable())
-            return;
-        m_app->Handle().Exit(0);
-        m_loop.join();
-    }
+    void Exit() { m_app.Exit(); }
 
-    fs::path DataDir() const { return m_temp.path() / "com.zorvik.pinnacove"; }
+    fs::path DataDir() const { return m_app.Folder() / "com.zorvik.pinnacove"; }
     framework::StoreCollection& Stores() { return *m_stores; }
     std::vector<std::pair<std::string, json>> Events() {
         std::lock_guard lock(m_mutex);
@@ -109,13 +50,27 @@ public:
     std::shared_ptr<plugintest::ManualScheduler> scheduler = std::make_shared<plugintest::ManualScheduler>();
 
 private:
-    plugintest::TempFolder m_temp;
-    std::shared_ptr<framework::StoreCollection> m_stores;
+    std::vector<std::unique_ptr<framework::Plugin>> Build(std::shared_ptr<framework::StoreCollection> stores) {
+        framework::LoggerOptions logOptions;
+        logOptions.console = [this](std::string_view line) {
+            std::lock_guard lock(m_mutex);
+            m_console.append(line);
+        };
+        auto sink = [this](const std::string& event, const std::string& payload) {
+            std::lock_guard lock(m_mutex);
+            m_events.emplace_back(event, json::parse(payload));
+        };
+        return plugintest::Plugins(std::make_unique<framework::LogPlugin>(logOptions),
+                                   std::make_unique<framework::StorePlugin>(std::move(stores), sink),
+                                   std::make_unique<framework::AppPlugin>());
+    }
+
     std::mutex m_mutex;
     std::vector<std::pair<std::string, json>> m_events;
     std::string m_console;
-    std::unique_ptr<framework::App> m_app;
-    std::thread m_loop;
+    std::shared_ptr<framework::StoreCollection> m_stores;
+    // Last: its plug-ins report into the members above, so it goes first at destruction.
+    plugintest::RoutedApp m_app;
 };
 
 TEST(StorePlugin, PagesAndTheBackEndShareOneStoreAndHearEveryChange) {
