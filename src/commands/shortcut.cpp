@@ -1,7 +1,7 @@
 #include "commands/shortcut.h"
 
 #include "commands/command_args.h"
-#include "launchpad_shortcut/launchpad_shortcut.h"
+#include "app_shell/shortcut/launchpad_shortcut.h"
 #include "lib/answer.h"
 
 namespace pinnacove::commands {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "framework/app.h"
-#include "startup/launch_on_startup.h"
+#include "app_shell/startup/launch_on_startup.h"
 
 namespace pinnacove::commands {
 

@@ -5,9 +5,9 @@
 #include "commands/command_args.h"
 #include "framework/runtime.h"
 #include "lib/answer.h"
-#include "window/launchpad.h"
-#include "window/secondary_windows.h"
-#include "window/shell_context.h"
+#include "app_shell/window/launchpad.h"
+#include "app_shell/window/secondary_windows.h"
+#include "app_shell/window/shell_context.h"
 
 namespace pinnacove::commands {
 

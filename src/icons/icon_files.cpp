@@ -19,7 +19,7 @@
 #include "icons/shell_target.h"
 #include "icons/shortcut_file.h"
 #include "icons/url_shortcut.h"
-#include "local_data/local_data.h"
+#include "app_shell/local_data/local_data.h"
 
 namespace pinnacove::icons {
 

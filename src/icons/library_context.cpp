@@ -1,7 +1,7 @@
 #include "icons/library_context.h"
 
 #include "base/paths.h"
-#include "local_data/local_data.h"
+#include "app_shell/local_data/local_data.h"
 
 namespace pinnacove::icons {
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "layout_db/sqlite_connection.h"
-#include "local_data/local_data.h"
+#include "app_shell/local_data/local_data.h"
 
 namespace pinnacove::layout_db {
 namespace {

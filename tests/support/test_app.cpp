@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/run_registry.h"
-#include "app_state/main_window_state.h"
-#include "app_state/shell_states.h"
+#include "app_shell/state/main_window_state.h"
+#include "app_shell/state/shell_states.h"
 #include "base/random.h"
 #include "updater/pending_update.h"
 #include "lib/dispatcher.h"

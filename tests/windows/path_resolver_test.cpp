@@ -5,7 +5,7 @@
 #include "base/paths.h"
 #include "framework/path_resolver.h"
 #include "lib/run.h"
-#include "local_data/local_data.h"
+#include "app_shell/local_data/local_data.h"
 
 namespace pinnacove {
 namespace {
