@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/unicode.h"
-#include "layout_db/layout_db.h"
+#include "library/layout_db/layout_db.h"
 
 namespace pinnacove::ai {
 namespace {

@@ -3,7 +3,7 @@
 #include "commands/command_args.h"
 #include "framework/plugins/store.h"
 #include "framework/runtime.h"
-#include "icons/icon_library.h"
+#include "library/icons/icon_library.h"
 #include "records/icon_records.h"
 #include "records/json_writer.h"
 

@@ -5,7 +5,7 @@
 
 #include "commands/command_args.h"
 #include "framework/runtime.h"
-#include "icons/system_platform.h"
+#include "library/icon_shell/system_platform.h"
 #include "base/unicode.h"
 #include "lib/answer.h"
 

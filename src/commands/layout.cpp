@@ -1,7 +1,7 @@
 #include "commands/layout.h"
 
 #include "commands/command_args.h"
-#include "layout_db/layout_db.h"
+#include "library/layout_db/layout_db.h"
 #include "lib/answer.h"
 #include "records/icon_records.h"
 #include "records/json_writer.h"

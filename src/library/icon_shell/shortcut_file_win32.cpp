@@ -1,0 +1,103 @@
+// Shell links through IShellLinkW and IPersistFile. Every step that can fail stops the
+// operation with its own text; steps before Save only change the object in memory, so a
+// failure leaves the file system as it was.
+#include <objbase.h>
+#include <windows.h>
+
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <array>
+
+#include "base/text_encoding.h"
+#include "library/icon_shell/shell_win32.h"
+#include "library/icon_shell/shortcut_file.h"
+
+namespace pinnacove::icons {
+
+namespace {
+
+using win32::ComCause;
+using win32::ComRef;
+
+Error Failed(std::string_view action, HRESULT hr) { return Err(std::string(action) + ": " + ComCause(hr)); }
+
+class WindowsShortcutLinks final : public ShortcutLinks {
+public:
+    std::optional<std::string> ReadTarget(const std::string& shortcutPath) override {
+        win32::EnterComApartment();
+        ComRef<IShellLinkW> link;
+        if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out())))
+            return std::nullopt;
+        ComRef<IPersistFile> file;
+        if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out()))) return std::nullopt;
+        if (FAILED(file->Load(Utf8ToWide(shortcutPath).c_str(), STGM_READ))) return std::nullopt;
+        // The stored target as it is: never Resolve(), so a missing target still reads back,
+        // and a longer one comes back cut to the buffer by the shell.
+        std::array<wchar_t, MAX_PATH> buffer{};
+        if (FAILED(link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0))) return std::nullopt;
+        std::wstring_view text(buffer.data(), buffer.size());
+        while (!text.empty() && text.back() == L'\0') text.remove_suffix(1);
+        if (text.empty()) return std::nullopt;
+        return WideToUtf8(text);
+    }
+
+    Status Create(const std::string& shortcutPath, const ShortcutContent& content) override {
+        win32::EnterComApartment();
+        ComRef<IShellLinkW> link;
+        if (HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out());
+            FAILED(hr))
+            return Failed("Failed to create ShellLink instance", hr);
+        if (HRESULT hr = link->SetPath(Utf8ToWide(content.target).c_str()); FAILED(hr))
+            return Failed("Failed to set shortcut target path", hr);
+        if (auto status = WriteOptions(link, content.arguments, content.workingDirectory); !status) return status;
+        ComRef<IPersistFile> file;
+        if (HRESULT hr = link->QueryInterface(IID_IPersistFile, file.Out()); FAILED(hr))
+            return Failed("Failed to cast ShellLink to IPersistFile", hr);
+        if (HRESULT hr = file->Save(Utf8ToWide(shortcutPath).c_str(), TRUE); FAILED(hr))
+            return Failed("Failed to save shortcut file " + shortcutPath, hr);
+        return {};
+    }
+
+    Status Update(const std::string& shortcutPath, const std::optional<std::string>& arguments,
+                  const std::optional<std::string>& workingDirectory) override {
+        win32::EnterComApartment();
+        ComRef<IShellLinkW> link;
+        if (HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out());
+            FAILED(hr))
+            return Failed("Failed to create ShellLink instance", hr);
+        ComRef<IPersistFile> file;
+        if (HRESULT hr = link->QueryInterface(IID_IPersistFile, file.Out()); FAILED(hr))
+            return Failed("Failed to cast ShellLink to IPersistFile", hr);
+        const std::wstring widePath = Utf8ToWide(shortcutPath);
+        if (HRESULT hr = file->Load(widePath.c_str(), STGM_READ); FAILED(hr))
+            return Failed("Failed to load shortcut " + shortcutPath, hr);
+        if (auto status = WriteOptions(link, arguments, workingDirectory); !status) return status;
+        if (HRESULT hr = file->Save(widePath.c_str(), TRUE); FAILED(hr))
+            return Failed("Failed to update shortcut " + shortcutPath, hr);
+        return {};
+    }
+
+private:
+    static Status WriteOptions(const ComRef<IShellLinkW>& link, const std::optional<std::string>& arguments,
+                               const std::optional<std::string>& workingDirectory) {
+        if (arguments) {
+            if (HRESULT hr = link->SetArguments(Utf8ToWide(*arguments).c_str()); FAILED(hr))
+                return Failed("Failed to set shortcut arguments", hr);
+        }
+        if (workingDirectory) {
+            if (HRESULT hr = link->SetWorkingDirectory(Utf8ToWide(*workingDirectory).c_str()); FAILED(hr))
+                return Failed("Failed to set shortcut working directory", hr);
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+ShortcutLinks& SystemShortcutLinks() {
+    static WindowsShortcutLinks links;
+    return links;
+}
+
+}  // namespace pinnacove::icons

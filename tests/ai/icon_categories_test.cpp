@@ -1,0 +1,92 @@
+#include "ai/icon_categories.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "lib/dispatcher.h"
+#include "library/layout_db/layout_db.h"
+#include "support/test_app.h"
+
+namespace pinnacove::ai {
+namespace {
+
+using nlohmann::json;
+
+std::vector<std::string> Names(const std::vector<records::IconCategoryEntry>& rows) {
+    std::vector<std::string> names;
+    for (const auto& row : rows) names.push_back(row.name);
+    return names;
+}
+
+TEST(IconCategories, BuiltinTableHoldsItsRowsInOrder) {
+    const auto table = BuiltinIconCategories().entries;
+    ASSERT_EQ(table.size(), 163u);
+    EXPECT_EQ(table.front(), (records::IconCategoryEntry{"Chrome", "浏览器"}));
+    EXPECT_EQ(table[13], (records::IconCategoryEntry{"Visual Studio Code", "开发工具"}));
+    EXPECT_EQ(table[160], (records::IconCategoryEntry{"PicGo", "实用工具"}));
+    EXPECT_EQ(table.back(), (records::IconCategoryEntry{"Oopz", "社交通讯"}));
+}
+
+TEST(IconCategories, UnusableStoredEditsFallBackToTheBuiltinTable) {
+    for (const char* stored : {"not json", "[1,2]", "42", "{\"entries\":5}", "{}"}) {
+        EXPECT_EQ(MergeIconCategories(std::string(stored)), BuiltinIconCategories().entries) << stored;
+    }
+    EXPECT_EQ(MergeIconCategories(std::nullopt), BuiltinIconCategories().entries);
+}
+
+TEST(IconCategories, EditsDeleteOverrideAndAppendByAsciiCaseOnly) {
+    const json edits = {
+        {"entries",
+         {{{"name", "chrome"}, {"category", " 工具 "}},
+          {{"name", "\u3000"}, {"category", "x"}},
+          {{"name", "Blank"}, {"category", 5}},
+          {{"name", "Mine"}, {"category", "A"}},
+          {{"name", "MINE"}, {"category", "B"}},
+          "not an object"}},
+        {"deletedBuiltinNames", {"EDGE", "ＱＱ", "Nothing", 7, " Firefox "}},
+    };
+    const auto merged = MergeIconCategories(edits.dump());
+    const auto names = Names(merged);
+    auto has = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) != names.end(); };
+    EXPECT_FALSE(has("Chrome"));
+    EXPECT_TRUE(has("Google Chrome"));
+    EXPECT_FALSE(has("Edge"));
+    EXPECT_TRUE(has("Microsoft Edge"));
+    EXPECT_FALSE(has("Firefox"));
+    EXPECT_TRUE(has("QQ"));  // full-width letters are other characters
+    EXPECT_FALSE(has("Blank"));
+    ASSERT_EQ(merged.size(), 163u - 3 + 2);
+    EXPECT_EQ(merged[merged.size() - 2], (records::IconCategoryEntry{"chrome", "工具"}));
+    EXPECT_EQ(merged.back(), (records::IconCategoryEntry{"MINE", "B"}));
+}
+
+TEST(IconCategories, TheLimitCutsTheLastUserEntries) {
+    json entries = json::array();
+    for (int i = 0; i < 200; ++i) entries.push_back({{"name", "app " + std::to_string(i)}, {"category", "c"}});
+    const auto merged = MergeIconCategories(json{{"entries", entries}}.dump());
+    ASSERT_EQ(merged.size(), 300u);
+    EXPECT_EQ(merged.back().name, "app 136");
+}
+
+TEST(IconCategories, LoadReadsTheLayoutStoreAndTheCommandIgnoresEdits) {
+    testing::TestApp app;
+    ASSERT_TRUE(layout_db::SetLayoutPayload(app.handle(), "pinnacove.ai.icon-categories.v1",
+                                            R"({"deletedBuiltinNames":["Chrome"]})"));
+    EXPECT_EQ(LoadIconCategories(app.handle()).size(), 162u);
+
+    std::string answer;
+    framework::InvokeRequest request{"get_builtin_icon_categories", json{{"ignored", true}}};
+    framework::Responder responder("get_builtin_icon_categories", [&](bool ok, std::string text) {
+        EXPECT_TRUE(ok);
+        answer = std::move(text);
+    });
+    ASSERT_TRUE(lib::DispatchCommand(app.handle(), request, responder));
+    const auto written = json::parse(answer);
+    ASSERT_EQ(written["entries"].size(), 163u);
+    EXPECT_EQ(written["entries"][0], (json{{"name", "Chrome"}, {"category", "浏览器"}}));
+}
+
+}  // namespace
+}  // namespace pinnacove::ai
