@@ -7,7 +7,7 @@
 #include "framework/runtime.h"
 #include "library/icon_shell/system_platform.h"
 #include "base/unicode.h"
-#include "lib/answer.h"
+#include "commands/answer.h"
 
 namespace pinnacove::commands {
 
@@ -32,7 +32,7 @@ void AnswerFromBlockingPool(const AppHandle& app, Responder responder, const cha
         if constexpr (std::is_same_v<Value, std::string>) {
             responder.ResolveJson(*outcome.value);
         } else {
-            lib::Answer(responder, std::move(*outcome.value));
+            Answer(responder, std::move(*outcome.value));
         }
     });
 }

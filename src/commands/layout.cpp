@@ -2,7 +2,7 @@
 
 #include "commands/command_args.h"
 #include "library/layout_db/layout_db.h"
-#include "lib/answer.h"
+#include "commands/answer.h"
 #include "records/icon_records.h"
 #include "records/json_writer.h"
 
@@ -15,7 +15,7 @@ using framework::Responder;
 void GetLayoutPayload(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto key = records::ReadTextArg(ArgsOf(request), "key");
     if (!key) return responder.Reject(key.error());
-    lib::Answer(responder, layout_db::GetLayoutPayload(app, *key));
+    Answer(responder, layout_db::GetLayoutPayload(app, *key));
 }
 
 void SetLayoutPayload(const AppHandle& app, InvokeRequest& request, Responder& responder) {
@@ -24,7 +24,7 @@ void SetLayoutPayload(const AppHandle& app, InvokeRequest& request, Responder& r
     if (!key) return responder.Reject(key.error());
     auto payload = records::ReadTextArg(args, "payload");
     if (!payload) return responder.Reject(payload.error());
-    lib::Answer(responder, layout_db::SetLayoutPayload(app, *key, *payload));
+    Answer(responder, layout_db::SetLayoutPayload(app, *key, *payload));
 }
 
 void GetLayoutPayloads(const AppHandle& app, InvokeRequest& request, Responder& responder) {
@@ -38,7 +38,7 @@ void GetLayoutPayloads(const AppHandle& app, InvokeRequest& request, Responder& 
 void SetLayoutPayloads(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto entries = records::ReadArg<std::vector<records::LayoutPayloadEntry>>(ArgsOf(request), "entries");
     if (!entries) return responder.Reject(entries.error());
-    lib::Answer(responder, layout_db::SetLayoutPayloads(app, *entries));
+    Answer(responder, layout_db::SetLayoutPayloads(app, *entries));
 }
 
 }  // namespace pinnacove::commands

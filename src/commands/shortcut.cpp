@@ -2,7 +2,7 @@
 
 #include "commands/command_args.h"
 #include "app_shell/shortcut/launchpad_shortcut.h"
-#include "lib/answer.h"
+#include "commands/answer.h"
 
 namespace pinnacove::commands {
 
@@ -10,7 +10,7 @@ void UpdateLaunchpadShortcut(const framework::AppHandle& app, framework::InvokeR
                              framework::Responder& responder) {
     auto shortcut = records::ReadTextArg(ArgsOf(request), "shortcut");
     if (!shortcut) return responder.Reject(shortcut.error());
-    lib::Answer(responder, launchpad_shortcut::UpdateLaunchpadShortcut(app, *shortcut));
+    Answer(responder, launchpad_shortcut::UpdateLaunchpadShortcut(app, *shortcut));
 }
 
 }  // namespace pinnacove::commands

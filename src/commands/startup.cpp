@@ -1,6 +1,6 @@
 #include "commands/startup.h"
 
-#include "lib/answer.h"
+#include "commands/answer.h"
 #include "commands/command_args.h"
 
 namespace pinnacove::commands {
@@ -20,7 +20,7 @@ void GetLaunchOnStartupEnabled(const framework::AppHandle& app, framework::Invok
                                framework::Responder& responder) {
     auto launch = app.State<LaunchOnStartupHost>().For(app);
     if (!launch) return responder.Reject(kNoRunKey);
-    lib::Answer(responder, launch->GetEnabled());
+    Answer(responder, launch->GetEnabled());
 }
 
 void UpdateLaunchOnStartupEnabled(const framework::AppHandle& app, framework::InvokeRequest& request,
@@ -30,7 +30,7 @@ void UpdateLaunchOnStartupEnabled(const framework::AppHandle& app, framework::In
     if (!enabled) return responder.Reject(enabled.error());
     auto launch = host.For(app);
     if (!launch) return responder.Reject(kNoRunKey);
-    lib::Answer(responder, launch->UpdateEnabled(*enabled));
+    Answer(responder, launch->UpdateEnabled(*enabled));
 }
 
 }  // namespace pinnacove::commands

@@ -4,7 +4,7 @@
 
 #include "commands/command_args.h"
 #include "framework/runtime.h"
-#include "lib/answer.h"
+#include "commands/answer.h"
 #include "app_shell/window/launchpad.h"
 #include "app_shell/window/secondary_windows.h"
 #include "app_shell/window/shell_context.h"
@@ -84,7 +84,7 @@ Task<void> CreateSettingsWindowTask(AppHandle app, InvokeRequest request, Respon
     };
     auto created = co_await framework::RunBlocking(app.BlockingPool(), std::move(work));
     if (!created) co_return responder.Reject("Failed to create settings window: " + created.error());
-    lib::Answer(responder, std::move(*created));
+    Answer(responder, std::move(*created));
 }
 
 Task<void> OpenWallpaperViewerTask(AppHandle app, InvokeRequest request, Responder responder) {
@@ -105,7 +105,7 @@ Task<void> OpenWallpaperViewerTask(AppHandle app, InvokeRequest request, Respond
     };
     auto created = co_await framework::RunBlocking(app.BlockingPool(), std::move(work));
     if (!created) co_return responder.Reject("Failed to create wallpaper viewer window: " + created.error());
-    lib::Answer(responder, std::move(*created));
+    Answer(responder, std::move(*created));
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void NotifyMainWindowReady(const AppHandle& app, InvokeRequest&, Responder& resp
 void ActivateWindow(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto label = records::ReadTextArg(ArgsOf(request), "label");
     if (!label) return responder.Reject(label.error());
-    lib::Answer(responder, window::ActivateWindow(window::ShellContextFor(app), *label));
+    Answer(responder, window::ActivateWindow(window::ShellContextFor(app), *label));
 }
 
 void SetWindowMode(const AppHandle& app, InvokeRequest& request, Responder& responder) {
@@ -177,13 +177,13 @@ void CreateSettingsWindow(const AppHandle& app, InvokeRequest& request, Responde
 }
 
 void ActivateSettingsWindow(const AppHandle& app, InvokeRequest&, Responder& responder) {
-    lib::Answer(responder, window::ActivateSettingsWindow(window::ShellContextFor(app)));
+    Answer(responder, window::ActivateSettingsWindow(window::ShellContextFor(app)));
 }
 
 void CloseSettingsWindow(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto returnToMain = records::ReadBoolArg(ArgsOf(request), "returnToMain");
     if (!returnToMain) return responder.Reject(returnToMain.error());
-    lib::Answer(responder, window::CloseSettingsWindow(window::ShellContextFor(app), *returnToMain));
+    Answer(responder, window::CloseSettingsWindow(window::ShellContextFor(app), *returnToMain));
 }
 
 void OpenWallpaperViewer(const AppHandle& app, InvokeRequest& request, Responder& responder) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "lib/dispatcher.h"
+#include "main/dispatcher.h"
 #include "library/layout_db/layout_db.h"
 #include "support/test_app.h"
 
@@ -82,7 +82,7 @@ TEST(IconCategories, LoadReadsTheLayoutStoreAndTheCommandIgnoresEdits) {
         EXPECT_TRUE(ok);
         answer = std::move(text);
     });
-    ASSERT_TRUE(lib::DispatchCommand(app.handle(), request, responder));
+    ASSERT_TRUE(program::DispatchCommand(app.handle(), request, responder));
     const auto written = json::parse(answer);
     ASSERT_EQ(written["entries"].size(), 163u);
     EXPECT_EQ(written["entries"][0], (json{{"name", "Chrome"}, {"category", "浏览器"}}));

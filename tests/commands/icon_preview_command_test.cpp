@@ -5,7 +5,7 @@
 #include <future>
 
 #include "library/icon_shell/fakes.h"
-#include "lib/dispatcher.h"
+#include "main/dispatcher.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -33,7 +33,7 @@ protected:
         framework::Responder responder(command, [promise](bool ok, std::string text) {
             promise->set_value({true, ok, std::move(text)});
         });
-        EXPECT_TRUE(lib::DispatchCommand(m_app.handle(), request, responder));
+        EXPECT_TRUE(program::DispatchCommand(m_app.handle(), request, responder));
         if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
         return future.get();
     }

@@ -7,8 +7,8 @@
 #include "app_shell/state/shell_states.h"
 #include "base/random.h"
 #include "updater/pending_update.h"
-#include "lib/dispatcher.h"
-#include "lib/run.h"
+#include "main/dispatcher.h"
+#include "main/run.h"
 
 namespace pinnacove::testing {
 
@@ -25,11 +25,11 @@ TempDir::~TempDir() {
 
 TestApp::TestApp(TestAppOptions options) : m_assets(std::move(options.assets)) {
     framework::AppBuilder builder;
-    builder.Config(lib::ApplicationConfig())
+    builder.Config(program::ApplicationConfig())
         .Paths(std::make_unique<framework::FixedPathResolver>(m_dir.path(), options.pathError))
         .Loop(framework::CreatePortableMainLoop())
         .Assets(m_assets)
-        .Dispatcher(&lib::DispatchCommand)
+        .Dispatcher(&program::DispatchCommand)
         .Threads(2, 2);
     // The program's state objects, as the real builder registers them.
     builder.Manage(std::make_shared<updater::PendingUpdate>())

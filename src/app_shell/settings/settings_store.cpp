@@ -2,7 +2,7 @@
 
 #include "framework/plugins/store.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::settings {
 namespace {
 
 // Adapts the shared store to the narrow interface the start-up logic is tested against.
@@ -31,4 +31,4 @@ std::optional<nlohmann::json> ReadSetting(const framework::AppHandle& app, const
     return (*settings)->Get(key);
 }
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::settings

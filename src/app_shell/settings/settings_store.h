@@ -10,7 +10,7 @@
 #include "framework/app.h"
 #include "app_shell/startup/launch_on_startup.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::settings {
 
 inline constexpr char kSettingsFile[] = "settings.json";
 
@@ -19,4 +19,4 @@ Result<std::shared_ptr<startup::SettingsFile>> OpenSettings(const framework::App
 // A setting read leniently: nothing when the store cannot be opened or the key is missing.
 std::optional<nlohmann::json> ReadSetting(const framework::AppHandle& app, const std::string& key);
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::settings

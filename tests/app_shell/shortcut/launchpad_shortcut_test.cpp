@@ -7,7 +7,7 @@
 
 #include "app_shell/fake_settings.h"
 #include "app_shell/shortcut/launchpad_shortcut.h"
-#include "lib/dispatcher.h"
+#include "main/dispatcher.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -257,7 +257,7 @@ TEST(LaunchpadShortcutCommand, ReadsItsArgumentAndAnswersWithTheFailureText) {
         request.args = std::move(args);
         std::string answer;
         framework::Responder responder("update_launchpad_shortcut", [&](bool ok, std::string body) { answer = (ok ? "ok " : "err ") + nlohmann::json::parse(body).get<std::string>(); });
-        EXPECT_TRUE(lib::DispatchCommand((*app)->Handle(), request, responder));
+        EXPECT_TRUE(program::DispatchCommand((*app)->Handle(), request, responder));
         return answer;
     };
     EXPECT_EQ(call(nlohmann::json::object()),

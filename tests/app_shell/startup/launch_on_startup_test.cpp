@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/startup.h"
-#include "lib/dispatcher.h"
+#include "main/dispatcher.h"
 #include "app_shell/startup/launch_on_startup.h"
 #include "support/test_app.h"
 
@@ -197,7 +197,7 @@ TEST(LaunchOnStartupCommands, SwitchAndReadThroughTheDispatcher) {
         std::pair<bool, std::string> answer;
         framework::InvokeRequest request{command, std::move(args)};
         framework::Responder responder(command, [&](bool ok, std::string text) { answer = {ok, std::move(text)}; });
-        EXPECT_TRUE(lib::DispatchCommand(app.handle(), request, responder));
+        EXPECT_TRUE(program::DispatchCommand(app.handle(), request, responder));
         return answer;
     };
     EXPECT_EQ(call("update_launch_on_startup_enabled", {{"enabled", true}}), std::make_pair(true, std::string("true")));
@@ -219,7 +219,7 @@ TEST(LaunchOnStartupCommands, WithoutARegistryTheCommandsSaySo) {
     std::pair<bool, std::string> answer;
     framework::InvokeRequest request{"get_launch_on_startup_enabled"};
     framework::Responder responder(request.command, [&](bool ok, std::string text) { answer = {ok, std::move(text)}; });
-    ASSERT_TRUE(lib::DispatchCommand(app.handle(), request, responder));
+    ASSERT_TRUE(program::DispatchCommand(app.handle(), request, responder));
     EXPECT_EQ(answer, std::make_pair(false, std::string("\"Launch at logon is only available on Windows\"")));
 }
 

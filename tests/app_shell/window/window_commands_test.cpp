@@ -9,8 +9,8 @@
 #include "app_shell/state/shell_states.h"
 #include "fake_window_manager.h"
 #include "framework/window/window_plugin.h"
-#include "lib/dispatcher.h"
-#include "lib/run.h"
+#include "main/dispatcher.h"
+#include "main/run.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -27,10 +27,10 @@ class WindowCommandsTest : public ::testing::Test {
 protected:
     WindowCommandsTest() {
         framework::AppBuilder builder;
-        builder.Config(lib::ApplicationConfig())
+        builder.Config(program::ApplicationConfig())
             .Paths(std::make_unique<framework::FixedPathResolver>(m_dir.path(), ""))
             .Loop(framework::CreatePortableMainLoop())
-            .Dispatcher(&lib::DispatchCommand)
+            .Dispatcher(&program::DispatchCommand)
             .Threads(2, 2)
             .Manage(m_system)
             .Manage(m_state)

@@ -13,7 +13,7 @@
 #include "framework/plugins/store_plugin.h"
 #include "library/icons/file_layer.h"
 #include "library/icons/icon_library.h"
-#include "lib/dispatcher.h"
+#include "main/dispatcher.h"
 #include "support/test_app.h"
 
 namespace pinnacove::icons {
@@ -50,7 +50,7 @@ protected:
         framework::Responder responder(command, [promise](bool ok, std::string text) {
             promise->set_value({ok, std::move(text)});
         });
-        EXPECT_TRUE(lib::DispatchCommand(m_app.handle(), request, responder));
+        EXPECT_TRUE(program::DispatchCommand(m_app.handle(), request, responder));
         if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {false, "no answer"};
         return future.get();
     }

@@ -8,7 +8,7 @@
 
 #include "framework/app.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 
 // The decision part of the handler, separate from the process-wide slot so tests can run
 // it. `requestExit` is empty while no handle is stored.
@@ -25,4 +25,4 @@ private:
 // refusal is printed as a warning.
 void InstallConsoleExitHandler(const framework::AppHandle& app);
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

@@ -1,4 +1,4 @@
-#include "lib/console_exit.h"
+#include "main/console_exit.h"
 
 #include <cstdio>
 #include <mutex>
@@ -10,7 +10,7 @@
 #include "base/paths.h"
 #endif
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 namespace {
 
 constexpr std::uint32_t kCtrlC = 0, kCtrlBreak = 1, kClose = 2, kShutdown = 6;
@@ -67,4 +67,4 @@ void InstallConsoleExitHandler(const framework::AppHandle& app) {
 #endif
 }
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

@@ -1,4 +1,4 @@
-#include "lib/process.h"
+#include "base/process.h"
 
 #include <fstream>
 
@@ -13,7 +13,7 @@
 
 #include "base/paths.h"
 
-namespace pinnacove::lib {
+namespace pinnacove {
 
 Result<std::filesystem::path> ExecutablePath() {
 #ifdef _WIN32
@@ -56,4 +56,4 @@ std::vector<std::string> CommandLineArguments() {
     return arguments;
 }
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove

@@ -1,4 +1,4 @@
-#include "lib/context_thread.h"
+#include "main/context_thread.h"
 
 #include <pthread.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 namespace {
 
 struct ContextJob {
@@ -50,4 +50,4 @@ void RunOnContextThread(const std::function<void()>& job) {
     }
 }
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

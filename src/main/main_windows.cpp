@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "framework/embedded_assets.h"
-#include "lib/run.h"
+#include "main/run.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    return pinnacove::lib::Run(pinnacove::framework::EmbeddedAssets());
+    return pinnacove::program::Run(pinnacove::framework::EmbeddedAssets());
 }

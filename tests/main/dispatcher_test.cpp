@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/run_registry.h"
-#include "lib/dispatcher.h"
+#include "main/dispatcher.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -28,7 +28,7 @@ protected:
         framework::Responder responder(command, [answer](bool ok, std::string text) {
             *answer = {true, ok, std::move(text)};
         });
-        const bool handled = lib::DispatchCommand(m_app.handle(), request, responder);
+        const bool handled = program::DispatchCommand(m_app.handle(), request, responder);
         return {handled, *answer};
     }
 

@@ -4,7 +4,7 @@
 
 #include "base/paths.h"
 #include "framework/path_resolver.h"
-#include "lib/run.h"
+#include "main/run.h"
 #include "app_shell/local_data/local_data.h"
 
 namespace pinnacove {

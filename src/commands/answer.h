@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "framework/invoke.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::commands {
 
 inline nlohmann::json ToJson(const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
@@ -33,4 +33,4 @@ void Answer(framework::Responder& responder, Result<T> result) {
     responder.ResolveJson(ToJson(*result));
 }
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::commands

@@ -1,4 +1,4 @@
-#include "lib/run.h"
+#include "main/run.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +26,10 @@
 #include "base/process_id.h"
 #include "ai/run_registry.h"
 #include "commands/startup.h"
-#include "lib/console_exit.h"
-#include "lib/context_thread.h"
-#include "lib/dispatcher.h"
-#include "lib/process.h"
+#include "main/console_exit.h"
+#include "main/context_thread.h"
+#include "main/dispatcher.h"
+#include "base/process.h"
 #include "app_shell/settings/settings_store.h"
 #include "app_shell/startup/launch_on_startup.h"
 #include "updater/pending_update.h"
@@ -42,7 +42,7 @@
 #include "app_shell/window/main_window.h"
 #include "app_shell/window/shell_hooks.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 namespace {
 
 void Warn(const std::string& line) {
@@ -62,7 +62,7 @@ std::shared_ptr<commands::LaunchOnStartupHost> LaunchOnStartupHostForSystem() {
     host->runKey = startup::CreateSystemRunKey();
 #endif
     host->executablePath = &ExecutablePathText;
-    host->openSettings = &OpenSettings;
+    host->openSettings = &settings::OpenSettings;
     host->warn = &Warn;
     return host;
 }
@@ -138,10 +138,10 @@ Status SetupApp(const framework::AppHandle& app) {
                        "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(CurrentProcessId()) + ")");
     }
 
-    language::ResolveUiLanguage(app, {[app] { return OpenSettings(app); }, ExecutableFolder(), &Warn});
+    language::ResolveUiLanguage(app, {[app] { return settings::OpenSettings(app); }, ExecutableFolder(), &Warn});
     ConnectWindowHooks(app);
 
-    const auto persistent = ReadSetting(app, "windowPersistent");
+    const auto persistent = settings::ReadSetting(app, "windowPersistent");
     app.State<app_state::MainWindowState>().windowPersistent = !persistent || !persistent->is_boolean() ||
                                                                 persistent->get<bool>();
 
@@ -156,7 +156,7 @@ Status SetupApp(const framework::AppHandle& app) {
 
     if (auto launch = app.State<commands::LaunchOnStartupHost>().For(app)) launch->Sync();
 
-    launchpad_shortcut::RegisterLaunchpadShortcut(app, {[app] { return OpenSettings(app); }, &Warn});
+    launchpad_shortcut::RegisterLaunchpadShortcut(app, {[app] { return settings::OpenSettings(app); }, &Warn});
 
     if (startup::ShouldShowOnLaunch(ExecutableFolder(), CommandLineArguments(), &startup::TakeMarkerFile)) {
         window::ActivateLaunchpad(app);
@@ -256,4 +256,4 @@ int Run(std::span<const framework::EmbeddedAsset> assets) {
     return (*app)->Run();
 }
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

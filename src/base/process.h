@@ -6,10 +6,10 @@
 
 #include "base/result.h"
 
-namespace pinnacove::lib {
+namespace pinnacove {
 
 Result<std::filesystem::path> ExecutablePath();
 // The command-line arguments without the program name.
 std::vector<std::string> CommandLineArguments();
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove

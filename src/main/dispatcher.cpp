@@ -1,4 +1,4 @@
-#include "lib/dispatcher.h"
+#include "main/dispatcher.h"
 
 #include <string_view>
 
@@ -10,7 +10,7 @@
 #include "commands/startup.h"
 #include "commands/window.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 
 using framework::AppHandle;
 using framework::InvokeRequest;
@@ -133,4 +133,4 @@ bool DispatchCommand(const AppHandle& app, InvokeRequest& request, Responder& re
     }
 }
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

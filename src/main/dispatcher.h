@@ -4,9 +4,9 @@
 // know are left unanswered (returns false) so the framework can reject them.
 #include "framework/app.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 
 bool DispatchCommand(const framework::AppHandle& app, framework::InvokeRequest& request,
                      framework::Responder& responder);
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

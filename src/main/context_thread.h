@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <functional>
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 
 inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
 
@@ -15,4 +15,4 @@ inline constexpr std::size_t kContextThreadStackBytes = 8 * 1024 * 1024;
 // with status 101 when the job throws.
 void RunOnContextThread(const std::function<void()>& job);
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lib/console_exit.h"
+#include "main/console_exit.h"
 
 namespace pinnacove {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 TEST(ConsoleExitGate, HandlesOnlyItsControlTypesAndActsOnce) {
     int exits = 0;
     const auto requestExit = [&] { ++exits; };
-    lib::ConsoleExitGate gate;
+    program::ConsoleExitGate gate;
     EXPECT_FALSE(gate.Handle(5, requestExit));  // log-off is left to the system
     EXPECT_FALSE(gate.Handle(3, requestExit));
     EXPECT_EQ(exits, 0);
@@ -19,7 +19,7 @@ TEST(ConsoleExitGate, HandlesOnlyItsControlTypesAndActsOnce) {
 }
 
 TEST(ConsoleExitGate, WithoutAHandleLeavesTheEventToTheSystemAndStaysArmed) {
-    lib::ConsoleExitGate gate;
+    program::ConsoleExitGate gate;
     EXPECT_FALSE(gate.Handle(1, {}));
     int exits = 0;
     EXPECT_TRUE(gate.Handle(6, [&] { ++exits; }));

@@ -4,7 +4,7 @@
 
 #include "framework/app.h"
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 
 framework::AppConfig ApplicationConfig();
 
@@ -14,4 +14,4 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
 // Builds and runs; returns the process exit code.
 int Run(std::span<const framework::EmbeddedAsset> assets);
 
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program

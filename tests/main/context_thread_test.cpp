@@ -1,4 +1,4 @@
-#include "lib/context_thread.h"
+#include "main/context_thread.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace pinnacove::lib {
+namespace pinnacove::program {
 namespace {
 
 TEST(ContextThread, RunsTheJobOnItsOwnThreadWithAnEightMebibyteStack) {
@@ -38,4 +38,4 @@ TEST(ContextThreadDeathTest, AFailingJobEndsTheProcessWithStatus101) {
 }
 
 }  // namespace
-}  // namespace pinnacove::lib
+}  // namespace pinnacove::program
