@@ -27,4 +27,8 @@ std::string ErrorText(const std::error_code& error) {
     return text;
 }
 
+std::string OsErrorText(const std::error_code& error) {
+    return ErrorText(error) + " (os error " + std::to_string(error.value()) + ")";
+}
+
 }  // namespace pinnacove

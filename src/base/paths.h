@@ -13,4 +13,7 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 // "<message>" of an error code, as the operating system words it.
 std::string ErrorText(const std::error_code& error);
 
+// ErrorText followed by " (os error <code>)", the form of a file or system failure's cause.
+std::string OsErrorText(const std::error_code& error);
+
 }  // namespace pinnacove

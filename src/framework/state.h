@@ -4,8 +4,6 @@
 // loop starts; lookups afterwards are reads under a shared lock. The objects guard their
 // own fields.
 #include <any>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -13,15 +11,10 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "base/fatal.h"
 #include "framework/type_name.h"
 
 namespace pinnacove::framework {
-
-[[noreturn]] inline void FatalError(const std::string& message) {
-    std::fprintf(stderr, "%s\n", message.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
 
 class StateRegistry {
 public:

@@ -1,7 +1,7 @@
 #include "app_shell/tray/tray.h"
 
 #include "app_shell/state/shell_states.h"
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 #include "framework/window/window_plugin.h"
 #include "app_shell/language/language.h"
 #include "app_shell/state/launchpad_actions.h"

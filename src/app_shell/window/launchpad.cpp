@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/fatal.h"
 #include "framework/state.h"
 
 namespace pinnacove::window {
@@ -60,7 +61,7 @@ void CreateMainWindow(const ShellContext& shell) {
     if (shell.icons.loadWindowIcon) {
         auto icon = shell.icons.loadWindowIcon(256);
         // The logo is compiled in; a logo without a usable frame is a build fault.
-        if (!icon) framework::FatalError("public/logo.ico must contain a valid window icon frame");
+        if (!icon) FatalError("public/logo.ico must contain a valid window icon frame");
         options.icon = std::move(icon).value();
     }
 

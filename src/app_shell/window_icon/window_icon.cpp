@@ -1,6 +1,7 @@
 #include "app_shell/window_icon/window_icon.h"
 
 #include "framework/asset_table.h"
+#include "base/fatal.h"
 #include "framework/state.h"
 
 namespace pinnacove::window_icon {
@@ -28,13 +29,13 @@ Result<framework::IconImage> LoadWindowIcon(const framework::AppHandle& app, std
 
 framework::IconImage TrayIconImage(const framework::AppHandle& app, double scaleFactor) {
     auto frame = LoadWindowIcon(app, TrayIconEdge(scaleFactor));
-    if (!frame) framework::FatalError("public/logo.ico must contain a valid tray icon frame");
+    if (!frame) FatalError("public/logo.ico must contain a valid tray icon frame");
     return std::move(frame).value();
 }
 
 framework::IconImage WindowIconImage(const framework::AppHandle& app, double scaleFactor) {
     auto frame = LoadWindowIcon(app, WindowIconEdge(scaleFactor));
-    if (!frame) framework::FatalError("public/logo.ico must contain a valid window icon frame");
+    if (!frame) FatalError("public/logo.ico must contain a valid window icon frame");
     return std::move(frame).value();
 }
 

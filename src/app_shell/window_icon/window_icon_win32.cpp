@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "framework/desktop/win32_handles.h"
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 #include "framework/window/win32_handles.h"
 #include "framework/window/window_plugin.h"
 #include "app_shell/window_icon/window_icon.h"

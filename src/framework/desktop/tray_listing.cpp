@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "framework/plugins/atomic_file.h"
+#include "base/atomic_file.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -11,7 +11,7 @@
 #include "base/paths.h"
 #include "framework/app.h"
 #include "framework/plugins/plugin_args.h"
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 
 namespace pinnacove::framework {
 namespace fs = std::filesystem;

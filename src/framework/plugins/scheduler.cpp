@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 
 namespace pinnacove::framework {
 

@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "base/paths.h"
-#include "framework/plugins/atomic_file.h"
-#include "framework/plugins/warning.h"
+#include "base/atomic_file.h"
+#include "framework/warning.h"
 
 namespace pinnacove::framework {
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include "framework/plugins/store_plugin.h"
 
 #include "framework/plugins/plugin_args.h"
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 
 namespace pinnacove::framework {
 using nlohmann::json;

@@ -1,6 +1,6 @@
 #include "framework/plugins/updater_plugin.h"
 
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 
 namespace pinnacove::framework {
 using nlohmann::json;

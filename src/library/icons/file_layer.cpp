@@ -4,90 +4,16 @@
 #include <cstdio>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/paths.h"
 #include "base/random.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace pinnacove::icons {
 namespace fs = std::filesystem;
 namespace {
 
-std::string SystemErrorText(int code) { return ErrorText(std::error_code(code, std::system_category())); }
-
-#ifdef _WIN32
-// Creates (never opens an existing) `temporary`, writes, flushes and closes it.
-Status WriteNewFlushed(const fs::path& temporary, std::string_view contents) {
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return Err("Failed to create temporary icon snapshot: " + SystemErrorText(static_cast<int>(GetLastError())));
-    }
-    std::string failure;
-    std::size_t done = 0;
-    while (done < contents.size() && failure.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(contents.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, contents.data() + done, chunk, &written, nullptr) || written == 0) {
-            failure = "Failed to write temporary icon snapshot: " + SystemErrorText(static_cast<int>(GetLastError()));
-        }
-        done += written;
-    }
-    if (failure.empty() && !FlushFileBuffers(file)) {
-        failure = "Failed to sync temporary icon snapshot: " + SystemErrorText(static_cast<int>(GetLastError()));
-    }
-    CloseHandle(file);
-    if (!failure.empty()) return Err(std::move(failure));
-    return {};
-}
-
-Status RenameOver(const fs::path& from, const fs::path& to) {
-    // A reader holding the target open (a virus scanner) makes the replace fail for a moment;
-    // a few short retries ride that out.
-    DWORD error = 0;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-        error = GetLastError();
-        Sleep(20);
-    }
-    return Err(SystemErrorText(static_cast<int>(error)));
-}
-#else
-Status WriteNewFlushed(const fs::path& temporary, std::string_view contents) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return Err("Failed to create temporary icon snapshot: " + SystemErrorText(errno));
-    std::string failure;
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure = "Failed to write temporary icon snapshot: " + SystemErrorText(n < 0 ? errno : EIO);
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (failure.empty() && ::fsync(fd) != 0) failure = "Failed to sync temporary icon snapshot: " + SystemErrorText(errno);
-    ::close(fd);
-    if (!failure.empty()) return Err(std::move(failure));
-    return {};
-}
-
-Status RenameOver(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) return Err(SystemErrorText(errno));
-    // The rename itself lives in the folder; flush it so a power cut keeps the new file.
-    const int dir = ::open(to.parent_path().empty() ? "." : to.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-    return {};
-}
-#endif
+// fopen reports C errno values, not system error codes.
+std::string ErrnoText(int code) { return OsErrorText(std::error_code(code, std::generic_category())); }
 
 class SystemFiles final : public FileLayer {
 public:
@@ -106,7 +32,7 @@ public:
 #else
         file = std::fopen(path.c_str(), "rb");
 #endif
-        if (!file) return Err(SystemErrorText(errno));
+        if (!file) return Err(ErrnoText(errno));
         std::string bytes(static_cast<std::size_t>(size), '\0');
         const std::size_t read = std::fread(bytes.data(), 1, bytes.size(), file);
         const bool failed = std::ferror(file) != 0;
@@ -118,17 +44,19 @@ public:
     }
 
     Status ReplaceContents(const fs::path& target, const fs::path& temporary, std::string_view contents) override {
-        if (auto written = WriteNewFlushed(temporary, contents); !written) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return written;
+        const auto failure = ReplaceFileContents(target, temporary, contents);
+        if (!failure) return {};
+        switch (failure->step) {
+            case AtomicWriteStep::kCreateTemporary:
+                return Err("Failed to create temporary icon snapshot: " + failure->cause);
+            case AtomicWriteStep::kWriteTemporary:
+                return Err("Failed to write temporary icon snapshot: " + failure->cause);
+            case AtomicWriteStep::kFlushTemporary:
+                return Err("Failed to sync temporary icon snapshot: " + failure->cause);
+            case AtomicWriteStep::kReplaceTarget:
+                break;
         }
-        if (auto renamed = RenameOver(temporary, target); !renamed) {
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            return Err("Failed to replace icon snapshot: " + renamed.error());
-        }
-        return {};
+        return Err("Failed to replace icon snapshot: " + failure->cause);
     }
 
     Status RemoveFile(const fs::path& path) override {

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 #include "app_shell/language/language.h"
 #include "framework/window/mock_window_manager.h"
 #include "app_shell/shell_app.h"

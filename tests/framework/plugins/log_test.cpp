@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 #include "plugin_fakes.h"
 
 namespace pinnacove {

@@ -16,7 +16,7 @@
 
 #include "framework/plugins/local_time.h"
 #include "framework/plugins/scheduler.h"
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 
 namespace pinnacove::plugintest {
 

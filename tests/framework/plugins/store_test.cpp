@@ -5,7 +5,6 @@
 #include <future>
 #include <thread>
 
-#include "framework/plugins/atomic_file.h"
 #include "plugin_fakes.h"
 
 namespace pinnacove {
@@ -202,20 +201,6 @@ TEST(Store, AFileThatCannotBeMovedAsideIsNeverOverwritten) {
         << saved.error();
     EXPECT_EQ(ReadFile(f.File("settings.json")), "not json");
     EXPECT_TRUE(store->HasUnsavedChanges());
-}
-
-TEST(AtomicFile, AFailedReplaceLeavesTheTargetAndNoTemporaryFile) {
-    plugintest::TempFolder temp;
-    const fs::path target = temp.path() / "settings.json";
-    ASSERT_TRUE(framework::WriteFileAtomically(target, "old"));
-    ASSERT_TRUE(framework::WriteFileAtomically(target, "new"));
-    EXPECT_EQ(ReadFile(target), "new");
-
-    fs::create_directories(temp.path() / "folder.json" / "inner");
-    const Status failed = framework::WriteFileAtomically(temp.path() / "folder.json", "text");
-    ASSERT_FALSE(failed);
-    EXPECT_TRUE(fs::is_directory(temp.path() / "folder.json" / "inner"));
-    EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"folder.json", "settings.json"}));
 }
 
 TEST(Store, AFailedSaveKeepsTheChangesUnsaved) {

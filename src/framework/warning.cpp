@@ -1,4 +1,4 @@
-#include "framework/plugins/warning.h"
+#include "framework/warning.h"
 
 #include <cstdio>
 #include <mutex>

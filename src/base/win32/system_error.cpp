@@ -1,0 +1,38 @@
+#include "base/win32/system_error.h"
+
+#include <cstdio>
+
+#include "base/text_encoding.h"
+#include "base/win32/handles.h"
+
+namespace pinnacove::win32 {
+
+std::string SystemMessage(DWORD code) {
+    UniqueLocal<wchar_t*> buffer;
+    const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    DWORD length = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                                  reinterpret_cast<wchar_t*>(buffer.Out()), 0, nullptr);
+    // No English table on this system: the user's language rather than nothing.
+    if (length == 0) length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.Out()), 0, nullptr);
+    if (length == 0 || !buffer) return {};
+    std::wstring message(buffer.Get(), length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return WideToUtf8(message);
+}
+
+std::string SystemErrorText(DWORD code) {
+    std::string message = SystemMessage(code);
+    if (message.empty()) message = "unknown error";
+    return message + " (os error " + std::to_string(code) + ")";
+}
+
+std::string ComCause(HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+    const std::string message = SystemMessage(static_cast<DWORD>(result));
+    if (message.empty()) return "(" + std::string(code) + ")";
+    return message + " (" + code + ")";
+}
+
+}  // namespace pinnacove::win32
