@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include "base/text_encoding.h"
+#include "base/win32/handles.h"
 #else
 #include <unistd.h>
 #endif
@@ -40,10 +41,9 @@ std::vector<std::string> CommandLineArguments() {
     std::vector<std::string> arguments;
 #ifdef _WIN32
     int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+    const win32::UniqueLocal<LPWSTR*> argv{CommandLineToArgvW(GetCommandLineW(), &count)};
     if (!argv) return arguments;
-    for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(argv[i]));
-    LocalFree(argv);
+    for (int i = 1; i < count; ++i) arguments.push_back(WideToUtf8(argv.Get()[i]));
 #else
     std::ifstream file("/proc/self/cmdline", std::ios::binary);
     std::string argument;

@@ -19,4 +19,16 @@ void GetBuiltinIconCategories(const framework::AppHandle&, framework::InvokeRequ
     responder.Resolve(records::ToCompactJson(ai::BuiltinIconCategories()));
 }
 
+CommandTable AiCommands() {
+    static constexpr CommandEntry kCommands[] = {
+        {"ai_chat", CommandKind::kAsync, nullptr},  // not built yet
+        {"ai_organize_icons_agent", CommandKind::kAsync, nullptr},  // not built yet
+        {"ai_classify_icons", CommandKind::kAsync, nullptr},  // not built yet
+        {"ai_cancel", CommandKind::kSync, AiCancel},
+        {"ai_organize_record_apply", CommandKind::kSync, nullptr},  // not built yet
+        {"get_builtin_icon_categories", CommandKind::kSync, GetBuiltinIconCategories},
+    };
+    return kCommands;
+}
+
 }  // namespace pinnacove::commands

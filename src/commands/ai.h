@@ -2,6 +2,7 @@
 // Assistant commands that need no model: cancelling a running request and the built-in
 // icon category table.
 #include "framework/app.h"
+#include "commands/command_table.h"
 
 namespace pinnacove::commands {
 
@@ -12,5 +13,8 @@ void AiCancel(const framework::AppHandle& app, framework::InvokeRequest& request
 // Synchronous; the built-in category table, whatever the user has edited. Never fails.
 void GetBuiltinIconCategories(const framework::AppHandle& app, framework::InvokeRequest& request,
                               framework::Responder& responder);
+
+// The rows of this area in the dispatcher.
+CommandTable AiCommands();
 
 }  // namespace pinnacove::commands

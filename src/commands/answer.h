@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "framework/app.h"
 #include "framework/invoke.h"
+#include "framework/runtime.h"
 
 namespace pinnacove::commands {
 
@@ -31,6 +33,16 @@ void Answer(framework::Responder& responder, Result<T> result) {
         return;
     }
     responder.ResolveJson(ToJson(*result));
+}
+
+// An asynchronous command's answer: `job` runs on the blocking pool and its Result (or Status)
+// is answered as it is; `joinFailurePrefix` words a job that failed abnormally
+// ("Failed to <action>: ").
+template <class Job>
+void AnswerFromBlockingPool(const framework::AppHandle& app, framework::Responder& responder,
+                            std::string joinFailurePrefix, Job job) {
+    framework::AnswerOnBlockingPool(app.BlockingPool(), std::move(responder), std::move(joinFailurePrefix),
+                                    std::move(job), [](framework::Responder& r, auto value) { Answer(r, std::move(value)); });
 }
 
 }  // namespace pinnacove::commands

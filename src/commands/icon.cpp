@@ -142,31 +142,42 @@ void DeleteIcons(const AppHandle& app, InvokeRequest& request, Responder& respon
 void ImportAppEntries(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto entries = records::ReadArg<std::vector<records::CreateIconEntryInput>>(ArgsOf(request), "entries");
     if (!entries) return responder.Reject(entries.error());
-    framework::Spawn(app.Runtime(), [](AppHandle app, std::vector<records::CreateIconEntryInput> entries,
-                                       Responder responder) -> framework::Task<void> {
-        // Named, not built inside the co_await: GCC 12 destroys such a temporary's captures twice.
-        auto job = [app, entries = std::move(entries)] {
+    framework::AnswerOnBlockingPool(
+        app.BlockingPool(), std::move(responder), "Failed to import app entries: ",
+        [app, entries = std::move(entries).value()] {
             auto context = Context(app);
             if (!context) return Result<records::ImportStats>(std::move(context).takeError());
             return icons::ImportAppEntries(*context, entries);
-        };
-        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), std::move(job));
-        if (!outcome) co_return responder.Reject("Failed to import app entries: " + outcome.error());
-        AnswerRecord(responder, *outcome);
-    }(app, std::move(entries).value(), std::move(responder)));
+        },
+        [](Responder& r, const Result<records::ImportStats>& stats) { AnswerRecord(r, stats); });
 }
 
 void ScanInvalidIcons(const AppHandle& app, InvokeRequest&, Responder& responder) {
-    framework::Spawn(app.Runtime(), [](AppHandle app, Responder responder) -> framework::Task<void> {
-        auto job = [app] {
+    framework::AnswerOnBlockingPool(
+        app.BlockingPool(), std::move(responder), "Failed to scan invalid icons: ",
+        [app] {
             auto context = Context(app);
             if (!context) return Result<std::vector<records::InvalidIconEntry>>(std::move(context).takeError());
             return icons::ScanInvalidIcons(*context);
-        };
-        auto outcome = co_await framework::RunBlocking(app.BlockingPool(), std::move(job));
-        if (!outcome) co_return responder.Reject("Failed to scan invalid icons: " + outcome.error());
-        AnswerRecord(responder, *outcome);
-    }(app, std::move(responder)));
+        },
+        [](Responder& r, const Result<std::vector<records::InvalidIconEntry>>& found) { AnswerRecord(r, found); });
+}
+
+CommandTable IconCommands() {
+    static constexpr CommandEntry kCommands[] = {
+        {"get_icons", CommandKind::kSync, GetIcons},
+        {"get_icon_manager_items", CommandKind::kSync, GetIconManagerItems},
+        {"get_icon_edit_source", CommandKind::kSync, GetIconEditSource},
+        {"create_icon_entry", CommandKind::kSync, CreateIconEntry},
+        {"update_icon_entry", CommandKind::kSync, UpdateIconEntry},
+        {"import_dropped_paths", CommandKind::kSync, ImportDroppedPaths},
+        {"import_app_entries", CommandKind::kAsync, ImportAppEntries},
+        {"hide_icons", CommandKind::kSync, HideIcons},
+        {"unhide_icons", CommandKind::kSync, UnhideIcons},
+        {"delete_icons", CommandKind::kSync, DeleteIcons},
+        {"scan_invalid_icons", CommandKind::kAsync, ScanInvalidIcons},
+    };
+    return kCommands;
 }
 
 }  // namespace pinnacove::commands

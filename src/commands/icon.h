@@ -3,6 +3,7 @@
 // import_app_entries and scan_invalid_icons start a task that runs their work on the blocking
 // pool and answers when it is done.
 #include "framework/app.h"
+#include "commands/command_table.h"
 
 namespace pinnacove::commands {
 
@@ -20,5 +21,8 @@ void UnhideIcons(const framework::AppHandle& app, framework::InvokeRequest& requ
 void DeleteIcons(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder);
 void ImportAppEntries(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder);
 void ScanInvalidIcons(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder);
+
+// The rows of this area in the dispatcher.
+CommandTable IconCommands();
 
 }  // namespace pinnacove::commands

@@ -18,23 +18,17 @@ using framework::Responder;
 namespace {
 
 
-// Runs `job` on the blocking pool and answers from there: the job's value, its error text
-// unchanged, or `failurePrefix` and the runtime's text when the job failed abnormally.
-// The job is posted directly rather than awaited through framework::RunBlocking: with GCC 12
-// that coroutine destroys a job's captured strings twice (seen under AddressSanitizer).
+// The previews answer a data URI text as it is and any other value through Answer.
 template <class Job>
-void AnswerFromBlockingPool(const AppHandle& app, Responder responder, const char* failurePrefix, Job job) {
-    boost::asio::post(app.BlockingPool(), [responder = std::move(responder), failurePrefix,
-                                           job = std::move(job)]() mutable {
-        using Value = std::invoke_result_t<Job&>;
-        auto outcome = framework::detail::RunGuarded<Value>(job);
-        if (!outcome.value) return responder.Reject(failurePrefix + outcome.error);
-        if constexpr (std::is_same_v<Value, std::string>) {
-            responder.ResolveJson(*outcome.value);
-        } else {
-            Answer(responder, std::move(*outcome.value));
-        }
-    });
+void AnswerPreview(const AppHandle& app, Responder& responder, const char* joinFailurePrefix, Job job) {
+    framework::AnswerOnBlockingPool(app.BlockingPool(), std::move(responder), joinFailurePrefix, std::move(job),
+                                    [](Responder& r, auto value) {
+                                        if constexpr (std::is_same_v<decltype(value), std::string>) {
+                                            r.ResolveJson(value);
+                                        } else {
+                                            Answer(r, std::move(value));
+                                        }
+                                    });
 }
 
 }  // namespace
@@ -48,7 +42,7 @@ void GetDragPreviewIcon(const AppHandle& app, InvokeRequest& request, Responder&
     std::string trimmed(unicode::TrimWhiteSpace(*path));
     if (trimmed.empty()) return responder.ResolveJson("");
     const std::uint32_t edge = *size <= 0 ? 32u : static_cast<std::uint32_t>(*size);
-    AnswerFromBlockingPool(app, std::move(responder), "Failed to extract drag preview icon: ",
+    AnswerPreview(app, responder, "Failed to extract drag preview icon: ",
                            [path = std::move(trimmed), edge] {
                                return icons::SystemPlatformInstance().Files().GetDragPreviewIcon(path, edge);
                            });
@@ -59,9 +53,17 @@ void GetCustomIconSource(const AppHandle& app, InvokeRequest& request, Responder
     if (!path) return responder.Reject(path.error());
     std::string trimmed(unicode::TrimWhiteSpace(*path));
     if (trimmed.empty()) return responder.ResolveJson("");
-    AnswerFromBlockingPool(app, std::move(responder), "Failed to load custom icon source: ", [path = std::move(trimmed)] {
+    AnswerPreview(app, responder, "Failed to load custom icon source: ", [path = std::move(trimmed)] {
         return icons::SystemPlatformInstance().Files().GetCustomIconSource(path);
     });
+}
+
+CommandTable IconPreviewCommands() {
+    static constexpr CommandEntry kCommands[] = {
+        {"get_custom_icon_source", CommandKind::kAsync, GetCustomIconSource},
+        {"get_drag_preview_icon", CommandKind::kAsync, GetDragPreviewIcon},
+    };
+    return kCommands;
 }
 
 }  // namespace pinnacove::commands

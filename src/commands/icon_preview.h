@@ -2,6 +2,7 @@
 // The icon dialog's preview commands: asynchronous; they trim their path, answer a blank
 // one at once with the empty string, and run the picture work on the blocking pool.
 #include "framework/app.h"
+#include "commands/command_table.h"
 
 namespace pinnacove::commands {
 
@@ -9,5 +10,8 @@ void GetDragPreviewIcon(const framework::AppHandle& app, framework::InvokeReques
                         framework::Responder& responder);
 void GetCustomIconSource(const framework::AppHandle& app, framework::InvokeRequest& request,
                          framework::Responder& responder);
+
+// The rows of this area in the dispatcher.
+CommandTable IconPreviewCommands();
 
 }  // namespace pinnacove::commands

@@ -41,4 +41,14 @@ void SetLayoutPayloads(const AppHandle& app, InvokeRequest& request, Responder& 
     Answer(responder, layout_db::SetLayoutPayloads(app, *entries));
 }
 
+CommandTable LayoutCommands() {
+    static constexpr CommandEntry kCommands[] = {
+        {"get_layout_payload", CommandKind::kSync, GetLayoutPayload},
+        {"get_layout_payloads", CommandKind::kSync, GetLayoutPayloads},
+        {"set_layout_payload", CommandKind::kSync, SetLayoutPayload},
+        {"set_layout_payloads", CommandKind::kSync, SetLayoutPayloads},
+    };
+    return kCommands;
+}
+
 }  // namespace pinnacove::commands

@@ -1,6 +1,7 @@
 #pragma once
 // Layout-store commands: synchronous, run on the main thread inside the dispatcher.
 #include "framework/app.h"
+#include "commands/command_table.h"
 
 namespace pinnacove::commands {
 
@@ -12,5 +13,8 @@ void GetLayoutPayloads(const framework::AppHandle& app, framework::InvokeRequest
                        framework::Responder& responder);
 void SetLayoutPayloads(const framework::AppHandle& app, framework::InvokeRequest& request,
                        framework::Responder& responder);
+
+// The rows of this area in the dispatcher.
+CommandTable LayoutCommands();
 
 }  // namespace pinnacove::commands

@@ -13,4 +13,11 @@ void UpdateLaunchpadShortcut(const framework::AppHandle& app, framework::InvokeR
     Answer(responder, launchpad_shortcut::UpdateLaunchpadShortcut(app, *shortcut));
 }
 
+CommandTable ShortcutCommands() {
+    static constexpr CommandEntry kCommands[] = {
+        {"update_launchpad_shortcut", CommandKind::kSync, UpdateLaunchpadShortcut},
+    };
+    return kCommands;
+}
+
 }  // namespace pinnacove::commands

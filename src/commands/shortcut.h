@@ -1,6 +1,7 @@
 #pragma once
 // The launchpad shortcut command: synchronous, runs on the main thread inside the dispatcher.
 #include "framework/app.h"
+#include "commands/command_table.h"
 
 namespace pinnacove::commands {
 
@@ -8,5 +9,8 @@ namespace pinnacove::commands {
 // writes settings.json (the settings page keeps the user's choice itself).
 void UpdateLaunchpadShortcut(const framework::AppHandle& app, framework::InvokeRequest& request,
                              framework::Responder& responder);
+
+// The rows of this area in the dispatcher.
+CommandTable ShortcutCommands();
 
 }  // namespace pinnacove::commands

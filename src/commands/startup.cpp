@@ -33,4 +33,12 @@ void UpdateLaunchOnStartupEnabled(const framework::AppHandle& app, framework::In
     Answer(responder, launch->UpdateEnabled(*enabled));
 }
 
+CommandTable StartupCommands() {
+    static constexpr CommandEntry kCommands[] = {
+        {"get_launch_on_startup_enabled", CommandKind::kSync, GetLaunchOnStartupEnabled},
+        {"update_launch_on_startup_enabled", CommandKind::kSync, UpdateLaunchOnStartupEnabled},
+    };
+    return kCommands;
+}
+
 }  // namespace pinnacove::commands

@@ -7,6 +7,7 @@
 
 #include "framework/app.h"
 #include "app_shell/startup/launch_on_startup.h"
+#include "commands/command_table.h"
 
 namespace pinnacove::commands {
 
@@ -26,5 +27,8 @@ void GetLaunchOnStartupEnabled(const framework::AppHandle& app, framework::Invok
                                framework::Responder& responder);
 void UpdateLaunchOnStartupEnabled(const framework::AppHandle& app, framework::InvokeRequest& request,
                                   framework::Responder& responder);
+
+// The rows of this area in the dispatcher.
+CommandTable StartupCommands();
 
 }  // namespace pinnacove::commands

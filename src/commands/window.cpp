@@ -14,29 +14,10 @@ namespace pinnacove::commands {
 using framework::AppHandle;
 using framework::InvokeRequest;
 using framework::Responder;
-using framework::Task;
 
 namespace {
 
-
 void AnswerBool(Responder& responder, bool value) { responder.ResolveJson(nlohmann::json(value)); }
-
-// What a creation job needs. The task's frame owns it for the whole await and the job lambda
-// captures only its address: GCC 12 destroys the job lambda twice on its way into the hop's
-// coroutine frame, so a capture with a destructor (a string, a shared pointer) is released
-// once too often.
-struct SettingsJob {
-    AppHandle app;
-    window::ShellContext shell;
-    bool returnToMain = false;
-    std::optional<std::string> tab;
-};
-struct ViewerJob {
-    window::ShellContext shell;
-    std::string src;
-    std::string title;
-    std::string subtitle;
-};
 
 // Activates the open settings window on the main thread and waits for it (from a blocking
 // job): raising and focusing a window only work from the thread that owns it. A task that
@@ -58,54 +39,6 @@ Status ActivateOnMain(const AppHandle& app, const window::ShellContext& shell) {
     app.Main().Post([ticket, shell] { ticket->Settle(window::ActivateSettingsWindow(shell)); });
     ticket.reset();
     return answer.get();
-}
-
-// Kept out of the coroutine: GCC 12 releases a shared pointer declared in an if-statement's
-// initialiser inside a coroutine once too often.
-bool ViewerOpen(const window::ShellContext& shell) {
-    const auto windows = shell.windows();
-    return windows && windows->Exists(window::kWallpaperViewerLabel);
-}
-
-// The task owns the call: the request and the responder live in its frame.
-Task<void> CreateSettingsWindowTask(AppHandle app, InvokeRequest request, Responder responder) {
-    const auto args = ArgsOf(request);
-    auto returnToMain = records::ReadBoolArg(args, "returnToMain");
-    if (!returnToMain) co_return responder.Reject(returnToMain.error());
-    auto tab = records::ReadOptionalTextArg(args, "tab");
-    if (!tab) co_return responder.Reject(tab.error());
-
-    const auto job = std::make_shared<const SettingsJob>(SettingsJob{app, window::ShellContextFor(app), *returnToMain, *tab});
-    auto work = [job = job.get()]() -> Status {
-        auto creation = window::CreateSettingsWindow(job->shell, job->returnToMain, job->tab);
-        if (!creation) return std::move(creation).takeError();
-        if (*creation == window::SettingsWindowCreation::AlreadyOpen) return ActivateOnMain(job->app, job->shell);
-        return {};
-    };
-    auto created = co_await framework::RunBlocking(app.BlockingPool(), std::move(work));
-    if (!created) co_return responder.Reject("Failed to create settings window: " + created.error());
-    Answer(responder, std::move(*created));
-}
-
-Task<void> OpenWallpaperViewerTask(AppHandle app, InvokeRequest request, Responder responder) {
-    const auto args = ArgsOf(request);
-    auto src = records::ReadTextArg(args, "src");
-    if (!src) co_return responder.Reject(src.error());
-    auto title = records::ReadTextArg(args, "title");
-    if (!title) co_return responder.Reject(title.error());
-    auto subtitle = records::ReadTextArg(args, "subtitle");
-    if (!subtitle) co_return responder.Reject(subtitle.error());
-
-    const auto job = std::make_shared<const ViewerJob>(
-        ViewerJob{window::ShellContextFor(app), std::move(*src), std::move(*title), std::move(*subtitle)});
-    // An open viewer is updated by the settings page itself; nothing changes here.
-    if (ViewerOpen(job->shell)) co_return responder.Resolve("null");
-    auto work = [job = job.get()] {
-        return window::CreateWallpaperViewer(job->shell, job->src, job->title, job->subtitle);
-    };
-    auto created = co_await framework::RunBlocking(app.BlockingPool(), std::move(work));
-    if (!created) co_return responder.Reject("Failed to create wallpaper viewer window: " + created.error());
-    Answer(responder, std::move(*created));
 }
 
 }  // namespace
@@ -173,7 +106,20 @@ void SetMainWindowAlwaysOnTopEnabled(const AppHandle& app, InvokeRequest& reques
 }
 
 void CreateSettingsWindow(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    framework::Spawn(app.Runtime(), CreateSettingsWindowTask(app, std::move(request), std::move(responder)));
+    const auto args = ArgsOf(request);
+    auto returnToMain = records::ReadBoolArg(args, "returnToMain");
+    if (!returnToMain) return responder.Reject(returnToMain.error());
+    auto tab = records::ReadOptionalTextArg(args, "tab");
+    if (!tab) return responder.Reject(tab.error());
+    AnswerFromBlockingPool(app, responder, "Failed to create settings window: ",
+                           [app, shell = window::ShellContextFor(app), returnToMain = *returnToMain,
+                            tab = std::move(*tab)]() -> Status {
+                               auto creation = window::CreateSettingsWindow(shell, returnToMain, tab);
+                               if (!creation) return std::move(creation).takeError();
+                               if (*creation == window::SettingsWindowCreation::AlreadyOpen)
+                                   return ActivateOnMain(app, shell);
+                               return {};
+                           });
 }
 
 void ActivateSettingsWindow(const AppHandle& app, InvokeRequest&, Responder& responder) {
@@ -187,7 +133,41 @@ void CloseSettingsWindow(const AppHandle& app, InvokeRequest& request, Responder
 }
 
 void OpenWallpaperViewer(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    framework::Spawn(app.Runtime(), OpenWallpaperViewerTask(app, std::move(request), std::move(responder)));
+    const auto args = ArgsOf(request);
+    auto src = records::ReadTextArg(args, "src");
+    if (!src) return responder.Reject(src.error());
+    auto title = records::ReadTextArg(args, "title");
+    if (!title) return responder.Reject(title.error());
+    auto subtitle = records::ReadTextArg(args, "subtitle");
+    if (!subtitle) return responder.Reject(subtitle.error());
+    auto shell = window::ShellContextFor(app);
+    // An open viewer is updated by the settings page itself; nothing changes here.
+    if (const auto windows = shell.windows(); windows && windows->Exists(window::kWallpaperViewerLabel))
+        return responder.Resolve("null");
+    AnswerFromBlockingPool(app, responder, "Failed to create wallpaper viewer window: ",
+                           [shell = std::move(shell), src = std::move(*src), title = std::move(*title),
+                            subtitle = std::move(*subtitle)] {
+                               return window::CreateWallpaperViewer(shell, src, title, subtitle);
+                           });
+}
+
+CommandTable WindowCommands() {
+    static constexpr CommandEntry kCommands[] = {
+        {"toggle_window", CommandKind::kSync, ToggleWindow},
+        {"activate_main_window", CommandKind::kSync, ActivateMainWindow},
+        {"notify_main_window_ready", CommandKind::kSync, NotifyMainWindowReady},
+        {"activate_window", CommandKind::kSync, ActivateWindow},
+        {"set_window_mode", CommandKind::kSync, SetWindowMode},
+        {"apply_window_style", CommandKind::kSync, ApplyWindowStyle},
+        {"sync_window_persistent_state", CommandKind::kSync, SyncWindowPersistentState},
+        {"get_main_window_always_on_top_enabled", CommandKind::kSync, GetMainWindowAlwaysOnTopEnabled},
+        {"set_main_window_always_on_top_enabled", CommandKind::kSync, SetMainWindowAlwaysOnTopEnabled},
+        {"create_settings_window", CommandKind::kAsync, CreateSettingsWindow},
+        {"activate_settings_window", CommandKind::kSync, ActivateSettingsWindow},
+        {"close_settings_window", CommandKind::kSync, CloseSettingsWindow},
+        {"open_wallpaper_viewer", CommandKind::kAsync, OpenWallpaperViewer},
+    };
+    return kCommands;
 }
 
 }  // namespace pinnacove::commands

@@ -5,6 +5,7 @@
 // settings window and of the wallpaper viewer, which run as tasks whose window building
 // goes to the blocking pool.
 #include "framework/app.h"
+#include "commands/command_table.h"
 
 namespace pinnacove::commands {
 
@@ -26,5 +27,8 @@ PINNACOVE_WINDOW_COMMAND(CloseSettingsWindow);
 PINNACOVE_WINDOW_COMMAND(OpenWallpaperViewer);
 
 #undef PINNACOVE_WINDOW_COMMAND
+
+// The rows of this area in the dispatcher.
+CommandTable WindowCommands();
 
 }  // namespace pinnacove::commands

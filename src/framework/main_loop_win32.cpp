@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 
+#include "base/win32/handles.h"
 #include "framework/main_loop.h"
 
 namespace pinnacove::framework {
@@ -24,8 +25,8 @@ public:
         wc.lpszClassName = kTaskWindowClass;
         RegisterClassExW(&wc);
         m_mainThread = GetCurrentThreadId();
-        m_window = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                   wc.hInstance, nullptr);
+        m_window.Reset(CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                       wc.hInstance, nullptr));
     }
 
     ~Win32MainLoop() override {
@@ -37,10 +38,10 @@ public:
         // window's messages: other windows of the thread may use the same message number.
         if (m_window) {
             MSG msg;
-            while (PeekMessageW(&msg, m_window, kRunTaskMessage, kRunTaskMessage, PM_REMOVE)) {
+            while (PeekMessageW(&msg, m_window.Get(), kRunTaskMessage, kRunTaskMessage, PM_REMOVE)) {
                 delete reinterpret_cast<Task*>(msg.lParam);
             }
-            DestroyWindow(m_window);
+            m_window.Reset();
         }
     }
 
@@ -48,7 +49,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_finished || !m_window) return;
         auto* owned = new Task(std::move(task));
-        if (!PostMessageW(m_window, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(owned))) {
+        if (!PostMessageW(m_window.Get(), kRunTaskMessage, 0, reinterpret_cast<LPARAM>(owned))) {
             // The queue is full or the window is gone: the task must not leak.
             delete owned;
             std::fprintf(stderr, "Warning: Failed to post a task to the main thread: error %lu\n", GetLastError());
@@ -93,7 +94,7 @@ private:
         return DefWindowProcW(hwnd, msg, wp, lp);
     }
 
-    HWND m_window = nullptr;
+    win32::UniqueHwnd m_window;
     DWORD m_mainThread = 0;
     std::mutex m_mutex;
     bool m_finished = false;

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "base/text_encoding.h"
+#include "base/win32/handles.h"
 #endif
 
 namespace pinnacove::framework {
@@ -17,10 +18,10 @@ class PlatformPathResolver final : public PathResolver {
 public:
     Result<std::filesystem::path> LocalAppDataFolder() const override {
 #ifdef _WIN32
-        PWSTR raw = nullptr;
-        const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &raw);
         // The shell allocates the text even on some failures; it is ours to free either way.
-        std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(raw, &CoTaskMemFree);
+        win32::UniqueCoTaskMem<PWSTR> owned;
+        const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, owned.Out());
+        const PWSTR raw = owned.Get();
         if (FAILED(hr) || !raw) {
             return Err("unknown path: the local application data folder is unavailable (HRESULT 0x" +
                        [&] {

@@ -20,6 +20,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include "base/result.h"
+#include "framework/invoke.h"
 #include "framework/main_loop.h"
 
 namespace pinnacove::framework {
@@ -105,6 +106,25 @@ auto RunOnMain(MainLoop& loop, F fn) {
             loop.Post([shared] { (*shared)(); });
         },
         std::move(fn));
+}
+
+// Runs an asynchronous command's body: `job` on the blocking pool, then, on the same thread,
+// `answer(responder, value)` with what the job returned. A job that throws is answered with
+// `joinFailurePrefix` followed by the join error ("task panicked: ..."). Every asynchronous
+// command goes through here. No coroutine is involved, so the job and the responder only ever
+// live in plain lambda captures and are destroyed exactly once (GCC 12 destroys the
+// init-captures of lambdas built inside a co_await expression twice).
+template <class Job, class AnswerFn>
+void AnswerOnBlockingPool(boost::asio::thread_pool& pool, Responder responder, std::string joinFailurePrefix, Job job,
+                          AnswerFn answer) {
+    using Value = std::invoke_result_t<Job&>;
+    static_assert(!std::is_void_v<Value>, "a command's job returns what the command answers");
+    boost::asio::post(pool, [responder = std::move(responder), prefix = std::move(joinFailurePrefix),
+                             job = std::move(job), answer = std::move(answer)]() mutable {
+        detail::JobOutcome<Value> outcome = detail::RunGuarded<Value>(job);
+        if (!outcome.value) return responder.Reject(prefix + outcome.error);
+        answer(responder, std::move(*outcome.value));
+    });
 }
 
 // Starts a detached task: nothing waits for it and nothing cancels it.

@@ -1,3 +1,5 @@
+#include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -178,6 +180,50 @@ TEST(App, BlockingJobsReturnTheirValueOrTheJoinError) {
                                                     "C:\\Users\\someone\\Desktop\\a rather long file name.lnk7"}));
     handle.Exit(0);
     loop.join();
+}
+
+TEST(App, AsyncCommandsAnswerFromTheBlockingPoolExactlyOnce) {
+    Journal journal;
+    auto app = Builder(journal).Build();
+    ASSERT_TRUE(app);
+    const AppHandle handle = (*app)->Handle();
+
+    struct Case {
+        std::function<void(framework::Responder)> start;
+        bool ok;
+        std::string text;
+    };
+    // The owning captures (a long string, a unique pointer) must be moved along and freed once:
+    // AddressSanitizer reports the double free that GCC 12's coroutines produced.
+    const std::vector<Case> cases = {
+        {[&](framework::Responder r) {
+             framework::AnswerOnBlockingPool(
+                 handle.BlockingPool(), std::move(r), "Failed to join: ",
+                 [path = std::string(64, 'p'), owned = std::make_unique<int>(7)] { return path.size() + *owned; },
+                 [](framework::Responder& answer, std::size_t value) { answer.ResolveJson(value); });
+         },
+         true, "71"},
+        {[&](framework::Responder r) {
+             framework::AnswerOnBlockingPool(
+                 handle.BlockingPool(), std::move(r), "Failed to join: ",
+                 [owned = std::make_unique<std::string>("x")]() -> int { throw std::runtime_error("boom " + *owned); },
+                 [](framework::Responder& answer, int) { answer.Resolve("\"unreachable\""); });
+         },
+         false, "Failed to join: task panicked: boom x"},
+    };
+    for (const Case& c : cases) {
+        std::promise<std::pair<bool, std::string>> answered;
+        auto count = std::make_shared<std::atomic<int>>(0);
+        c.start(framework::Responder("cmd", [&answered, count](bool ok, std::string text) {
+            if (count->fetch_add(1) == 0) answered.set_value({ok, std::move(text)});
+        }));
+        auto future = answered.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        const auto [ok, text] = future.get();
+        EXPECT_EQ(ok, c.ok) << c.text;
+        EXPECT_EQ(ok ? text : nlohmann::json::parse(text).get<std::string>(), c.text);
+        EXPECT_EQ(count->load(), 1);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "ai/run_registry.h"
 #include "main/dispatcher.h"
 #include "support/test_app.h"
@@ -37,12 +40,33 @@ protected:
 
 TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
     const std::string names[] = {"", "get_icon", "Get_layout_payload", "get_layout_payload ", "get_layout_payloadx",
-                                 "plugin:store|get", std::string(38, 'a')};
+                                 "plugin:store|get", std::string(38, 'a'), std::string("get_icons\0", 10), "launch_app", "search_files"};
     for (const std::string& name : names) {
         auto [handled, answer] = call(name);
         EXPECT_FALSE(handled) << name;
         EXPECT_FALSE(answer.answered) << name;
     }
+}
+
+TEST(DispatcherTables, NameEachCommandOnceWithItsKind) {
+    std::set<std::string_view> names;
+    int sync = 0;
+    int async = 0;
+    for (const commands::CommandEntry& entry : program::ProgramCommands()) {
+        EXPECT_TRUE(names.insert(entry.name).second) << entry.name;
+        (entry.kind == commands::CommandKind::kSync ? sync : async) += 1;
+    }
+    EXPECT_EQ(names.size(), 63u);
+    EXPECT_EQ(sync, 34);
+    EXPECT_EQ(async, 29);
+    const auto kindOf = [](std::string_view name) {
+        for (const auto& entry : program::ProgramCommands())
+            if (entry.name == name) return entry.kind;
+        return commands::CommandKind::kSync;
+    };
+    for (const char* name : {"create_settings_window", "open_wallpaper_viewer", "import_app_entries", "scan_invalid_icons",
+                             "get_custom_icon_source", "get_drag_preview_icon"})
+        EXPECT_EQ(kindOf(name), commands::CommandKind::kAsync) << name;
 }
 
 TEST_F(DispatcherTest, LayoutPayloadRoundTrip) {

@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include "base/text_encoding.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
 #include "app_shell/startup/launch_on_startup.h"
 
 namespace pinnacove::startup {
@@ -9,47 +11,25 @@ namespace {
 constexpr wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kValueName[] = L"Pinnacove";
 
-std::string SystemErrorText(LSTATUS code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0,
-                                        nullptr);
-    std::wstring text = length && buffer ? std::wstring(buffer, length) : L"error " + std::to_wstring(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    return WideToUtf8(text) + " (os error " + std::to_string(code) + ")";
+std::string SystemErrorText(LSTATUS code) { return win32::SystemErrorText(static_cast<DWORD>(code)); }
+
+// The Run key, opened (or created) for reading and writing.
+Result<win32::UniqueHKey> OpenRunKey() {
+    win32::UniqueHKey key;
+    const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           KEY_ALL_ACCESS, nullptr, key.Out(), nullptr);
+    if (status != ERROR_SUCCESS) return Err("无法打开 Windows 开机启动注册表项：" + SystemErrorText(status));
+    return key;
 }
-
-// One open registry key; closed with its owner.
-class OpenKey {
-public:
-    static Result<OpenKey> Open() {
-        HKEY key = nullptr;
-        const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, kRunKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                               KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        if (status != ERROR_SUCCESS) return Err("无法打开 Windows 开机启动注册表项：" + SystemErrorText(status));
-        return OpenKey(key);
-    }
-    OpenKey(OpenKey&& other) noexcept : m_key(std::exchange(other.m_key, nullptr)) {}
-    ~OpenKey() {
-        if (m_key) RegCloseKey(m_key);
-    }
-    HKEY get() const { return m_key; }
-
-private:
-    explicit OpenKey(HKEY key) : m_key(key) {}
-    HKEY m_key;
-};
 
 class SystemRunKey final : public RunKey {
 public:
     Result<std::optional<std::string>> Read() override {
-        auto key = OpenKey::Open();
+        auto key = OpenRunKey();
         if (!key) return std::move(key).takeError();
         DWORD type = 0;
         DWORD size = 0;
-        LSTATUS status = RegQueryValueExW(key->get(), kValueName, nullptr, &type, nullptr, &size);
+        LSTATUS status = RegQueryValueExW(key->Get(), kValueName, nullptr, &type, nullptr, &size);
         if (status == ERROR_FILE_NOT_FOUND) return std::optional<std::string>();
         if (status == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) {
             return Err("无法读取 Windows 开机自启状态：the value is not text (type " + std::to_string(type) + ")");
@@ -57,7 +37,7 @@ public:
         std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
         if (status == ERROR_SUCCESS) {
             size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-            status = RegQueryValueExW(key->get(), kValueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+            status = RegQueryValueExW(key->Get(), kValueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
                                       &size);
         }
         if (status != ERROR_SUCCESS) return Err("无法读取 Windows 开机自启状态：" + SystemErrorText(status));
@@ -68,10 +48,10 @@ public:
     }
 
     Status Write(const std::string& data) override {
-        auto key = OpenKey::Open();
+        auto key = OpenRunKey();
         if (!key) return std::move(key).takeError();
         const std::wstring wide = Utf8ToWide(data);
-        const LSTATUS status = RegSetValueExW(key->get(), kValueName, 0, REG_SZ,
+        const LSTATUS status = RegSetValueExW(key->Get(), kValueName, 0, REG_SZ,
                                               reinterpret_cast<const BYTE*>(wide.c_str()),
                                               static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
         if (status != ERROR_SUCCESS) return Err("无法写入 Windows 开机自启配置：" + SystemErrorText(status));
@@ -79,9 +59,9 @@ public:
     }
 
     Status Remove() override {
-        auto key = OpenKey::Open();
+        auto key = OpenRunKey();
         if (!key) return std::move(key).takeError();
-        const LSTATUS status = RegDeleteValueW(key->get(), kValueName);
+        const LSTATUS status = RegDeleteValueW(key->Get(), kValueName);
         if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
             return Err("无法移除 Windows 开机自启配置：" + SystemErrorText(status));
         }

@@ -14,7 +14,7 @@ public:
         if (!picture) return std::move(picture).takeError();
         framework::TrayIconOptions options;
         options.id = std::move(spec.id);
-        options.image.Reset(static_cast<HICON>(picture->Release()));
+        options.image = std::move(*picture);
         options.tooltip = std::move(spec.tooltip);
         options.menu = std::move(spec.menu);
         options.menuOnLeftClick = true;

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "base/text_encoding.h"
+#include "base/win32/system_error.h"
 #include "app_shell/window/window_platform.h"
 
 namespace pinnacove::window {
@@ -14,19 +14,11 @@ namespace {
 HWND Hwnd(void* window) { return static_cast<HWND>(window); }
 
 std::string SystemText(HRESULT code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length && buffer ? std::wstring(buffer, length) : std::wstring();
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-    if (text.empty()) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
-        return std::string("error ") + hex;
-    }
-    return WideToUtf8(text);
+    std::string text = win32::SystemMessage(static_cast<DWORD>(code));
+    if (!text.empty()) return text;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    return std::string("error ") + hex;
 }
 
 class Win32WindowPlatform final : public WindowPlatform {

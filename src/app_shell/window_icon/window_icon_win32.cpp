@@ -8,19 +8,21 @@
 #include <mutex>
 #include <utility>
 
-#include "framework/desktop/win32_handles.h"
+#include "base/win32/com_init.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
+#include "base/win32/window_class.h"
 #include "framework/warning.h"
-#include "framework/window/win32_handles.h"
 #include "framework/window/window_plugin.h"
 #include "app_shell/window_icon/window_icon.h"
 
 namespace pinnacove::window_icon {
 namespace {
 
-using framework::ComRef;
+using win32::ComPtr;
 using framework::IconImage;
-using framework::win32::IconHandle;
-using framework::win32::SystemErrorText;
+using win32::UniqueHIcon;
+using win32::SystemErrorText;
 
 constexpr WORD kAppIconResource = 32512;
 
@@ -32,25 +34,25 @@ Result<IconImage> DecodePngWithWic(std::string_view png) {
     };
     // Any apartment will do; join one only when the thread has none (RPC_E_CHANGED_MODE
     // means it is in the other kind, which serves as well).
-    framework::ComApartment apartment;
-    ComRef<IWICImagingFactory> factory;
+    win32::ScopedComInit apartment;
+    win32::ComPtr<IWICImagingFactory> factory;
     HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                                   factory.Out());
     if (FAILED(hr)) return fail("create the imaging factory", hr);
-    ComRef<IWICStream> stream;
+    win32::ComPtr<IWICStream> stream;
     hr = factory->CreateStream(reinterpret_cast<IWICStream**>(stream.Out()));
     if (FAILED(hr)) return fail("create a stream", hr);
     hr = stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(png.data())),
                                       static_cast<DWORD>(png.size()));
     if (FAILED(hr)) return fail("read the frame", hr);
-    ComRef<IWICBitmapDecoder> decoder;
+    win32::ComPtr<IWICBitmapDecoder> decoder;
     hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
                                           reinterpret_cast<IWICBitmapDecoder**>(decoder.Out()));
     if (FAILED(hr)) return fail("open the PNG data", hr);
-    ComRef<IWICBitmapFrameDecode> frame;
+    win32::ComPtr<IWICBitmapFrameDecode> frame;
     hr = decoder->GetFrame(0, reinterpret_cast<IWICBitmapFrameDecode**>(frame.Out()));
     if (FAILED(hr)) return fail("take the picture", hr);
-    ComRef<IWICFormatConverter> converter;
+    win32::ComPtr<IWICFormatConverter> converter;
     hr = factory->CreateFormatConverter(reinterpret_cast<IWICFormatConverter**>(converter.Out()));
     if (FAILED(hr)) return fail("create a converter", hr);
     // Straight (not premultiplied) alpha, as the icon image carries it.
@@ -79,12 +81,12 @@ Result<HMODULE> AppModule() {
     return module;
 }
 
-Result<IconHandle> LoadResourceIcon(HMODULE module, int size) {
+Result<UniqueHIcon> LoadResourceIcon(HMODULE module, int size) {
     // Not shared: each handle is this program's to destroy.
     auto icon = static_cast<HICON>(
         LoadImageW(module, MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
     if (!icon) return Err(SystemErrorText(GetLastError()));
-    return IconHandle(icon);
+    return UniqueHIcon(icon);
 }
 
 // Class icons by pixel size. The window class shares them among all its windows, so they
@@ -119,8 +121,8 @@ ClassIconCache& ClassIcons() {
 // window gets a new pair or is destroyed.
 class WindowIconTable {
 public:
-    void Put(HWND window, IconHandle big, IconHandle small) {
-        std::pair<IconHandle, IconHandle> previous;
+    void Put(HWND window, UniqueHIcon big, UniqueHIcon small) {
+        std::pair<UniqueHIcon, UniqueHIcon> previous;
         {
             std::lock_guard lock(m_mutex);
             auto& slot = m_icons[window];
@@ -129,7 +131,7 @@ public:
         // `previous` goes out of scope here, destroying the replaced pair outside the lock.
     }
     void Drop(HWND window) {
-        std::pair<IconHandle, IconHandle> gone;
+        std::pair<UniqueHIcon, UniqueHIcon> gone;
         std::lock_guard lock(m_mutex);
         if (const auto it = m_icons.find(window); it != m_icons.end()) {
             gone = std::move(it->second);
@@ -143,7 +145,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::map<HWND, std::pair<IconHandle, IconHandle>> m_icons;
+    std::map<HWND, std::pair<UniqueHIcon, UniqueHIcon>> m_icons;
 };
 
 WindowIconTable& WindowIcons() {

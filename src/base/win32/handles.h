@@ -49,6 +49,15 @@ using UniqueLocal = UniqueResource<P, &close::LocalMemory<P>>;
 template <class P>
 using UniqueCoTaskMem = UniqueResource<P, &close::CoTaskMemory<P>>;
 
+// Destroys the window now, for callers that must know whether the system did; the owner lets
+// go of it only then.
+inline bool DestroyNow(UniqueHwnd& window) noexcept {
+    if (!window) return true;
+    if (!DestroyWindow(window.Get())) return false;
+    (void)window.Release();
+    return true;
+}
+
 // CreateFileW answers INVALID_HANDLE_VALUE, not null, when it fails.
 inline UniqueHandle AdoptFileHandle(HANDLE file) noexcept {
     return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);

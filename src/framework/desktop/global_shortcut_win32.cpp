@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "framework/desktop/global_shortcut.h"
-#include "framework/desktop/win32_handles.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
+#include "base/win32/window_class.h"
 
 namespace pinnacove::framework {
 namespace {
@@ -92,7 +94,7 @@ private:
 
     HotKeySink& m_sink;
     DWORD m_thread;
-    win32::WindowHandle m_window;
+    win32::UniqueHwnd m_window;
 };
 
 // Keys outside the numbered ranges. MediaPause has none: keyboards send play/pause.

@@ -14,7 +14,9 @@
 
 #include "framework/app.h"
 #include "framework/desktop/single_instance_payload.h"
-#include "framework/desktop/win32_handles.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
+#include "base/win32/window_class.h"
 #include "framework/plugin.h"
 
 namespace pinnacove::framework {
@@ -64,7 +66,7 @@ private:
     // dropped there to let the app go.
     std::optional<AppHandle> m_app;
     win32::UniqueHandle m_mutex;
-    win32::WindowHandle m_window;
+    win32::UniqueHwnd m_window;
     std::deque<SecondStart> m_pending;
     std::deque<std::uint64_t> m_recentTokens;
 };

@@ -33,21 +33,18 @@ Result<std::string> CurrentUserSid() {
     if (!GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size)) {
         return Err("cannot read the token's user: " + win32::SystemErrorText(GetLastError()));
     }
-    wchar_t* text = nullptr;
-    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    win32::UniqueLocal<wchar_t*> text;
+    if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, text.Out())) {
         return Err("cannot write the user's SID: " + win32::SystemErrorText(GetLastError()));
     }
-    std::string sid = WideToUtf8(text);
-    LocalFree(text);
-    return sid;
+    return WideToUtf8(text.Get());
 }
 
 SecondStart ThisStart() {
     SecondStart start;
     int count = 0;
-    if (wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count)) {
-        for (int i = 0; i < count; ++i) start.args.push_back(WideToUtf8(argv[i]));
-        LocalFree(argv);
+    if (const win32::UniqueLocal<wchar_t**> argv{CommandLineToArgvW(GetCommandLineW(), &count)}) {
+        for (int i = 0; i < count; ++i) start.args.push_back(WideToUtf8(argv.Get()[i]));
     }
     const DWORD size = GetCurrentDirectoryW(0, nullptr);
     if (size > 0) {

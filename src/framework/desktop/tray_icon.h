@@ -15,7 +15,9 @@
 #include "base/result.h"
 #include "framework/desktop/tray_listing.h"
 #include "framework/desktop/tray_menu.h"
-#include "framework/desktop/win32_handles.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
+#include "base/win32/window_class.h"
 #include "framework/plugin.h"
 
 namespace pinnacove::framework {
@@ -37,7 +39,7 @@ struct TrayMenuEvent {
 
 struct TrayIconOptions {
     std::string id;
-    win32::IconHandle image;
+    win32::UniqueHIcon image;
     std::string tooltip;
     std::vector<TrayMenuEntry> menu;
     // The menu always opens after a right click; this also opens it after a left click.
@@ -108,11 +110,11 @@ private:
     const DWORD m_thread;
     const UINT m_iconId;
     const bool m_menuOnLeftClick;
-    win32::IconHandle m_image;
+    win32::UniqueHIcon m_image;
     std::function<void(const TrayIconEvent&)> m_onIconEvent;
     std::function<void(const TrayMenuEvent&)> m_onMenuEvent;
     const std::shared_ptr<TrayListFile> m_listing;
-    win32::WindowHandle m_window;
+    win32::UniqueHwnd m_window;
     std::atomic<bool> m_version4{false};  // written on the main thread, listed from any
     HMENU m_openMenu = nullptr;  // while TrackPopupMenu runs; owned by ShowMenu
     std::atomic<bool> m_menuOpen{false};

@@ -221,7 +221,7 @@ void TrayIcon::OnCallback(WPARAM wp, LPARAM lp) {
 void TrayIcon::ShowMenu(POINT at) {
     if (m_openMenu) return;
     const auto entries = MenuEntries();
-    win32::MenuHandle menu(CreatePopupMenu());
+    win32::UniqueHMenu menu(CreatePopupMenu());
     if (!menu) {
         std::fprintf(stderr, "Warning: Failed to open the menu of tray icon `%s`: %s\n", m_id.c_str(),
                      win32::SystemErrorText(GetLastError()).c_str());

@@ -15,38 +15,21 @@
 #include "base/paths.h"
 #include "base/text_encoding.h"
 #include "framework/plugins/dialog.h"
-#include "framework/window/win32_handles.h"
+#include "base/win32/com_init.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
 
 namespace pinnacove::framework {
 namespace {
 
 constexpr char kShowFailed[] = "Failed to show the open dialog: ";
 
-std::string HresultText(HRESULT hr) {
-    wchar_t* text = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(hr), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                       reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message;
-    if (length > 0 && text) {
-        message = WideToUtf8(std::wstring_view(text, length));
-        while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-            message.pop_back();
-    }
-    if (text)
-        LocalFree(text);
-    char code[16];
-    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(hr));
-    return message.empty() ? std::string("(") + code + ")" : message + " (" + code + ")";
-}
-
 Error Failed(std::string_view step, HRESULT hr) {
-    return Err(std::string(kShowFailed) + std::string(step) + ": " + HresultText(hr));
+    return Err(std::string(kShowFailed) + std::string(step) + ": " + win32::ComCause(hr));
 }
 
-Result<ComRef<IShellItem>> ShellItem(const std::wstring& path) {
-    ComRef<IShellItem> item;
+Result<win32::ComPtr<IShellItem>> ShellItem(const std::wstring& path) {
+    win32::ComPtr<IShellItem> item;
     const HRESULT hr = SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, item.Out());
     if (FAILED(hr))
         return Failed("open the starting folder", hr);
@@ -79,18 +62,16 @@ void ApplyDefaultPath(IFileOpenDialog& dialog, const std::string& defaultPath) {
 }
 
 Result<std::string> FileSystemPath(IShellItem& item) {
-    wchar_t* path = nullptr;
-    const HRESULT hr = item.GetDisplayName(SIGDN_FILESYSPATH, &path);
+    win32::UniqueCoTaskMem<wchar_t*> path;
+    const HRESULT hr = item.GetDisplayName(SIGDN_FILESYSPATH, path.Out());
     if (FAILED(hr))
         return Failed("read the picked path", hr);
-    std::string utf8 = WideToUtf8(path);
-    CoTaskMemFree(path);
-    return utf8;
+    return WideToUtf8(path.Get());
 }
 
 // One dialog, start to end, on the dialog thread.
 Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner) {
-    ComRef<IFileOpenDialog> dialog;
+    win32::ComPtr<IFileOpenDialog> dialog;
     HRESULT hr =
         CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, dialog.Out());
     if (FAILED(hr))
@@ -141,13 +122,13 @@ Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner)
 
     std::vector<std::string> picked;
     if (options.multiple) {
-        ComRef<IShellItemArray> items;
+        win32::ComPtr<IShellItemArray> items;
         if (hr = dialog->GetResults(reinterpret_cast<IShellItemArray**>(items.Out())); FAILED(hr))
             return Failed("read the picked items", hr);
         DWORD count = 0;
         items->GetCount(&count);
         for (DWORD i = 0; i < count; ++i) {
-            ComRef<IShellItem> item;
+            win32::ComPtr<IShellItem> item;
             if (hr = items->GetItemAt(i, reinterpret_cast<IShellItem**>(item.Out())); FAILED(hr))
                 return Failed("read the picked items", hr);
             auto path = FileSystemPath(*item.Get());
@@ -156,7 +137,7 @@ Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner)
             picked.push_back(std::move(path).value());
         }
     } else {
-        ComRef<IShellItem> item;
+        win32::ComPtr<IShellItem> item;
         if (hr = dialog->GetResult(reinterpret_cast<IShellItem**>(item.Out())); FAILED(hr))
             return Failed("read the picked item", hr);
         auto path = FileSystemPath(*item.Get());
@@ -245,7 +226,7 @@ private:
     }
 
     static void Run(std::shared_ptr<State> state) {
-        ComApartment apartment;
+        win32::ScopedComInit apartment;
         {
             std::lock_guard lock(state->mutex);
             state->threadId = GetCurrentThreadId();
@@ -261,7 +242,7 @@ private:
                 state->jobs.pop_front();
             }
             Result<PickedPaths> picked =
-                apartment.Joined()
+                apartment.Initialized()
                     ? ShowOpenDialog(job.options, job.owner)
                     : Result<PickedPaths>(Err(std::string(kShowFailed) + "COM is not available on the dialog thread"));
             job.done(std::move(picked));

@@ -10,9 +10,11 @@
 
 #include "base/paths.h"
 #include "base/text_encoding.h"
-#include "framework/desktop/win32_handles.h"
+#include "base/win32/com_init.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
+#include "base/win32/window_class.h"
 #include "framework/plugins/opener.h"
-#include "framework/window/win32_handles.h"
 
 namespace pinnacove::framework {
 namespace {
@@ -52,7 +54,7 @@ Status RevealWithExplorer(const std::filesystem::path& path) {
 class ShellOpener final : public SystemOpener {
 public:
     Status OpenUrl(const std::string& url) override {
-        ComApartment apartment;  // the shell's handlers may use COM on this thread
+        win32::ScopedComInit apartment;  // the shell's handlers may use COM on this thread
         const std::wstring wide = Utf8ToWide(url);
         SHELLEXECUTEINFOW info{};
         info.cbSize = sizeof(info);
@@ -67,7 +69,7 @@ public:
     }
 
     Status RevealInFolder(const std::filesystem::path& path) override {
-        ComApartment apartment;
+        win32::ScopedComInit apartment;
         OwnedIdList item(ILCreateFromPathW(path.c_str()));
         if (item) {
             const HRESULT hr = SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0);

@@ -1,6 +1,8 @@
 #include "framework/window/win32_dpi.h"
 
-namespace pinnacove::framework::win32 {
+#include "base/win32/handles.h"
+
+namespace pinnacove::framework::dpi {
 namespace {
 
 template <class Function>
@@ -39,11 +41,10 @@ const DpiFunctions& Functions() {
 }
 
 UINT ScreenDpi() {
-    HDC screen = GetDC(nullptr);
+    const win32::UniqueScreenDc screen{GetDC(nullptr)};
     if (!screen)
         return kDefaultDpi;
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
+    const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSX);
     return dpi > 0 ? static_cast<UINT>(dpi) : kDefaultDpi;
 }
 
@@ -86,4 +87,4 @@ bool UsePerMonitorDpiOnThisThread() {
     return fn && fn(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4))) != nullptr;
 }
 
-}  // namespace pinnacove::framework::win32
+}  // namespace pinnacove::framework::dpi

@@ -4,7 +4,7 @@
 // starts where a function is missing and then treats everything as 96 DPI (scale 1).
 #include <windows.h>
 
-namespace pinnacove::framework::win32 {
+namespace pinnacove::framework::dpi {
 
 inline constexpr UINT kDefaultDpi = 96;
 
@@ -21,4 +21,4 @@ int SystemMetricForDpi(int index, UINT dpi);
 // that they report physical pixels and hear WM_DPICHANGED. Returns false where unsupported.
 bool UsePerMonitorDpiOnThisThread();
 
-}  // namespace pinnacove::framework::win32
+}  // namespace pinnacove::framework::dpi

@@ -5,24 +5,16 @@
 #include <system_error>
 
 #include "base/paths.h"
-#include "framework/window/win32_handles.h"
+#include "base/win32/handles.h"
 
 namespace pinnacove::framework {
 namespace {
-
-void DestroyIconHandle(void* handle) {
-    DestroyIcon(static_cast<HICON>(handle));
-}
 
 std::string LastErrorText() {
     return ErrorText(std::error_code(static_cast<int>(GetLastError()), std::system_category()));
 }
 
 }  // namespace
-
-OwnedIcon AdoptIcon(HICON icon) {
-    return OwnedIcon(icon, &DestroyIconHandle);
-}
 
 Result<OwnedIcon> CreateIconFromImage(const IconImage& image) {
     constexpr std::uint32_t kMaxEdge = 1024;
@@ -49,8 +41,8 @@ Result<OwnedIcon> CreateIconFromImage(const IconImage& image) {
     header.bV5AlphaMask = 0xFF000000;
 
     void* bits = nullptr;
-    OwnedScreenDc screen(GetDC(nullptr));
-    OwnedGdiObject color(CreateDIBSection(screen.Get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
+    win32::UniqueScreenDc screen(GetDC(nullptr));
+    win32::UniqueGdiObject color(CreateDIBSection(screen.Get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
                                           &bits, nullptr, 0));
     if (!color || !bits)
         return Err("Failed to create window icon: " + LastErrorText());
@@ -63,7 +55,7 @@ Result<OwnedIcon> CreateIconFromImage(const IconImage& image) {
         out[i * 4 + 3] = in[3];
     }
     // The mask is ignored for 32-bit colour with alpha, but CreateIconIndirect wants one.
-    OwnedGdiObject mask(CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
+    win32::UniqueGdiObject mask(CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
     if (!mask)
         return Err("Failed to create window icon: " + LastErrorText());
 
@@ -74,7 +66,7 @@ Result<OwnedIcon> CreateIconFromImage(const IconImage& image) {
     HICON icon = CreateIconIndirect(&info);  // copies both bitmaps; ours are freed on return
     if (!icon)
         return Err("Failed to create window icon: " + LastErrorText());
-    return AdoptIcon(icon);
+    return OwnedIcon(icon);
 }
 
 }  // namespace pinnacove::framework

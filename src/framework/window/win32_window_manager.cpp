@@ -15,7 +15,8 @@
 #include "base/text_encoding.h"
 #include "framework/window/main_thread_call.h"
 #include "framework/window/win32_dpi.h"
-#include "framework/window/win32_handles.h"
+#include "base/win32/com_init.h"
+#include "base/win32/handles.h"
 #include "framework/window/win32_icon.h"
 #include "framework/window/window_event_hub.h"
 #include "framework/window/window_listing.h"
@@ -62,7 +63,7 @@ std::optional<MonitorInfo> DescribeMonitor(HMONITOR monitor) {
     result.size = {info.rcMonitor.right - info.rcMonitor.left, info.rcMonitor.bottom - info.rcMonitor.top};
     result.workAreaPosition = {info.rcWork.left, info.rcWork.top};
     result.workAreaSize = {info.rcWork.right - info.rcWork.left, info.rcWork.bottom - info.rcWork.top};
-    result.scaleFactor = win32::ScaleOfDpi(win32::DpiOfMonitor(monitor));
+    result.scaleFactor = dpi::ScaleOfDpi(dpi::DpiOfMonitor(monitor));
     return result;
 }
 
@@ -92,7 +93,7 @@ class Win32WindowManager;
 struct NativeWindow : std::enable_shared_from_this<NativeWindow> {
     std::string label;
     Win32WindowManager* manager = nullptr;
-    OwnedWindow window;  // set by WM_NCCREATE, released by WM_NCDESTROY
+    win32::UniqueHwnd window;  // set by WM_NCCREATE, released by WM_NCDESTROY
     bool decorations = true;
     bool resizable = true;
     std::optional<WindowSize> minInnerSize;
@@ -120,11 +121,11 @@ public:
         : m_loop(loop),
           m_caller(loop),
           m_webViews(std::move(webViews)),
-          m_com(std::make_unique<ComApartment>()),
+          m_com(std::make_unique<win32::ScopedComInit>()),
           m_keyBrush(CreateSolidBrush(kTransparentKey)),
           m_listing(WindowListFile::FromEnvironment()) {
         assert(m_loop.IsMainThread());
-        win32::UsePerMonitorDpiOnThisThread();
+        dpi::UsePerMonitorDpiOnThisThread();
         RegisterWindowClassOnce(&Win32WindowManager::WindowProc);
     }
 
@@ -290,7 +291,7 @@ public:
             if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
                 return Err("Failed to move window `" + w.label + "`: the position is not a number");
             }
-            const PhysicalPosition target = position.ToPhysical(win32::ScaleOfDpi(win32::DpiOfWindow(w.Handle())));
+            const PhysicalPosition target = position.ToPhysical(dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle())));
             if (!SetWindowPos(w.Handle(), nullptr, target.x, target.y, 0, 0,
                               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER)) {
                 return Err("Failed to move window `" + w.label + "`: " + LastErrorText());
@@ -342,7 +343,7 @@ public:
 
     Result<double> ScaleFactor(const std::string& label) override {
         return With(
-            label, [](NativeWindow& w) -> Result<double> { return win32::ScaleOfDpi(win32::DpiOfWindow(w.Handle())); });
+            label, [](NativeWindow& w) -> Result<double> { return dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle())); });
     }
 
     Result<std::optional<MonitorInfo>> CurrentMonitor(const std::string& label) override {
@@ -414,8 +415,7 @@ public:
         std::vector<std::shared_ptr<NativeWindow>> windows;
         for (const auto& [label, window] : m_windows) windows.push_back(window);
         for (const auto& window : windows) {
-            if (window->Handle())
-                DestroyWindow(window->Handle());
+            window->window.Reset();
         }
         m_windows.clear();
         m_caller.Close();
@@ -526,8 +526,7 @@ private:
         if (options.onEvent)
             m_events.Add(label, std::move(options.onEvent));
         auto failed = [&](std::string message) -> Status {
-            if (window->Handle())
-                DestroyWindow(window->Handle());
+            window->window.Reset();
             m_windows.erase(label);
             m_events.RemoveLabel(label);
             return Err("Failed to create window `" + label + "`: " + message);
@@ -549,11 +548,11 @@ private:
 
         // A first guess on the primary monitor; the size is set again below at the window's
         // own DPI, which is only known once it exists.
-        const UINT guessDpi = win32::DpiOfMonitor(PrimaryMonitorHandle());
+        const UINT guessDpi = dpi::DpiOfMonitor(PrimaryMonitorHandle());
         PhysicalPosition origin{CW_USEDEFAULT, CW_USEDEFAULT};
         if (options.position && !options.centered)
-            origin = options.position->ToPhysical(win32::ScaleOfDpi(guessDpi));
-        const PhysicalSize inner = options.innerSize.ToPhysical(win32::ScaleOfDpi(guessDpi));
+            origin = options.position->ToPhysical(dpi::ScaleOfDpi(guessDpi));
+        const PhysicalSize inner = options.innerSize.ToPhysical(dpi::ScaleOfDpi(guessDpi));
         const RECT outer = OuterRect(inner, style, exStyle, options.decorations, guessDpi);
 
         const HWND hwnd = CreateWindowExW(exStyle, kWindowClass, Utf8ToWide(options.title).c_str(), style, origin.x,
@@ -611,19 +610,19 @@ private:
         RECT rect{0, 0, inner.width, inner.height};
         // An undecorated window's client area is the whole window (see WM_NCCALCSIZE).
         if (decorations)
-            win32::AdjustRectForDpi(rect, style, exStyle, dpi);
+            dpi::AdjustRectForDpi(rect, style, exStyle, dpi);
         return rect;
     }
 
     RECT OuterRectOf(NativeWindow& w, PhysicalSize inner) const {
         const auto style = static_cast<DWORD>(GetWindowLongPtrW(w.Handle(), GWL_STYLE));
         const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(w.Handle(), GWL_EXSTYLE));
-        return OuterRect(inner, style, exStyle, w.decorations && !w.fullscreen, win32::DpiOfWindow(w.Handle()));
+        return OuterRect(inner, style, exStyle, w.decorations && !w.fullscreen, dpi::DpiOfWindow(w.Handle()));
     }
 
     // The inner size limits at the window's current scale; nothing for an unset one.
     std::pair<std::optional<PhysicalSize>, std::optional<PhysicalSize>> Limits(NativeWindow& w) const {
-        const double scale = win32::ScaleOfDpi(win32::DpiOfWindow(w.Handle()));
+        const double scale = dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle()));
         std::optional<PhysicalSize> low;
         std::optional<PhysicalSize> high;
         if (w.minInnerSize)
@@ -637,7 +636,7 @@ private:
         if (!IsUsableSize(size)) {
             return Err("Failed to resize window `" + w.label + "`: the size is not a positive number of pixels");
         }
-        PhysicalSize inner = size.ToPhysical(win32::ScaleOfDpi(win32::DpiOfWindow(w.Handle())));
+        PhysicalSize inner = size.ToPhysical(dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle())));
         const auto [low, high] = Limits(w);
         if (high)
             inner = {std::min(inner.width, high->width), std::min(inner.height, high->height)};
@@ -788,7 +787,7 @@ private:
     }
 
     Status DestroyOnMain(NativeWindow& w) {
-        if (!DestroyWindow(w.Handle())) {
+        if (!win32::DestroyNow(w.window)) {
             return Err("Failed to destroy window `" + w.label + "`: " + LastErrorText());
         }
         return {};
@@ -818,8 +817,8 @@ private:
     }
 
     int ResizeBorder(HWND hwnd) const {
-        const UINT dpi = win32::DpiOfWindow(hwnd);
-        return win32::SystemMetricForDpi(SM_CXFRAME, dpi) + win32::SystemMetricForDpi(SM_CXPADDEDBORDER, dpi);
+        const UINT dpi = dpi::DpiOfWindow(hwnd);
+        return dpi::SystemMetricForDpi(SM_CXFRAME, dpi) + dpi::SystemMetricForDpi(SM_CXPADDEDBORDER, dpi);
     }
 
     LRESULT HandleMessage(NativeWindow& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
@@ -934,7 +933,7 @@ private:
                 WindowEvent event;
                 event.kind = WindowEventKind::ScaleFactorChanged;
                 event.label = w.label;
-                event.scaleFactor = win32::ScaleOfDpi(dpi);
+                event.scaleFactor = dpi::ScaleOfDpi(dpi);
                 event.size = {client.right, client.bottom};
                 Dispatch(event);
                 SendToPage(
@@ -1027,10 +1026,10 @@ private:
     MainLoop& m_loop;
     MainThreadCaller m_caller;
     std::unique_ptr<WebViewFactory> m_webViews;
-    std::unique_ptr<ComApartment> m_com;
-    ComRef<ITaskbarList> m_taskbar;
+    std::unique_ptr<win32::ScopedComInit> m_com;
+    win32::ComPtr<ITaskbarList> m_taskbar;
     bool m_taskbarUnavailable = false;
-    OwnedGdiObject m_keyBrush;
+    win32::UniqueGdiObject m_keyBrush;
     std::optional<WindowListFile> m_listing;
     WindowEventHub m_events;
     std::map<std::string, std::shared_ptr<NativeWindow>> m_windows;

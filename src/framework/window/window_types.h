@@ -10,6 +10,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include "base/win32/handles.h"
+#else
+#include "base/unique_resource.h"
+#endif
+
 namespace pinnacove::framework {
 
 // Physical pixels are device pixels; logical pixels are physical divided by the scale factor
@@ -73,40 +79,14 @@ struct IconImage {
     std::vector<std::uint8_t> rgba;
 };
 
-// Move-only owner of a native icon handle (an HICON on Windows). The handle is destroyed
-// with `destroy` when the owner is dropped, unless it was released.
-class OwnedIcon {
-public:
-    using Destroy = void (*)(void* handle);
-
-    OwnedIcon() = default;
-    OwnedIcon(void* handle, Destroy destroy) noexcept : m_handle(handle), m_destroy(destroy) {}
-    OwnedIcon(OwnedIcon&& other) noexcept
-        : m_handle(std::exchange(other.m_handle, nullptr)), m_destroy(other.m_destroy) {}
-    OwnedIcon& operator=(OwnedIcon&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            m_handle = std::exchange(other.m_handle, nullptr);
-            m_destroy = other.m_destroy;
-        }
-        return *this;
-    }
-    OwnedIcon(const OwnedIcon&) = delete;
-    OwnedIcon& operator=(const OwnedIcon&) = delete;
-    ~OwnedIcon() { Reset(); }
-
-    void* Get() const noexcept { return m_handle; }
-    explicit operator bool() const noexcept { return m_handle != nullptr; }
-    void* Release() noexcept { return std::exchange(m_handle, nullptr); }
-    void Reset() noexcept {
-        if (void* handle = std::exchange(m_handle, nullptr); handle && m_destroy)
-            m_destroy(handle);
-    }
-
-private:
-    void* m_handle = nullptr;
-    Destroy m_destroy = nullptr;
-};
+// The owner of a native icon (an HICON on Windows, destroyed when dropped). Off Windows there
+// are no native icons: the portable window managers of the tests only ever hold empty ones.
+#ifdef _WIN32
+using OwnedIcon = win32::UniqueHIcon;
+#else
+inline void DropNativeIcon(void*) noexcept {}
+using OwnedIcon = UniqueResource<void*, &DropNativeIcon>;
+#endif
 
 enum class PageLoadStage { Started, Finished };
 

@@ -16,16 +16,18 @@
 #include "library/image_data/png_encode.h"
 #include "library/icon_shell/shell_image.h"
 #include "library/targets/shell_target.h"
-#include "library/icon_shell/shell_win32.h"
+#include "base/win32/com_init.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
 
 namespace pinnacove::icons {
 
 namespace {
 
-using win32::ComRef;
-using win32::OwnedBitmap;
-using win32::OwnedIcon;
-using win32::OwnedScreenDc;
+using win32::ComPtr;
+using win32::UniqueHBitmap;
+using win32::UniqueHIcon;
+using win32::UniqueScreenDc;
 
 constexpr SIIGBF kIconFlags = SIIGBF_ICONONLY | SIIGBF_SCALEUP;                 // 0x104
 constexpr SIIGBF kThumbnailFlags = SIIGBF_THUMBNAILONLY | SIIGBF_INCACHEONLY;   // 0x18
@@ -63,12 +65,12 @@ std::optional<PixelBuffer> BitmapPixels(HDC screen, HBITMAP bitmap) {
 // Takes ownership of `icon` and destroys it on every path.
 std::optional<std::string> IconToPngDataUri(HICON rawIcon) {
     if (!UsableHandle(rawIcon)) return std::nullopt;
-    OwnedIcon icon(rawIcon);
+    UniqueHIcon icon(rawIcon);
     ICONINFO info{};
     if (!GetIconInfo(icon.Get(), &info)) return std::nullopt;
-    OwnedBitmap color(info.hbmColor);
-    OwnedBitmap mask(info.hbmMask);
-    OwnedScreenDc screen(GetDC(nullptr));
+    UniqueHBitmap color(info.hbmColor);
+    UniqueHBitmap mask(info.hbmMask);
+    UniqueScreenDc screen(GetDC(nullptr));
 
     auto pixels = BitmapPixels(screen.Get(), color.Get());
     if (!pixels) return std::nullopt;
@@ -99,8 +101,8 @@ class WindowsShellSources final : public ShellSources {
 public:
     std::optional<std::string> ShellItemImage(const std::string& pathOrName, std::uint32_t size,
                                               ShellImageFlags flags) override {
-        win32::EnterComApartment();
-        ComRef<IShellItem> item;
+        win32::JoinComApartmentForThread();
+        ComPtr<IShellItem> item;
         HRESULT hr = E_FAIL;
         if (const auto appId = AppsFolderAppId(pathOrName)) {
             hr = SHCreateItemInKnownFolder(FOLDERID_AppsFolder, 0, Utf8ToWide(*appId).c_str(), IID_IShellItem,
@@ -109,15 +111,15 @@ public:
             hr = SHCreateItemFromParsingName(Utf8ToWide(pathOrName).c_str(), nullptr, IID_IShellItem, item.Out());
         }
         if (FAILED(hr) || !item) return std::nullopt;
-        ComRef<IShellItemImageFactory> factory;
+        ComPtr<IShellItemImageFactory> factory;
         if (FAILED(item->QueryInterface(IID_IShellItemImageFactory, factory.Out())) || !factory) return std::nullopt;
         HBITMAP rawBitmap = nullptr;
         const SIZE edge{static_cast<LONG>(size), static_cast<LONG>(size)};
         if (FAILED(factory->GetImage(edge, flags == ShellImageFlags::kIcon ? kIconFlags : kThumbnailFlags,
                                      &rawBitmap)))
             return std::nullopt;
-        OwnedBitmap bitmap(rawBitmap);
-        OwnedScreenDc screen(GetDC(nullptr));
+        UniqueHBitmap bitmap(rawBitmap);
+        UniqueScreenDc screen(GetDC(nullptr));
         const auto pixels = BitmapPixels(screen.Get(), bitmap.Get());
         if (!pixels) return std::nullopt;
         return BitmapPixelsToPngDataUri(pixels->bytes, static_cast<std::uint32_t>(pixels->width),
@@ -138,35 +140,29 @@ public:
     }
 
     std::optional<std::string> ImageListIcon(std::int32_t index, ImageListSize list) override {
-        ComRef<IImageList> images;
+        ComPtr<IImageList> images;
         if (FAILED(SHGetImageList(ShellImageList(list), kImageListIid, images.Out())) || !images) return std::nullopt;
-        HICON icon = nullptr;
-        if (FAILED(images->GetIcon(index, ILD_TRANSPARENT, &icon))) {
-            if (icon) DestroyIcon(icon);
-            return std::nullopt;
-        }
-        return IconToPngDataUri(icon);
+        UniqueHIcon icon;
+        if (FAILED(images->GetIcon(index, ILD_TRANSPARENT, icon.Out()))) return std::nullopt;
+        return IconToPngDataUri(icon.Release());
     }
 
     std::optional<std::string> ExtractIconFile(const std::string& iconFile, std::int32_t index,
                                                std::uint32_t size) override {
-        HICON large = nullptr;
+        UniqueHIcon large;
         const UINT edge = size < 1 ? 1 : size;
-        const HRESULT hr = SHDefExtractIconW(Utf8ToWide(iconFile).c_str(), index, 0, &large, nullptr, edge);
-        if (FAILED(hr)) {
-            if (large) DestroyIcon(large);
-            return std::nullopt;
-        }
-        return IconToPngDataUri(large);
+        const HRESULT hr = SHDefExtractIconW(Utf8ToWide(iconFile).c_str(), index, 0, large.Out(), nullptr, edge);
+        if (FAILED(hr)) return std::nullopt;
+        return IconToPngDataUri(large.Release());
     }
 
     std::optional<IconLocation> ShortcutIconLocation(const std::string& shortcutPath) override {
-        win32::EnterComApartment();
-        ComRef<IShellLinkW> link;
+        win32::JoinComApartmentForThread();
+        ComPtr<IShellLinkW> link;
         if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out())) ||
             !link)
             return std::nullopt;
-        ComRef<IPersistFile> file;
+        ComPtr<IPersistFile> file;
         if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out())) || !file) return std::nullopt;
         if (FAILED(file->Load(Utf8ToWide(shortcutPath).c_str(), STGM_READ))) return std::nullopt;
         std::vector<wchar_t> buffer(32768, L'\0');
@@ -180,7 +176,7 @@ public:
     }
 
     std::uint32_t ScreenDpi() override {
-        OwnedScreenDc screen(GetDC(nullptr));
+        UniqueScreenDc screen(GetDC(nullptr));
         if (!screen) return 96;
         const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSX);
         return dpi > 0 ? static_cast<std::uint32_t>(dpi) : 96;

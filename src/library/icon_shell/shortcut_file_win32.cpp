@@ -10,7 +10,9 @@
 #include <array>
 
 #include "base/text_encoding.h"
-#include "library/icon_shell/shell_win32.h"
+#include "base/win32/com_init.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
 #include "library/icon_shell/shortcut_file.h"
 
 namespace pinnacove::icons {
@@ -18,18 +20,18 @@ namespace pinnacove::icons {
 namespace {
 
 using win32::ComCause;
-using win32::ComRef;
+using win32::ComPtr;
 
 Error Failed(std::string_view action, HRESULT hr) { return Err(std::string(action) + ": " + ComCause(hr)); }
 
 class WindowsShortcutLinks final : public ShortcutLinks {
 public:
     std::optional<std::string> ReadTarget(const std::string& shortcutPath) override {
-        win32::EnterComApartment();
-        ComRef<IShellLinkW> link;
+        win32::JoinComApartmentForThread();
+        ComPtr<IShellLinkW> link;
         if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out())))
             return std::nullopt;
-        ComRef<IPersistFile> file;
+        ComPtr<IPersistFile> file;
         if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out()))) return std::nullopt;
         if (FAILED(file->Load(Utf8ToWide(shortcutPath).c_str(), STGM_READ))) return std::nullopt;
         // The stored target as it is: never Resolve(), so a missing target still reads back,
@@ -43,15 +45,15 @@ public:
     }
 
     Status Create(const std::string& shortcutPath, const ShortcutContent& content) override {
-        win32::EnterComApartment();
-        ComRef<IShellLinkW> link;
+        win32::JoinComApartmentForThread();
+        ComPtr<IShellLinkW> link;
         if (HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out());
             FAILED(hr))
             return Failed("Failed to create ShellLink instance", hr);
         if (HRESULT hr = link->SetPath(Utf8ToWide(content.target).c_str()); FAILED(hr))
             return Failed("Failed to set shortcut target path", hr);
         if (auto status = WriteOptions(link, content.arguments, content.workingDirectory); !status) return status;
-        ComRef<IPersistFile> file;
+        ComPtr<IPersistFile> file;
         if (HRESULT hr = link->QueryInterface(IID_IPersistFile, file.Out()); FAILED(hr))
             return Failed("Failed to cast ShellLink to IPersistFile", hr);
         if (HRESULT hr = file->Save(Utf8ToWide(shortcutPath).c_str(), TRUE); FAILED(hr))
@@ -61,12 +63,12 @@ public:
 
     Status Update(const std::string& shortcutPath, const std::optional<std::string>& arguments,
                   const std::optional<std::string>& workingDirectory) override {
-        win32::EnterComApartment();
-        ComRef<IShellLinkW> link;
+        win32::JoinComApartmentForThread();
+        ComPtr<IShellLinkW> link;
         if (HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out());
             FAILED(hr))
             return Failed("Failed to create ShellLink instance", hr);
-        ComRef<IPersistFile> file;
+        ComPtr<IPersistFile> file;
         if (HRESULT hr = link->QueryInterface(IID_IPersistFile, file.Out()); FAILED(hr))
             return Failed("Failed to cast ShellLink to IPersistFile", hr);
         const std::wstring widePath = Utf8ToWide(shortcutPath);
@@ -79,7 +81,7 @@ public:
     }
 
 private:
-    static Status WriteOptions(const ComRef<IShellLinkW>& link, const std::optional<std::string>& arguments,
+    static Status WriteOptions(const ComPtr<IShellLinkW>& link, const std::optional<std::string>& arguments,
                                const std::optional<std::string>& workingDirectory) {
         if (arguments) {
             if (HRESULT hr = link->SetArguments(Utf8ToWide(*arguments).c_str()); FAILED(hr))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/win32/handles.h"
 #include "app_shell/startup/launch_on_startup.h"
 
 namespace pinnacove {
@@ -27,17 +28,16 @@ TEST(SystemRunKey, WritesReadsAndRemovesTheValue) {
 }
 
 TEST(SystemRunKey, AValueOfAnotherTypeIsAReadError) {
-    HKEY run = nullptr;
+    win32::UniqueHKey run;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &run, nullptr),
+                              KEY_ALL_ACCESS, nullptr, run.Out(), nullptr),
               ERROR_SUCCESS);
     const DWORD number = 1;
-    RegSetValueExW(run, L"Pinnacove", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    RegSetValueExW(run.Get(), L"Pinnacove", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
     auto read = startup::CreateSystemRunKey()->Read();
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().rfind("无法读取 Windows 开机自启状态：", 0), 0u) << read.error();
-    RegDeleteValueW(run, L"Pinnacove");
-    RegCloseKey(run);
+    RegDeleteValueW(run.Get(), L"Pinnacove");
 }
 
 }  // namespace

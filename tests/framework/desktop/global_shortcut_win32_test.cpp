@@ -7,7 +7,9 @@
 
 #include "framework/app.h"
 #include "framework/desktop/global_shortcut.h"
-#include "framework/desktop/win32_handles.h"
+#include "base/win32/handles.h"
+#include "base/win32/system_error.h"
+#include "base/win32/window_class.h"
 #include "win32_pump.h"
 
 namespace pinnacove {
@@ -44,9 +46,9 @@ protected:
     void SetUp() override { ASSERT_TRUE(shortcuts.Start(&framework::CreateWin32HotKeyHost)); }
 
     // Another window of this session holding a hot key, as another program would.
-    static framework::win32::WindowHandle OtherWindow() {
-        framework::win32::EnsureWindowClass(L"PinnacoveShortcutTestOther", &DefWindowProcW);
-        return framework::win32::WindowHandle(CreateWindowExW(0, L"PinnacoveShortcutTestOther", L"", 0, 0, 0, 0, 0,
+    static win32::UniqueHwnd OtherWindow() {
+        win32::EnsureWindowClass(L"PinnacoveShortcutTestOther", &DefWindowProcW);
+        return win32::UniqueHwnd(CreateWindowExW(0, L"PinnacoveShortcutTestOther", L"", 0, 0, 0, 0, 0,
                                                               HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
                                                               nullptr));
     }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/win32/handles.h"
 #include "base/text_encoding.h"
 #include "framework/app.h"
 #include "framework/desktop/single_instance.h"
@@ -94,16 +95,15 @@ int WindowsOfClass(const std::string& windowClass) {
 
 bool MutexNameTaken(const std::string& mutexName) {
     SetLastError(ERROR_SUCCESS);
-    framework::win32::UniqueHandle probe(CreateMutexW(nullptr, FALSE, Utf8ToWide(mutexName).c_str()));
+    win32::UniqueHandle probe(CreateMutexW(nullptr, FALSE, Utf8ToWide(mutexName).c_str()));
     return probe && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::vector<std::string> ThisProcessArgs() {
     std::vector<std::string> args;
     int count = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    for (int i = 0; i < count; ++i) args.push_back(WideToUtf8(argv[i]));
-    LocalFree(argv);
+    const win32::UniqueLocal<wchar_t**> argv{CommandLineToArgvW(GetCommandLineW(), &count)};
+    for (int i = 0; argv && i < count; ++i) args.push_back(WideToUtf8(argv.Get()[i]));
     return args;
 }
 
@@ -168,8 +168,8 @@ TEST(SingleInstance, AnotherProcessWaitsForTheFirstToStartThenHandsOverAndExitsZ
     ASSERT_TRUE(CreateProcessW(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                                &startup, &info))
         << "cannot start " << helper.string() << ": error " << GetLastError();
-    framework::win32::UniqueHandle process(info.hProcess);
-    framework::win32::UniqueHandle thread(info.hThread);
+    win32::UniqueHandle process(info.hProcess);
+    win32::UniqueHandle thread(info.hThread);
 
     // This instance reads no messages yet: the later start has to keep waiting for it, past
     // at least one timed-out try, rather than give up or take over.

@@ -12,6 +12,8 @@
 #include <windows.h>
 // After <windows.h>, which it builds on.
 #include <shellapi.h>
+
+#include "base/win32/handles.h"
 #endif
 
 namespace pinnacove {
@@ -176,11 +178,10 @@ TEST(QuoteWindowsArgument, SurvivesTheCommandLineSplitter) {
         // The system's own splitter gives every argument back unchanged.
         const std::wstring line = L"program.exe " + framework::QuoteWindowsArgument(argument);
         int count = 0;
-        LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
-        ASSERT_NE(argv, nullptr);
+        const win32::UniqueLocal<LPWSTR*> argv{CommandLineToArgvW(line.c_str(), &count)};
+        ASSERT_TRUE(argv);
         ASSERT_EQ(count, 2);
-        EXPECT_EQ(std::wstring(argv[1]), argument);
-        LocalFree(argv);
+        EXPECT_EQ(std::wstring(argv.Get()[1]), argument);
 #endif
     }
 }

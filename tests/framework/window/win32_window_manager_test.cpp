@@ -1,5 +1,6 @@
 // The Win32 window manager under Wine: real hidden and shown windows, their events, sizes,
 // icons and styles, and calls from other threads.
+#include "base/win32/handles.h"
 #include "framework/window/win32_window_manager.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,8 @@ bool IconIsAlive(HICON icon) {
     ICONINFO info{};
     if (!GetIconInfo(icon, &info))
         return false;
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
+    const win32::UniqueHBitmap color(info.hbmColor);
+    const win32::UniqueHBitmap mask(info.hbmMask);
     return true;
 }
 
@@ -387,7 +388,7 @@ TEST_F(Win32WindowManagerTest, ASetIconReplacesAndDestroysTheIconBefore) {
     const HWND hwnd = Hwnd("main");
     auto first = framework::CreateIconFromImage(SolidIcon(32, 200));
     ASSERT_TRUE(first);
-    const HICON firstHandle = framework::IconHandle(*first);
+    const HICON firstHandle = first->Get();
     ASSERT_TRUE(m_windows->SetIcon("main", std::move(first).value()));
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)), firstHandle);
     EXPECT_TRUE(IconIsAlive(firstHandle));

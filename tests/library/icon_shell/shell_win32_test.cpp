@@ -13,7 +13,7 @@
 
 #include "base/text_encoding.h"
 #include "fakes.h"
-#include "framework/window/win32_handles.h"
+#include "base/win32/handles.h"
 #include "search/search_icons.h"
 #include "library/icon_shell/shell_image.h"
 #include "library/icon_shell/shortcut_file.h"
@@ -98,10 +98,10 @@ struct LinkFields {
 
 LinkFields ReadLink(const std::string& path) {
     LinkFields fields;
-    framework::ComRef<IShellLinkW> link;
+    win32::ComPtr<IShellLinkW> link;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out())))
         return fields;
-    framework::ComRef<IPersistFile> file;
+    win32::ComPtr<IPersistFile> file;
     if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out())) ||
         FAILED(file->Load(Utf8ToWide(path).c_str(), STGM_READ)))
         return fields;
