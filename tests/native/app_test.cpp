@@ -1,5 +1,8 @@
 #include <future>
+#include <stdexcept>
 #include <thread>
+
+#include <boost/asio/post.hpp>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,38 @@ TEST(App, BlockingJobsReturnTheirValueOrTheJoinError) {
                                                     "C:\\Users\\someone\\Desktop\\a rather long file name.lnk7"}));
     handle.Exit(0);
     loop.join();
+}
+
+}  // namespace
+}  // namespace pinnacove
+
+namespace pinnacove {
+namespace {
+
+TEST(App, ARuntimeTaskThatThrowsIsLoggedAndItsThreadKeepsServing) {
+    Journal journal;
+    // One thread, so that the tasks run in the order they were posted.
+    auto app = Builder(journal).Threads(1, 1).Build();
+    ASSERT_TRUE(app) << app.error();
+    const AppHandle handle = (*app)->Handle();
+    ::testing::internal::CaptureStderr();
+    // Without a way back, the first failure would have ended the only thread.
+    for (int i = 0; i < 5; ++i) {
+        boost::asio::post(handle.Runtime(), [i] { throw std::runtime_error("task " + std::to_string(i) + " broke"); });
+    }
+    std::vector<std::future<void>> served;
+    for (int i = 0; i < 4; ++i) {
+        auto done = std::make_shared<std::promise<void>>();
+        served.push_back(done->get_future());
+        boost::asio::post(handle.Runtime(), [done] { done->set_value(); });
+    }
+    for (auto& task : served) {
+        EXPECT_EQ(task.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Warning: Failed to run a runtime task: task 4 broke (the thread goes back to the runtime)"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace
