@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "base/random.h"
+#include "framework/json_text.h"
 
 namespace pinnacove::framework {
 namespace {
@@ -321,13 +322,21 @@ void WsSession::ReadNext() {
 void WsSession::OnMessage(std::string text) {
     auto server = m_server.lock();
     if (!server) return;
-    const json message = json::parse(text, nullptr, false);
+    // The message is read whole, however deep, but nothing nested deeper than the bound is
+    // kept: a call that nests too deep still has its id and gets its refusal.
+    JsonText read = ReadJsonText(text);
+    json& message = read.value;
     if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
-        std::fprintf(stderr, "Warning: Failed to read IPC message from window `%s`: not a JSON object with a kind\n",
-                     m_label.c_str());
+        std::fprintf(stderr, "Warning: Failed to read IPC message from window `%s`: %s\n", m_label.c_str(),
+                     read.tooDeep ? read.error.c_str() : "not a JSON object with a kind");
         return;
     }
-    const std::string& kind = message["kind"].get_ref<const std::string&>();
+    const std::string kind = message["kind"].get<std::string>();
+    if (read.tooDeep && kind != "invoke") {
+        std::fprintf(stderr, "Warning: Failed to read IPC message `%s` from window `%s`: %s\n", kind.c_str(),
+                     m_label.c_str(), read.error.c_str());
+        return;
+    }
     if (kind == "invoke") {
         const auto id = message.find("id");
         if (id == message.end() || !id->is_number_unsigned()) return;
@@ -348,11 +357,15 @@ void WsSession::OnMessage(std::string text) {
             responder.Reject("IPC message has no command name");
             return;
         }
+        if (read.tooDeep) {
+            responder.Reject("Failed to read the arguments of " + command + ": " + read.error);
+            return;
+        }
         InvokeRequest request;
         request.command = std::move(command);
         request.windowLabel = m_label;
         if (const auto args = message.find("args"); args != message.end() && !args->is_null()) {
-            request.args = *args;
+            request.args = std::move(*args);
         }
         server->GetHandlers().invoke(std::move(request), std::move(responder));
     } else if (kind == "listen" || kind == "unlisten") {

@@ -65,7 +65,8 @@ protected:
             ws.read(buffer);
             return json::parse(beast::buffers_to_string(buffer.data()));
         }
-        void send(const json& message) { ws.write(asio::buffer(message.dump())); }
+        void send(const json& message) { sendText(message.dump()); }
+        void sendText(const std::string& text) { ws.write(asio::buffer(text)); }
     };
 
     // Opens the IPC socket; the handshake error is returned in `error`.
@@ -160,6 +161,63 @@ TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
     m_app.handle().EmitTo("settings", "launchpad:layout-reset", "2");
     m_app.handle().EmitTo("main", "launchpad:layout-reset", "3");
     EXPECT_EQ(listener->receive()["payload"], 3);
+}
+
+std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST_F(LoopbackServerTest, RefusesMessagesNestedBeyondTheLimitAndKeepsServing) {
+    const std::string tooDeep =
+        "Failed to read the arguments of get_layout_payload: recursion limit exceeded: arrays and objects nest at "
+        "most 127 levels deep";
+    const std::string deep = Nested(100'000);  // about 200 KB, as a hostile page would send
+    struct Case {
+        const char* name;
+        std::string args;
+        json answer;
+    };
+    // The message itself is the first level: its arguments keep 126.
+    const Case cases[] = {
+        {"deep arguments", "{\"key\":" + deep + "}", tooDeep},
+        {"deep value after the key", "{\"key\":\"k\",\"more\":" + deep + "}", tooDeep},
+        {"deep arguments list", deep, tooDeep},
+        {"one level too many", Nested(127), tooDeep},
+        {"at the limit, read and refused by the command", "{\"key\":" + Nested(125) + "}",
+         "invalid args `key` for command `get_layout_payload`"},
+    };
+    auto socket = connectIpc();
+    std::uint64_t id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        socket->sendText(R"({"kind":"invoke","id":)" + std::to_string(id) + R"(,"cmd":"get_layout_payload","args":)" +
+                         c.args + "}");
+        const json answer = socket->receive();
+        EXPECT_EQ(answer["id"], id) << c.name;
+        EXPECT_EQ(answer["ok"], false) << c.name;
+        const std::string error = answer.value("error", "");
+        EXPECT_EQ(error.substr(0, c.answer.get<std::string>().size()), c.answer.get<std::string>()) << c.name;
+    }
+    // Deep events and other kinds are dropped; the server goes on answering on every thread.
+    for (int i = 0; i < 4; ++i) {
+        socket->sendText(R"({"kind":"emit","event":"launchpad:layout-reset","payload":)" + deep + "}");
+        socket->sendText(R"({"kind":"listen","event":"x","extra":)" + deep + "}");
+    }
+    auto second = connectIpc();
+    for (auto* s : {socket.get(), second.get()}) {
+        s->send({{"kind", "invoke"}, {"id", 99}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
+        EXPECT_EQ(s->receive(), json({{"kind", "response"}, {"id", 99}, {"ok", true}, {"value", nullptr}}));
+    }
+}
+
+TEST_F(LoopbackServerTest, DeepEventsReachNoPage) {
+    auto listener = connectIpc();
+    listener->send({{"kind", "listen"}, {"event", "launchpad:layout-reset"}});
+    listener->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "no_such_command"}});
+    listener->receive();
+
+    auto emitter = connectIpc();
+    emitter->sendText(R"({"kind":"emit","event":"launchpad:layout-reset","payload":)" + Nested(100'000) + "}");
+    emitter->send({{"kind", "emit"}, {"event", "launchpad:layout-reset"}, {"payload", "after"}});
+    EXPECT_EQ(listener->receive()["payload"], "after");
 }
 
 }  // namespace
