@@ -216,14 +216,19 @@ private:
     }
 
     void Handle() {
-        if (View(m_request[http::field::host]) != m_server->Host()) return Reply(http::status::forbidden, "Forbidden host");
+        // Exactly one Host and, for the socket, one Origin: with two, a proxy or the page's
+        // side could act on the other value than the one checked here.
+        if (m_request.count(http::field::host) != 1 || View(m_request[http::field::host]) != m_server->Host()) {
+            return Reply(http::status::forbidden, "Forbidden host");
+        }
         const auto target = ParseTarget(View(m_request.target()));
         const auto label = target ? m_server->LabelForToken(target->token) : std::nullopt;
         if (!label) return Reply(http::status::not_found, "Not found");
 
         if (websocket::is_upgrade(m_request)) {
             if (target->rest != "ipc") return Reply(http::status::not_found, "Not found");
-            if (View(m_request[http::field::origin]) != m_server->Origin()) {
+            if (m_request.count(http::field::origin) != 1 ||
+                View(m_request[http::field::origin]) != m_server->Origin()) {
                 return Reply(http::status::forbidden, "Forbidden origin");
             }
             m_stream.expires_never();

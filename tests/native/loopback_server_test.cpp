@@ -43,12 +43,15 @@ protected:
         return {.assets = m_fixture.Sorted()};
     }
 
-    http::response<http::string_body> get(const std::string& target, const std::string& host = {}) {
+    // `extraHost` adds a second Host header after the first.
+    http::response<http::string_body> get(const std::string& target, const std::string& host = {},
+                                          const std::string& extraHost = {}) {
         asio::io_context io;
         beast::tcp_stream stream(io);
         stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
         http::request<http::empty_body> request(http::verb::get, target, 11);
         request.set(http::field::host, host.empty() ? "127.0.0.1:" + m_port : host);
+        if (!extraHost.empty()) request.insert(http::field::host, extraHost);
         http::write(stream, request);
         beast::flat_buffer buffer;
         http::response<http::string_body> response;
@@ -70,12 +73,16 @@ protected:
     };
 
     // Opens the IPC socket; the handshake error is returned in `error`.
-    std::unique_ptr<Socket> connect(const std::string& path, const std::string& origin, beast::error_code& error) {
+    // `extraOrigin` adds a second Origin header after the first.
+    std::unique_ptr<Socket> connect(const std::string& path, const std::string& origin, beast::error_code& error,
+                                    const std::string& extraOrigin = {}) {
         auto socket = std::make_unique<Socket>();
         socket->ws.next_layer().connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
-        socket->ws.set_option(websocket::stream_base::decorator(
-            [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+        socket->ws.set_option(websocket::stream_base::decorator([origin, extraOrigin](websocket::request_type& request) {
+            request.set(http::field::origin, origin);
+            if (!extraOrigin.empty()) request.insert(http::field::origin, extraOrigin);
+        }));
         socket->ws.handshake("127.0.0.1:" + m_port, path, error);
         return socket;
     }
@@ -117,6 +124,22 @@ TEST_F(LoopbackServerTest, RefusesUnknownTokensAndForeignHosts) {
     EXPECT_EQ(get("/index.html").result(), http::status::not_found);
     EXPECT_EQ(get(m_base + "index.html", "evil.example:" + m_port).result(), http::status::forbidden);
     EXPECT_EQ(get(m_base + "index.html", "localhost:" + m_port).result(), http::status::forbidden);
+}
+
+TEST_F(LoopbackServerTest, RefusesASecondHostOrOriginEvenAfterTheRightOne) {
+    const std::string host = "127.0.0.1:" + m_port;
+    const std::string origin = "http://" + host;
+    for (const std::string& second : {std::string("evil.example:") + m_port, host}) {
+        EXPECT_EQ(get(m_base + "index.html", host, second).result(), http::status::forbidden) << second;
+    }
+    for (const std::string& second : {std::string("http://evil.example"), origin}) {
+        beast::error_code error;
+        connect(m_base + "ipc", origin, error, second);
+        EXPECT_EQ(error, websocket::error::upgrade_declined) << second;
+    }
+    beast::error_code error;
+    connect(m_base + "ipc", origin, error);
+    EXPECT_FALSE(error) << error.message();
 }
 
 TEST_F(LoopbackServerTest, RefusesSocketsFromOtherOriginsOrTokens) {
