@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -277,6 +278,29 @@ TEST(LogPlugin, WritesToTheLogFolderOfTheDataFolderAndTakesPageRecords) {
     EXPECT_EQ(tails, (std::vector<std::string>{"[INFO][pinnacove_lib] backend record",
                                                "[WARN][webview:App.tsx:10] from page", "[ERROR][webview] by name"}));
     EXPECT_EQ(app.Console(), text);
+}
+
+TEST(LogPlugin, APageRecordIsOneLineWhateverItsTextHolds) {
+    struct Case {
+        std::string given;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"plain C:\\Users\\me \u540d", "plain C:\\Users\\me \u540d"},
+        {"a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
+        {"x\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged", "x\\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged"},
+        {std::string("nul\0esc\x1b[31mdel\x7f", 16), "nul\\u{0}esc\\u{1b}[31mdel\\u{7f}"},
+        {"nel\u0085csi\u009bls\u2028ps\u2029end", "nel\\u{85}csi\\u{9b}ls\\u{2028}ps\\u{2029}end"},
+        {"\u00a0\u2027\u202a kept", "\u00a0\u2027\u202a kept"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(framework::EscapeLogText(c.given), c.logged) << c.given;
+
+    PluginApp app;
+    EXPECT_EQ(app.Invoke("plugin:log|log", {{"level", 3}, {"message", "one\ntwo"}, {"location", "a.tsx\r\n:1"}}),
+              Ok(nullptr));
+    const std::string text = plugintest::ReadFile(app.DataDir() / "logs" / "pinnacove.log");
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.substr(22), "[INFO][webview:a.tsx\\r\\n:1] one\\ntwo\n");
 }
 
 }  // namespace
