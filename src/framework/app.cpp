@@ -3,8 +3,8 @@
 #include "framework/app.h"
 
 #include <atomic>
-#include <exception>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <string>
