@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +37,7 @@ public:
     std::uint64_t nextListenerId = 1;
     std::multimap<std::string, std::pair<std::uint64_t, std::function<void(const std::string&)>>> listeners;
     std::atomic<bool> exitRequested{false};
+    std::atomic<bool> stopping{false};  // set once Shutdown begins
     asio::io_context runtime;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> runtimeWork;
     std::vector<std::thread> runtimeThreads;
@@ -93,8 +96,32 @@ public:
         if (runCallback) runCallback(handle, event);
     }
 
+    // One of the runtime's threads, which also carry the page server. A handler that throws
+    // would end run() and, from a std::thread, the whole process; instead the thread logs
+    // the failure and goes back into the loop at once, so the runtime never has a thread
+    // fewer. The loop returns by itself only once it is stopped.
+    void RunRuntimeThread() {
+        for (;;) {
+            std::string why;
+            try {
+                runtime.run();
+                if (!stopping.load()) {
+                    std::fprintf(stderr, "Warning: A runtime thread ended: the runtime was stopped before shut-down\n");
+                }
+                return;
+            } catch (const std::exception& e) {
+                why = e.what();
+            } catch (...) {
+                why = "an unknown exception";
+            }
+            std::fprintf(stderr, "Warning: Failed to run a runtime task: %s (the thread goes back to the runtime)\n",
+                         why.c_str());
+        }
+    }
+
     void Shutdown() {
         if (server) server->Stop();
+        stopping = true;
         runtimeWork.reset();
         runtime.stop();
         for (auto& thread : runtimeThreads) {
@@ -271,7 +298,7 @@ Result<std::unique_ptr<App>> AppBuilder::Build() {
 
     core->runtimeWork.emplace(core->runtime.get_executor());
     for (unsigned i = 0; i < m_runtimeThreads; ++i) {
-        core->runtimeThreads.emplace_back([c = core.get()] { c->runtime.run(); });
+        core->runtimeThreads.emplace_back([c = core.get()] { c->RunRuntimeThread(); });
     }
     const AppHandle handle(core);
     for (auto& plugin : core->plugins) {

@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "base/random.h"
+#include "framework/json_text.h"
 
 namespace pinnacove::framework {
 namespace {
@@ -215,14 +216,19 @@ private:
     }
 
     void Handle() {
-        if (View(m_request[http::field::host]) != m_server->Host()) return Reply(http::status::forbidden, "Forbidden host");
+        // Exactly one Host and, for the socket, one Origin: with two, a proxy or the page's
+        // side could act on the other value than the one checked here.
+        if (m_request.count(http::field::host) != 1 || View(m_request[http::field::host]) != m_server->Host()) {
+            return Reply(http::status::forbidden, "Forbidden host");
+        }
         const auto target = ParseTarget(View(m_request.target()));
         const auto label = target ? m_server->LabelForToken(target->token) : std::nullopt;
         if (!label) return Reply(http::status::not_found, "Not found");
 
         if (websocket::is_upgrade(m_request)) {
             if (target->rest != "ipc") return Reply(http::status::not_found, "Not found");
-            if (View(m_request[http::field::origin]) != m_server->Origin()) {
+            if (m_request.count(http::field::origin) != 1 ||
+                View(m_request[http::field::origin]) != m_server->Origin()) {
                 return Reply(http::status::forbidden, "Forbidden origin");
             }
             m_stream.expires_never();
@@ -321,13 +327,21 @@ void WsSession::ReadNext() {
 void WsSession::OnMessage(std::string text) {
     auto server = m_server.lock();
     if (!server) return;
-    const json message = json::parse(text, nullptr, false);
+    // The message is read whole, however deep, but nothing nested deeper than the bound is
+    // kept: a call that nests too deep still has its id and gets its refusal.
+    JsonText read = ReadJsonText(text);
+    json& message = read.value;
     if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
-        std::fprintf(stderr, "Warning: Failed to read IPC message from window `%s`: not a JSON object with a kind\n",
-                     m_label.c_str());
+        std::fprintf(stderr, "Warning: Failed to read IPC message from window `%s`: %s\n", m_label.c_str(),
+                     read.tooDeep ? read.error.c_str() : "not a JSON object with a kind");
         return;
     }
-    const std::string& kind = message["kind"].get_ref<const std::string&>();
+    const std::string kind = message["kind"].get<std::string>();
+    if (read.tooDeep && kind != "invoke") {
+        std::fprintf(stderr, "Warning: Failed to read IPC message `%s` from window `%s`: %s\n", kind.c_str(),
+                     m_label.c_str(), read.error.c_str());
+        return;
+    }
     if (kind == "invoke") {
         const auto id = message.find("id");
         if (id == message.end() || !id->is_number_unsigned()) return;
@@ -348,11 +362,15 @@ void WsSession::OnMessage(std::string text) {
             responder.Reject("IPC message has no command name");
             return;
         }
+        if (read.tooDeep) {
+            responder.Reject("Failed to read the arguments of " + command + ": " + read.error);
+            return;
+        }
         InvokeRequest request;
         request.command = std::move(command);
         request.windowLabel = m_label;
         if (const auto args = message.find("args"); args != message.end() && !args->is_null()) {
-            request.args = *args;
+            request.args = std::move(*args);
         }
         server->GetHandlers().invoke(std::move(request), std::move(responder));
     } else if (kind == "listen" || kind == "unlisten") {

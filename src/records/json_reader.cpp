@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/unicode.h"
+#include "framework/json_text.h"
 #include "records/float_text.h"
 
 namespace pinnacove::records {
@@ -14,8 +15,9 @@ namespace {
 using json = nlohmann::json;
 
 // Arrays and objects nest at most this deep, the record itself included; one more level
-// fails. Skipped values count too, so a hostile file cannot make any reader go deeper.
-constexpr std::size_t kMaxDepth = 127;
+// fails. Skipped values count too, so a hostile file cannot make any reader go deeper. The
+// framework reads a page's JSON text into values with the same bound.
+constexpr std::size_t kMaxDepth = framework::kMaxJsonDepth;
 
 bool IsJsonSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';

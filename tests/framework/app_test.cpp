@@ -1,7 +1,10 @@
 #include <atomic>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <thread>
+
+#include <boost/asio/post.hpp>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +227,38 @@ TEST(App, AsyncCommandsAnswerFromTheBlockingPoolExactlyOnce) {
         EXPECT_EQ(ok ? text : nlohmann::json::parse(text).get<std::string>(), c.text);
         EXPECT_EQ(count->load(), 1);
     }
+}
+
+}  // namespace
+}  // namespace pinnacove
+
+namespace pinnacove {
+namespace {
+
+TEST(App, ARuntimeTaskThatThrowsIsLoggedAndItsThreadKeepsServing) {
+    Journal journal;
+    // One thread, so that the tasks run in the order they were posted.
+    auto app = Builder(journal).Threads(1, 1).Build();
+    ASSERT_TRUE(app) << app.error();
+    const AppHandle handle = (*app)->Handle();
+    ::testing::internal::CaptureStderr();
+    // Without a way back, the first failure would have ended the only thread.
+    for (int i = 0; i < 5; ++i) {
+        boost::asio::post(handle.Runtime(), [i] { throw std::runtime_error("task " + std::to_string(i) + " broke"); });
+    }
+    std::vector<std::future<void>> served;
+    for (int i = 0; i < 4; ++i) {
+        auto done = std::make_shared<std::promise<void>>();
+        served.push_back(done->get_future());
+        boost::asio::post(handle.Runtime(), [done] { done->set_value(); });
+    }
+    for (auto& task : served) {
+        EXPECT_EQ(task.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Warning: Failed to run a runtime task: task 4 broke (the thread goes back to the runtime)"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

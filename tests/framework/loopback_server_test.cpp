@@ -43,12 +43,15 @@ protected:
         return {.assets = m_fixture.Sorted()};
     }
 
-    http::response<http::string_body> get(const std::string& target, const std::string& host = {}) {
+    // `extraHost` adds a second Host header after the first.
+    http::response<http::string_body> get(const std::string& target, const std::string& host = {},
+                                          const std::string& extraHost = {}) {
         asio::io_context io;
         beast::tcp_stream stream(io);
         stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
         http::request<http::empty_body> request(http::verb::get, target, 11);
         request.set(http::field::host, host.empty() ? "127.0.0.1:" + m_port : host);
+        if (!extraHost.empty()) request.insert(http::field::host, extraHost);
         http::write(stream, request);
         beast::flat_buffer buffer;
         http::response<http::string_body> response;
@@ -65,16 +68,21 @@ protected:
             ws.read(buffer);
             return json::parse(beast::buffers_to_string(buffer.data()));
         }
-        void send(const json& message) { ws.write(asio::buffer(message.dump())); }
+        void send(const json& message) { sendText(message.dump()); }
+        void sendText(const std::string& text) { ws.write(asio::buffer(text)); }
     };
 
     // Opens the IPC socket; the handshake error is returned in `error`.
-    std::unique_ptr<Socket> connect(const std::string& path, const std::string& origin, beast::error_code& error) {
+    // `extraOrigin` adds a second Origin header after the first.
+    std::unique_ptr<Socket> connect(const std::string& path, const std::string& origin, beast::error_code& error,
+                                    const std::string& extraOrigin = {}) {
         auto socket = std::make_unique<Socket>();
         socket->ws.next_layer().connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
-        socket->ws.set_option(websocket::stream_base::decorator(
-            [origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+        socket->ws.set_option(websocket::stream_base::decorator([origin, extraOrigin](websocket::request_type& request) {
+            request.set(http::field::origin, origin);
+            if (!extraOrigin.empty()) request.insert(http::field::origin, extraOrigin);
+        }));
         socket->ws.handshake("127.0.0.1:" + m_port, path, error);
         return socket;
     }
@@ -116,6 +124,22 @@ TEST_F(LoopbackServerTest, RefusesUnknownTokensAndForeignHosts) {
     EXPECT_EQ(get("/index.html").result(), http::status::not_found);
     EXPECT_EQ(get(m_base + "index.html", "evil.example:" + m_port).result(), http::status::forbidden);
     EXPECT_EQ(get(m_base + "index.html", "localhost:" + m_port).result(), http::status::forbidden);
+}
+
+TEST_F(LoopbackServerTest, RefusesASecondHostOrOriginEvenAfterTheRightOne) {
+    const std::string host = "127.0.0.1:" + m_port;
+    const std::string origin = "http://" + host;
+    for (const std::string& second : {std::string("evil.example:") + m_port, host}) {
+        EXPECT_EQ(get(m_base + "index.html", host, second).result(), http::status::forbidden) << second;
+    }
+    for (const std::string& second : {std::string("http://evil.example"), origin}) {
+        beast::error_code error;
+        connect(m_base + "ipc", origin, error, second);
+        EXPECT_EQ(error, websocket::error::upgrade_declined) << second;
+    }
+    beast::error_code error;
+    connect(m_base + "ipc", origin, error);
+    EXPECT_FALSE(error) << error.message();
 }
 
 TEST_F(LoopbackServerTest, RefusesSocketsFromOtherOriginsOrTokens) {
@@ -160,6 +184,63 @@ TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
     m_app.handle().EmitTo("settings", "launchpad:layout-reset", "2");
     m_app.handle().EmitTo("main", "launchpad:layout-reset", "3");
     EXPECT_EQ(listener->receive()["payload"], 3);
+}
+
+std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+TEST_F(LoopbackServerTest, RefusesMessagesNestedBeyondTheLimitAndKeepsServing) {
+    const std::string tooDeep =
+        "Failed to read the arguments of get_layout_payload: recursion limit exceeded: arrays and objects nest at "
+        "most 127 levels deep";
+    const std::string deep = Nested(100'000);  // about 200 KB, as a hostile page would send
+    struct Case {
+        const char* name;
+        std::string args;
+        json answer;
+    };
+    // The message itself is the first level: its arguments keep 126.
+    const Case cases[] = {
+        {"deep arguments", "{\"key\":" + deep + "}", tooDeep},
+        {"deep value after the key", "{\"key\":\"k\",\"more\":" + deep + "}", tooDeep},
+        {"deep arguments list", deep, tooDeep},
+        {"one level too many", Nested(127), tooDeep},
+        {"at the limit, read and refused by the command", "{\"key\":" + Nested(125) + "}",
+         "invalid args `key` for command `get_layout_payload`"},
+    };
+    auto socket = connectIpc();
+    std::uint64_t id = 0;
+    for (const Case& c : cases) {
+        ++id;
+        socket->sendText(R"({"kind":"invoke","id":)" + std::to_string(id) + R"(,"cmd":"get_layout_payload","args":)" +
+                         c.args + "}");
+        const json answer = socket->receive();
+        EXPECT_EQ(answer["id"], id) << c.name;
+        EXPECT_EQ(answer["ok"], false) << c.name;
+        const std::string error = answer.value("error", "");
+        EXPECT_EQ(error.substr(0, c.answer.get<std::string>().size()), c.answer.get<std::string>()) << c.name;
+    }
+    // Deep events and other kinds are dropped; the server goes on answering on every thread.
+    for (int i = 0; i < 4; ++i) {
+        socket->sendText(R"({"kind":"emit","event":"launchpad:layout-reset","payload":)" + deep + "}");
+        socket->sendText(R"({"kind":"listen","event":"x","extra":)" + deep + "}");
+    }
+    auto second = connectIpc();
+    for (auto* s : {socket.get(), second.get()}) {
+        s->send({{"kind", "invoke"}, {"id", 99}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
+        EXPECT_EQ(s->receive(), json({{"kind", "response"}, {"id", 99}, {"ok", true}, {"value", nullptr}}));
+    }
+}
+
+TEST_F(LoopbackServerTest, DeepEventsReachNoPage) {
+    auto listener = connectIpc();
+    listener->send({{"kind", "listen"}, {"event", "launchpad:layout-reset"}});
+    listener->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "no_such_command"}});
+    listener->receive();
+
+    auto emitter = connectIpc();
+    emitter->sendText(R"({"kind":"emit","event":"launchpad:layout-reset","payload":)" + Nested(100'000) + "}");
+    emitter->send({{"kind", "emit"}, {"event", "launchpad:layout-reset"}, {"payload", "after"}});
+    EXPECT_EQ(listener->receive()["payload"], "after");
 }
 
 }  // namespace

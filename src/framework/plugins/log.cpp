@@ -266,6 +266,33 @@ void Log(LogLevel level, std::string_view target, std::string_view message) {
     InstalledLogger()->Write(level, target, message);
 }
 
+std::string EscapeLogText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto hex = [&out](unsigned codePoint) { out += fmt::format("\\u{{{:x}}}", codePoint); };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            hex(byte);
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            hex(static_cast<unsigned char>(text[++i]));  // U+0080 to U+009F, NEL among them
+        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
+            hex(text[i + 2] == '\xA8' ? 0x2028 : 0x2029);
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
 LogPlugin::LogPlugin(LoggerOptions options) : m_options(std::move(options)) {}
 
 LogPlugin::~LogPlugin() {
@@ -311,10 +338,11 @@ bool LogPlugin::HandleCommand(const AppHandle&, std::string_view command, Invoke
     if (const nlohmann::json* location = FindArg(request.args, "location")) {
         if (!location->is_string())
             return invalid("location", "expected a string");
-        target += ":" + location->get<std::string>();
+        target += ":" + EscapeLogText(location->get_ref<const std::string&>());
     }
     const auto& logger = m_logger ? m_logger : InstalledLogger();
-    logger->Write(*parsedLevel, target, message->get_ref<const std::string&>());
+    // Escaped, so that a page cannot start lines of its own that look like anyone's.
+    logger->Write(*parsedLevel, target, EscapeLogText(message->get_ref<const std::string&>()));
     responder.Resolve("null");
     return true;
 }

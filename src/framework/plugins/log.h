@@ -70,11 +70,19 @@ std::shared_ptr<Logger> InstalledLogger();
 bool LogEnabled(LogLevel level);
 void Log(LogLevel level, std::string_view target, std::string_view message);
 
+// A page's text as it appears in a log line, so that one record stays one line: line feed,
+// carriage return and tab become \n, \r and \t; every other control character (U+0000 to
+// U+001F, U+007F to U+009F) and the line and paragraph separators U+2028 and U+2029 become
+// \u{<hex>} in lower case ("\u{1b}", "\u{85}", "\u{2028}"). Backslashes stay as they are,
+// so Windows paths read normally; the rest of the text is unchanged.
+std::string EscapeLogText(std::string_view text);
+
 // The "log" plug-in. Initialize resolves the folder (options.folder, else the local data
 // folder joined with "logs"), opens the file and installs the logger into the facade; the
 // plug-in's destruction uninstalls it again. Commands run on the main thread:
 //   log {level, message, location?}: level 1-5 (trace..error) or its name; the record's
-//   target is "webview" or "webview:<location>". Answers null.
+//   target is "webview" or "webview:<location>"; message and location pass through
+//   EscapeLogText. Answers null.
 class LogPlugin final : public Plugin {
 public:
     explicit LogPlugin(LoggerOptions options = {});

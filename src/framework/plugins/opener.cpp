@@ -51,10 +51,17 @@ std::shared_ptr<SystemOpener> CreateSystemOpener() {
 
 Status CheckUrlToOpen(std::string_view url, const UrlScope& scope) {
     const auto refuse = [&](std::string_view reason) {
-        return Err("Failed to open URL `" + std::string(url) + "`: " + std::string(reason));
+        // A refused address is shown whole unless it is long; the answer and any log line
+        // carry its start only.
+        std::string shown(url.substr(0, kShownUrlBytes));
+        if (shown.size() < url.size())
+            shown += "...";
+        return Err("Failed to open URL `" + shown + "`: " + std::string(reason));
     };
     if (url.empty())
         return refuse("the address is empty");
+    if (url.size() > kMaxUrlBytes)
+        return refuse("the address is longer than " + std::to_string(kMaxUrlBytes) + " bytes");
     for (char c : url) {
         const auto byte = static_cast<unsigned char>(c);
         if (IsControl(byte) || c == ' ' || c == '"')

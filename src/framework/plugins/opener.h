@@ -12,6 +12,7 @@
 //   open_path                         "Opening paths from pages is not allowed"
 //   open_url with `with` (a program)  "Opening addresses with a chosen program is not allowed"
 // The shell plug-in refuses its own commands the same way (shell_plugin.h).
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,8 +44,18 @@ std::shared_ptr<SystemOpener> CreateSystemOpener();
 // Whether an address lies inside the opener's URL scope (the grant table's patterns).
 using UrlScope = std::function<bool(std::string_view url)>;
 
-// The checks of open_url: in scope, and free of the characters that a handler's command line
-// could split on (blanks, quotes, control characters; proper addresses percent-encode them).
+// Longest address open_url takes. Longer ones never reached an answer: the address went to
+// ShellExecuteExW on a pool thread, which has no answer to give when the shell stalls or
+// fails inside (Wine 8's shell overflows a buffer of 1,024 characters and stops the process
+// in its debugger). The shell hands the address to its handler on a command line, which
+// holds at most 32,767 characters, and browsers and mail programs take far less.
+inline constexpr std::size_t kMaxUrlBytes = 8192;
+// How much of a refused address its error text repeats.
+inline constexpr std::size_t kShownUrlBytes = 200;
+
+// The checks of open_url: at most kMaxUrlBytes, in scope, and free of the characters that a
+// handler's command line could split on (blanks, quotes, control characters; proper
+// addresses percent-encode them). Every refusal is answered before anything is started.
 Status CheckUrlToOpen(std::string_view url, const UrlScope& scope);
 
 // The lexical checks of reveal_item_in_dir: an absolute local path (no network share or

@@ -8,6 +8,7 @@
 
 #include "base/paths.h"
 #include "base/atomic_file.h"
+#include "framework/json_text.h"
 #include "framework/warning.h"
 
 namespace pinnacove::framework {
@@ -53,12 +54,12 @@ FileRead ReadStoreFile(const fs::path& path) {
     // An empty file holds nothing that a save could lose.
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
         return {FileRead::Kind::Read, json::object(), {}};
-    json parsed;
-    try {
-        parsed = json::parse(text);
-    } catch (const json::exception& e) {
-        return {FileRead::Kind::Failed, {}, e.what()};
-    }
+    // Values copy, compare and write recursively: a file nested deeper than a page could
+    // ever have stored counts as unreadable, like any other corrupt file.
+    JsonText read = ReadJsonText(text);
+    if (!read.error.empty())
+        return {FileRead::Kind::Failed, {}, read.error};
+    json parsed = std::move(read.value);
     if (!parsed.is_object()) {
         return {
             FileRead::Kind::Failed, {}, std::string("the file holds a JSON ") + parsed.type_name() + ", not an object"};

@@ -1,5 +1,9 @@
 #include "framework/plugins/store_plugin.h"
 
+#include <optional>
+
+#include "base/unicode.h"
+
 #include "framework/plugins/plugin_args.h"
 #include "framework/warning.h"
 
@@ -7,6 +11,27 @@ namespace pinnacove::framework {
 using nlohmann::json;
 
 namespace {
+
+// Data files of the program's own that sit in the data folder under a ".json" name; a page
+// that opened one as a store would replace it with its own JSON on the next save. (The
+// layout database, the logs and the icon cache have other names or live in subfolders.)
+constexpr std::string_view kProgramFiles[] = {
+    "icon_library_snapshot.json",     // the icon library
+    "icons_snapshot.json",            // its two older predecessors, merged on first run
+    "customapp_icons_snapshot.json",
+    ".update-state.json",             // the updater's store, kept by the back end alone
+};
+
+// Names that Windows maps to a device in any folder, whatever follows the first dot.
+constexpr std::string_view kDeviceNames[] = {
+    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7", "com8",
+    "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9", "conin$", "conout$",
+    "com\xC2\xB9", "com\xC2\xB2", "com\xC2\xB3", "lpt\xC2\xB9", "lpt\xC2\xB2", "lpt\xC2\xB3",  // COM¹ ... LPT³
+};
+
+// File names may have 255 characters; saving adds ".tmp-<12 hex digits>" for the moment of the
+// write, and an unreadable file moves aside as "<name>.corrupt-YYYYMMDD-HHMMSS-<n>".
+constexpr std::size_t kMaxStoreNameBytes = 200;
 
 // Longest automatic-save delay a page may ask for; beyond it changes would sit unsaved.
 constexpr std::int64_t kMaxAutoSaveMilliseconds = 60'000;
@@ -49,6 +74,38 @@ Result<std::string> ReadString(std::string_view command, const json& args, std::
     return value->get<std::string>();
 }
 
+// Why a page may not use `name` as a store, or nothing when it may.
+std::optional<std::string> PageStoreNameProblem(std::string_view name) {
+    if (auto normalized = NormalizeStoreName(name); !normalized)
+        return normalized.error();
+    if (name.size() > kMaxStoreNameBytes)
+        return "the name is longer than " + std::to_string(kMaxStoreNameBytes) + " bytes";
+    for (char c : name) {
+        if (c == '/' || c == '\\')
+            return std::string("the name must be one file name of the data folder, without folders");
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+            return std::string("the name may not contain control characters or any of < > : \" | ? *");
+    }
+    if (name.front() == ' ' || name.back() == ' ')
+        return std::string("the name may not start or end with a blank");
+    constexpr std::string_view kExtension = ".json";
+    if (name.size() <= kExtension.size() || !name.ends_with(kExtension))
+        return std::string("the name must be a file name that ends in `.json`");
+    // Windows ignores blanks before the first dot when it looks for a device name.
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    for (std::string_view device : kDeviceNames) {
+        if (unicode::EqualsIgnoreAsciiCase(stem, device))
+            return "`" + std::string(stem) + "` is a device name";
+    }
+    for (std::string_view own : kProgramFiles) {
+        if (unicode::EqualsIgnoreAsciiCase(name, own))
+            return std::string("the file belongs to the program");
+    }
+    return std::nullopt;
+}
+
 Result<std::shared_ptr<Store>> ReadStore(std::string_view command, const json& args, const StoreCollection& stores) {
     const json* rid = FindArg(args, "rid");
     if (!rid)
@@ -58,7 +115,8 @@ Result<std::shared_ptr<Store>> ReadStore(std::string_view command, const json& a
     }
     const auto id = rid->get<std::uint64_t>();
     auto store = stores.FindById(id);
-    if (!store)
+    // A store the back end opened under a name that pages may not use stays out of reach.
+    if (!store || PageStoreNameProblem(store->Name()))
         return Err("Failed to find store with resource id `" + std::to_string(id) + "`");
     return store;
 }
@@ -69,6 +127,9 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
         auto path = ReadString(command, args, "path");
         if (!path)
             return std::move(path).takeError();
+        // Checked before anything is opened, read or written.
+        if (auto problem = PageStoreNameProblem(*path))
+            return Err("Failed to open store `" + *path + "`: " + *problem);
         auto options = ReadLoadOptions(command, args);
         if (!options)
             return std::move(options).takeError();
@@ -82,6 +143,8 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
         auto path = ReadString(command, args, "path");
         if (!path)
             return std::move(path).takeError();
+        if (auto problem = PageStoreNameProblem(*path))
+            return Err("Failed to open store `" + *path + "`: " + *problem);
         auto store = stores.Find(*path);
         return store ? json(store->Id()) : json();
     }

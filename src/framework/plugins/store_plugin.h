@@ -3,8 +3,12 @@
 //
 // Commands (arguments camelCase; `rid` is the store's resource id that `load` answers):
 //   load {path, options?: {defaults?: object, autoSave?: bool | milliseconds}} -> rid
-//       opens the store of `path` (relative to the local data folder) and reads its file;
-//       the options count only for the first opening of a path.
+//       opens the store of `path` and reads its file; the options count only for the first
+//       opening of a path. A page's `path` is one file name of the local data folder that
+//       ends in ".json": no folders, no Windows device name (NUL, CON, COM1.json, ...), none
+//       of the program's own files there (the icon snapshots, the updater's store). Other
+//       names are refused before any file is touched, and stores that the back end opened
+//       under such names are not reachable by their rid either.
 //   get_store {path} -> rid, or null when nobody has opened the path yet
 //   get {rid, key} -> [value, exists] (value null when the key does not exist)
 //   set {rid, key, value} -> null         has {rid, key} -> bool

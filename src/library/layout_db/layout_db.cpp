@@ -1,6 +1,6 @@
 #include "library/layout_db/layout_db.h"
 
-#include <unordered_set>
+#include <unordered_map>
 
 #include <sqlite3.h>
 
@@ -128,19 +128,40 @@ Result<std::vector<LayoutPayloadValue>> GetLayoutPayloads(const framework::AppHa
                                                           const std::vector<std::string>& keys) {
     std::vector<LayoutPayloadValue> values;
     if (keys.empty()) return values;
-    auto db = OpenLayoutDb(app);
-    if (!db) return std::move(db).takeError();
-    auto read = db->Prepare(kReadSql);
-    if (!read) return Err("Failed to prepare batched layout payload query: " + read.error());
+    if (keys.size() > kMaxLayoutKeysPerCall) {
+        return Err("Too many layout keys: " + std::to_string(keys.size()) + " given, at most " +
+                   std::to_string(kMaxLayoutKeysPerCall) + " per call");
+    }
+    // The distinct trimmed keys in order of first appearance; an empty one fails the whole
+    // call before the database is opened.
     values.reserve(keys.size());
-    std::unordered_set<std::string> seen;
+    std::unordered_map<std::string, std::size_t> slot;
     for (const std::string& key : keys) {
         auto trimmed = TrimmedKey(key);
         if (!trimmed) return std::move(trimmed).takeError();
-        if (!seen.insert(*trimmed).second) continue;
-        auto value = ReadOne(*read, *trimmed);
-        if (!value) return Err("Failed to read batched layout payload from SQLite: " + value.error());
-        values.push_back({std::move(trimmed).value(), std::move(value).value()});
+        if (!slot.emplace(*trimmed, values.size()).second) continue;
+        values.push_back({std::move(trimmed).value(), std::nullopt});
+    }
+    auto db = OpenLayoutDb(app);
+    if (!db) return std::move(db).takeError();
+    // One statement, and so one read transaction, for the whole list: read key by key, each
+    // read was a transaction of its own that took and dropped the file's lock.
+    std::string sql = "SELECT key, value FROM kv_store WHERE key IN (";
+    for (std::size_t i = 0; i < values.size(); ++i) sql += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+    sql += ")";
+    auto read = db->Prepare(sql);
+    if (!read) return Err("Failed to prepare batched layout payload query: " + read.error());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (auto bound = read->BindText(static_cast<int>(i + 1), values[i].key); !bound) {
+            return Err("Failed to read batched layout payload from SQLite: " + bound.error());
+        }
+    }
+    for (;;) {
+        auto row = read->Step();
+        if (!row) return Err("Failed to read batched layout payload from SQLite: " + row.error());
+        if (!*row) break;
+        const auto it = slot.find(read->ColumnText(0));
+        if (it != slot.end()) values[it->second].payload = read->ColumnText(1);
     }
     return values;
 }

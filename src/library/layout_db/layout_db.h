@@ -18,6 +18,11 @@ using records::LayoutPayloadValue;
 
 Result<std::optional<std::string>> GetLayoutPayload(const framework::AppHandle& app, std::string_view key);
 Status SetLayoutPayload(const framework::AppHandle& app, std::string_view key, std::string_view payload);
+// The most keys one batched read takes; a longer list is refused as a whole. Far above what
+// a page asks for at once, and it keeps the one statement of the read within SQLite's limit
+// of bound parameters.
+inline constexpr std::size_t kMaxLayoutKeysPerCall = 1000;
+
 Result<std::vector<LayoutPayloadValue>> GetLayoutPayloads(const framework::AppHandle& app,
                                                           const std::vector<std::string>& keys);
 Status SetLayoutPayloads(const framework::AppHandle& app, const std::vector<LayoutPayloadEntry>& entries);

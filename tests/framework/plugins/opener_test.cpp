@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "base/paths.h"
@@ -28,9 +29,25 @@ using plugintest::Rejected;
 class FakeOpener final : public framework::SystemOpener {
 public:
     Status OpenUrl(const std::string& url) override {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         m_urls.push_back(url);
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_blocked; });
         return m_failure.empty() ? Status() : Status(Err(m_failure));
+    }
+    // Makes OpenUrl wait until Release, as a shell that takes its time would.
+    void Block() {
+        std::lock_guard lock(m_mutex);
+        m_blocked = true;
+    }
+    void Release() {
+        std::lock_guard lock(m_mutex);
+        m_blocked = false;
+        m_changed.notify_all();
+    }
+    bool WaitForCalls(std::size_t count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_urls.size() >= count; });
     }
     Status RevealInFolder(const fs::path& path) override {
         std::lock_guard lock(m_mutex);
@@ -52,6 +69,8 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_blocked = false;
     std::string m_failure;
     std::vector<std::string> m_urls;
     std::vector<fs::path> m_revealed;
@@ -122,6 +141,30 @@ TEST(OpenerPlugin, RefusesWhatCouldStartProgramsAndBadArguments) {
     EXPECT_EQ(opener.app.Invoke("plugin:opener|open_with"), Rejected("Command plugin:opener|open_with not found"));
     EXPECT_TRUE(opener.system->Urls().empty());
     EXPECT_TRUE(opener.system->Revealed().empty());
+}
+
+TEST(OpenerPlugin, LongAddressesAreRefusedAtOnceWithTheirStartOnly) {
+    OpenerApp opener;
+    const std::string prefix = "https://example.com/";
+    const std::string longest = prefix + std::string(framework::kMaxUrlBytes - prefix.size(), 'a');
+    // The system is busy with another address and stays so: a refusal must not wait for it.
+    opener.system->Block();
+    auto busy = opener.app.Send("plugin:opener|open_url", {{"url", longest}});
+    ASSERT_TRUE(opener.system->WaitForCalls(1));
+
+    const std::string shown = prefix + std::string(200 - prefix.size(), 'a') + "...";
+    const std::string tooLong = "the address is longer than 8192 bytes";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {longest + "a", "Failed to open URL `" + shown + "`: " + tooLong},
+        {prefix + std::string(100'000, 'a'), "Failed to open URL `" + shown + "`: " + tooLong},
+        {"ftp://" + std::string(1000, 'b'), Outside("ftp://" + std::string(194, 'b') + "...")},
+    };
+    for (const auto& [url, text] : refused) {
+        EXPECT_EQ(opener.app.Invoke("plugin:opener|open_url", {{"url", url}}), Rejected(text)) << url.size();
+    }
+    opener.system->Release();
+    EXPECT_EQ(busy.get(), Ok(nullptr));
+    EXPECT_EQ(opener.system->Urls(), std::vector<std::string>{longest});
 }
 
 TEST(OpenerPlugin, HandsOnTheSystemsFailure) {

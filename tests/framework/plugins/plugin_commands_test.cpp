@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
+#include "base/paths.h"
 #include "framework/app.h"
 #include "framework/plugins/app_plugin.h"
 #include "framework/plugins/log.h"
@@ -146,6 +148,78 @@ TEST(StorePlugin, AnswersEachCommandAsPagesUseIt) {
     EXPECT_EQ(json::parse(plugintest::ReadFile(app.DataDir() / "customNames.json")), (json{{"seed", 0}}));
 }
 
+TEST(StorePlugin, PagesOpenOnlyTheirOwnJsonFilesOfTheDataFolder) {
+    PluginApp app;
+    // The program's own files, present as they are at run time.
+    const std::string database = "SQLite format 3";
+    const std::string snapshot = R"({"version":1,"icons":[]})";
+    fs::create_directories(app.DataDir());
+    plugintest::WriteFile(app.DataDir() / "app_state.db", database);
+    plugintest::WriteFile(app.DataDir() / "icon_library_snapshot.json", snapshot);
+    const std::string folders = "the name must be one file name of the data folder, without folders";
+    const std::string extension = "the name must be a file name that ends in `.json`";
+    const std::string own = "the file belongs to the program";
+    const std::string characters = "the name may not contain control characters or any of < > : \" | ? *";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"app_state.db", extension},
+        {"app_state.db-journal", extension},
+        {"logs/pinnacove.log", folders},
+        {"pinnacove.log", extension},
+        {"icons/library/x.img", folders},
+        {"sub/settings.json", folders},
+        {"sub\\settings.json", folders},
+        {"./settings.json", folders},
+        {"settings", extension},
+        {"settings.JSON", extension},
+        {".json", extension},
+        {"settings.json.", extension},
+        {"settings.json ", "the name may not start or end with a blank"},
+        {"settings.json:stream.json", "the name may not contain `:` or NUL"},
+        {"a?.json", characters},
+        {"a\tb.json", characters},
+        {"icon_library_snapshot.json", own},
+        {"ICON_LIBRARY_SNAPSHOT.json", own},
+        {"icons_snapshot.json", own},
+        {"customapp_icons_snapshot.json", own},
+        {".update-state.json", own},
+        {"NUL.json", "`NUL` is a device name"},
+        {"con.json", "`con` is a device name"},
+        {"Com1.settings.json", "`Com1` is a device name"},
+        {"lpt9 .json", "`lpt9` is a device name"},
+        {"COM\u00b9.json", "`COM\u00b9` is a device name"},
+        {"CONOUT$.json", "`CONOUT$` is a device name"},
+        {std::string(196, 'a') + ".json", "the name is longer than 200 bytes"},
+    };
+    for (const auto& [name, reason] : refused) {
+        const Answer expected = Rejected("Failed to open store `" + name + "`: " + reason);
+        EXPECT_EQ(app.Invoke("plugin:store|load", {{"path", name}}), expected) << name;
+        EXPECT_EQ(app.Invoke("plugin:store|get_store", {{"path", name}}), expected) << name;
+    }
+    EXPECT_EQ(plugintest::ReadFile(app.DataDir() / "app_state.db"), database);
+    EXPECT_EQ(plugintest::ReadFile(app.DataDir() / "icon_library_snapshot.json"), snapshot);
+
+    // The back end's own store is out of reach by its resource id too.
+    auto updateState = app.Stores().Open(".update-state.json");
+    ASSERT_TRUE(updateState);
+    const json hidden = (*updateState)->Id();
+    EXPECT_EQ(app.Invoke("plugin:store|set", {{"rid", hidden}, {"key", "pending-update"}, {"value", 1}}),
+              Rejected("Failed to find store with resource id `" + hidden.dump() + "`"));
+    EXPECT_EQ((*updateState)->Length(), 0u);
+
+    // What the pages use, and any other plain name.
+    const std::vector<std::string> accepted = {"settings.json",      "customNames.json",
+                                               "search-shortcut-usage.json", "aiConfig.json",
+                                               "con-fig.json",       "nul_settings.json",
+                                               "\u540d\u524d.json",  std::string(195, 'a') + ".json"};
+    for (const std::string& name : accepted) {
+        const Answer loaded = app.Invoke("plugin:store|load", {{"path", name}});
+        ASSERT_TRUE(loaded.ok) << name << " " << loaded.value;
+        EXPECT_EQ(app.Invoke("plugin:store|set", {{"rid", loaded.value}, {"key", "k"}, {"value", 1}}), Ok(nullptr));
+        EXPECT_EQ(app.Invoke("plugin:store|save", {{"rid", loaded.value}}), Ok(nullptr)) << name;
+        EXPECT_EQ(json::parse(plugintest::ReadFile(app.DataDir() / PathFromUtf8(name))), (json{{"k", 1}})) << name;
+    }
+}
+
 TEST(StorePlugin, ReloadAndSaveReachTheFile) {
     PluginApp app;
     const json rid = app.Invoke("plugin:store|load", {{"path", "search-shortcut-usage.json"}}).value;
@@ -204,6 +278,29 @@ TEST(LogPlugin, WritesToTheLogFolderOfTheDataFolderAndTakesPageRecords) {
     EXPECT_EQ(tails, (std::vector<std::string>{"[INFO][pinnacove_lib] backend record",
                                                "[WARN][webview:App.tsx:10] from page", "[ERROR][webview] by name"}));
     EXPECT_EQ(app.Console(), text);
+}
+
+TEST(LogPlugin, APageRecordIsOneLineWhateverItsTextHolds) {
+    struct Case {
+        std::string given;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"plain C:\\Users\\me \u540d", "plain C:\\Users\\me \u540d"},
+        {"a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
+        {"x\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged", "x\\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged"},
+        {std::string("nul\0esc\x1b[31mdel\x7f", 16), "nul\\u{0}esc\\u{1b}[31mdel\\u{7f}"},
+        {"nel\u0085csi\u009bls\u2028ps\u2029end", "nel\\u{85}csi\\u{9b}ls\\u{2028}ps\\u{2029}end"},
+        {"\u00a0\u2027\u202a kept", "\u00a0\u2027\u202a kept"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(framework::EscapeLogText(c.given), c.logged) << c.given;
+
+    PluginApp app;
+    EXPECT_EQ(app.Invoke("plugin:log|log", {{"level", 3}, {"message", "one\ntwo"}, {"location", "a.tsx\r\n:1"}}),
+              Ok(nullptr));
+    const std::string text = plugintest::ReadFile(app.DataDir() / "logs" / "pinnacove.log");
+    ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.substr(22), "[INFO][webview:a.tsx\\r\\n:1] one\\ntwo\n");
 }
 
 }  // namespace

@@ -145,11 +145,13 @@ TEST(StoreCollection, DestructionFlushesUnsavedStores) {
 
 TEST(Store, AnUnreadableFileCountsAsEmptyAndIsMovedAsideBeforeItIsReplaced) {
     struct Case {
-        const char* contents;
+        std::string contents;
         bool unreadable;
     };
     const Case cases[] = {
         {"{\"language\": \"en\",", true},
+        // Deeper than any page can store: it would take a thread's stack to copy or write.
+        {"{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}", true},
         {"[1, 2]", true},
         {"\"settings\"", true},
         {"\xff\xfe{}", true},

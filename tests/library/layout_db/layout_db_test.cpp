@@ -90,6 +90,29 @@ TEST_F(LayoutDbTest, BatchedReadKeepsFirstAppearanceOrderAndSkipsRepeats) {
     EXPECT_EQ(failed.error(), "Layout key cannot be empty");
 }
 
+TEST_F(LayoutDbTest, BatchedReadTakesAThousandKeysAndRefusesLongerLists) {
+    std::vector<LayoutPayloadEntry> stored;
+    for (int i = 0; i < 500; ++i) stored.push_back({"k" + std::to_string(i), "p" + std::to_string(i)});
+    ASSERT_TRUE(layout_db::SetLayoutPayloads(app(), stored));
+
+    std::vector<std::string> keys;
+    for (int i = 999; i >= 0; --i) keys.push_back("k" + std::to_string(i));
+    auto values = layout_db::GetLayoutPayloads(app(), keys);
+    ASSERT_TRUE(values) << values.error();
+    ASSERT_EQ(values->size(), 1000u);
+    for (int i = 0; i < 1000; ++i) {
+        const auto& value = (*values)[static_cast<std::size_t>(999 - i)];
+        EXPECT_EQ(value.key, "k" + std::to_string(i));
+        EXPECT_EQ(value.payload, i < 500 ? std::optional<std::string>("p" + std::to_string(i)) : std::nullopt) << i;
+    }
+
+    for (std::size_t count : {std::size_t{1001}, std::size_t{100'000}}) {
+        auto refused = layout_db::GetLayoutPayloads(app(), std::vector<std::string>(count, "k1"));
+        ASSERT_FALSE(refused) << count;
+        EXPECT_EQ(refused.error(), "Too many layout keys: " + std::to_string(count) + " given, at most 1000 per call");
+    }
+}
+
 TEST_F(LayoutDbTest, BatchedWriteIsAllOrNothingAndLastEntryWins) {
     ASSERT_TRUE(layout_db::SetLayoutPayloads(app(), {{"k", "first"}, {"k", "second"}}));
     EXPECT_EQ(layout_db::GetLayoutPayload(app(), "k")->value_or(""), "second");
