@@ -5,36 +5,27 @@
 // window only after that notice.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { MAIN_WINDOW_APPEARANCE_SYNC_EVENT } from "../appearance/appearance";
 import { useI18n } from "../i18n";
 import { getCurrentWindow, invoke, listen, type UnlistenFn } from "../ipc";
+import {
+  LAUNCHPAD_LAYOUT_RESET_EVENT,
+  MAIN_WINDOW_APPEARANCE_SYNC_EVENT,
+  WINDOW_PERSISTENT_CHANGED_EVENT,
+} from "../ipc/events";
+import { errorText } from "../lib/errors";
 import {
   applyIconVariables,
   iconValuesOf,
   readLaunchpadSettings,
   reapplyAppearance,
   type LaunchpadSettings,
-} from "../launchpad/launchpadSettings";
-import { LAUNCHPAD_LAYOUT_RESET_EVENT } from "../settings/launchpadSync";
-
-export const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
-export const WINDOW_PERSISTENT_CHANGED_EVENT = "pinnacove://window-persistent-changed";
+} from "./launchpadSettings";
+import { LAYOUT_KEY } from "./layoutReset";
 
 type LayoutState =
   | { kind: "loading" }
   | { kind: "loaded"; payload: string | null }
   | { kind: "failed"; error: string };
-
-/** The back end rejects with plain strings; anything else is rendered readably. */
-export function errorText(err: unknown): string {
-  if (typeof err === "string") return err;
-  if (err instanceof Error) return err.message;
-  try {
-    return JSON.stringify(err) ?? String(err);
-  } catch {
-    return String(err);
-  }
-}
 
 export function layoutStatusText(payload: string | null): string {
   if (payload === null) return "no stored layout";
