@@ -376,8 +376,15 @@ test("every settings tab fits its window in both themes and both languages", asy
             .map((el) => `${el.tagName}.${el.className}`),
         );
         expect(overflow, `${language} ${mode} ${tab}`).toEqual([]);
-        const png = await settings.screenshot({ fullPage: true, path: testInfo.outputPath(`${language}-${mode}-${tab}.png`) });
+        // The tab scrolls inside the window: for the picture, the window is made tall enough to show all of it.
+        const height = await settings.evaluate(() => {
+          const content = document.querySelector("[data-testid=settings] main")!;
+          return content.scrollHeight + content.getBoundingClientRect().top;
+        });
+        await settings.setViewportSize({ width: SETTINGS_VIEWPORT.width, height: Math.max(SETTINGS_VIEWPORT.height, Math.ceil(height)) });
+        const png = await settings.screenshot({ path: testInfo.outputPath(`${language}-${mode}-${tab}.png`) });
         await testInfo.attach(`${language}-${mode}-${tab}`, { body: png, contentType: "image/png" });
+        await settings.setViewportSize(SETTINGS_VIEWPORT);
       }
     }
   }

@@ -381,11 +381,22 @@ export function AppearanceBlock() {
           </Button>
         </div>
       </div>
-      <SettingRow label={t("蒙版浓度")} description={t("压在背景图上的一层底色，调低更清晰，调高图标文字更易读。")}>
-        {/* Before the slider, so that every slider of the tab starts and ends on the same lines. */}
-        <Button disabled={tuningDisabled} onClick={() => scheduleTuning({ backgroundOverlay: DEFAULT_OVERLAY, backgroundBlur: DEFAULT_BLUR })}>
-          {t("恢复默认")}
-        </Button>
+      <SettingRow
+        label={t("蒙版浓度")}
+        description={
+          <>
+            {t("压在背景图上的一层底色，调低更清晰，调高图标文字更易读。")}
+            {/* Under the text rather than beside the slider, so that every slider of the tab lines up. */}
+            <Button
+              className="mt-2 flex w-fit px-2.5 py-1 text-xs"
+              disabled={tuningDisabled}
+              onClick={() => scheduleTuning({ backgroundOverlay: DEFAULT_OVERLAY, backgroundBlur: DEFAULT_BLUR })}
+            >
+              {t("恢复默认")}
+            </Button>
+          </>
+        }
+      >
         <Slider label={t("蒙版浓度")} min={0} max={90} value={appearance.backgroundOverlay} valueText={`${appearance.backgroundOverlay}%`} disabled={tuningDisabled} onChange={(v) => scheduleTuning({ backgroundOverlay: v })} />
       </SettingRow>
       <SettingRow label={t("背景模糊")} description={t("只模糊背景图，不影响图标和面板。")}>

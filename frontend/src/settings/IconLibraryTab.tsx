@@ -378,7 +378,7 @@ export function IconLibraryTab() {
         {loading && items.length === 0 ? (
           <p className="text-sm text-zinc-500 dark:text-zinc-400">{t("图标库加载中...")}</p>
         ) : loadError !== null && items.length === 0 ? (
-          <div role="alert" className="flex flex-col items-start gap-2 rounded-xl border border-red-200 p-4">
+          <div role="alert" className="flex flex-col items-start gap-2 rounded-xl border border-red-200 p-4 dark:border-red-900/60">
             <p className="text-sm font-medium">{t("图标库加载失败，请重试。")}</p>
             <p className="text-xs text-zinc-500 dark:text-zinc-400" title={loadError}>
               {t("现有布局不会被修改。")}
@@ -386,7 +386,7 @@ export function IconLibraryTab() {
             <Button onClick={() => void reload()}>{t("重试")}</Button>
           </div>
         ) : empty ? (
-          <div className="flex flex-col items-start gap-2 rounded-xl border border-dashed border-black/10 p-6">
+          <div className="flex flex-col items-start gap-2 rounded-xl border border-dashed border-black/10 p-6 dark:border-white/15">
             <p className="text-sm font-medium">{t("图标库还是空的")}</p>
             <p className="text-xs text-zinc-500 dark:text-zinc-400">{t("导入应用、快捷方式或文件，开始创建你的启动台。")}</p>
             <Button tone="primary" disabled>
@@ -394,7 +394,7 @@ export function IconLibraryTab() {
             </Button>
           </div>
         ) : filtered.length === 0 ? (
-          <div className="rounded-xl border border-dashed border-black/10 p-6">
+          <div className="rounded-xl border border-dashed border-black/10 p-6 dark:border-white/15">
             <p className="text-sm font-medium">{t("没有符合当前条件的图标")}</p>
             <p className="text-xs text-zinc-500 dark:text-zinc-400">{t("尝试调整搜索词或显示状态。")}</p>
           </div>

@@ -102,7 +102,7 @@ export function ShortcutEditor({ saved, onSaved }: { saved: string; onSaved: (sh
       <div className="flex flex-wrap items-center gap-2">
         <input
           aria-label={t("启动台快捷键")}
-          className={twMerge(TEXT_FIELD, "min-w-56 flex-1")}
+          className={twMerge(TEXT_FIELD, "min-w-40 flex-1")}
           value={recording ? "" : pending}
           placeholder={recording ? t("请按下新的组合键") : t("可手动输入，例如 Ctrl+Space")}
           ref={(el) => {

@@ -51,11 +51,12 @@ export function SectionCard({ title, description, children }: { title: string; d
 export function SettingRow({ label, description, children }: { label: string; description?: ReactNode; children: ReactNode }) {
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 py-3">
-      <div className="min-w-0 flex-1">
+      {/* Controls that leave the label less than this move onto a line of their own. */}
+      <div className="min-w-[12rem] flex-1">
         <div className="text-sm font-medium">{label}</div>
         {description !== undefined && <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">{description}</div>}
       </div>
-      <div className="flex shrink-0 items-center gap-2">{children}</div>
+      <div className="ml-auto flex shrink-0 flex-wrap items-center justify-end gap-2">{children}</div>
     </div>
   );
 }
