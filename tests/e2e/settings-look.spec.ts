@@ -145,14 +145,6 @@ test("the blurred wallpaper reaches every edge of the launchpad without a dark b
     await expect.poll(() => rootVariable(main, "--launchpad-background-blur")).toBe("40px");
     await expect(main.locator("html")).toHaveAttribute("data-launchpad-background", "custom");
 
-    // The bleed layer reaches three radii (120 px) past every edge.
-    const surface = (await main.getByTestId("launchpad").boundingBox())!;
-    const bleed = (await main.getByTestId("launchpad-wallpaper-bleed").boundingBox())!;
-    expect(surface.x - bleed.x).toBeGreaterThanOrEqual(119);
-    expect(surface.y - bleed.y).toBeGreaterThanOrEqual(119);
-    expect(bleed.x + bleed.width - (surface.x + surface.width)).toBeGreaterThanOrEqual(119);
-    expect(bleed.y + bleed.height - (surface.y + surface.height)).toBeGreaterThanOrEqual(119);
-
     const shot = (await main.screenshot()).toString("base64");
     const samples = await main.evaluate(async (png) => {
       const image = new Image();
@@ -180,6 +172,14 @@ test("the blurred wallpaper reaches every edge of the launchpad without a dark b
       const off = Math.max(...rgb.map((c, i) => Math.abs(c - [230, 120, 40][i]!)));
       expect(off, `${mode}: ${name} is ${rgb.join(", ")}`).toBeLessThanOrEqual(8);
     }
+
+    // The bleed layer reaches three radii (120 px) past every edge.
+    const surface = (await main.getByTestId("launchpad").boundingBox())!;
+    const bleed = (await main.getByTestId("launchpad-wallpaper-bleed").boundingBox())!;
+    expect(surface.x - bleed.x).toBeGreaterThanOrEqual(119);
+    expect(surface.y - bleed.y).toBeGreaterThanOrEqual(119);
+    expect(bleed.x + bleed.width - (surface.x + surface.width)).toBeGreaterThanOrEqual(119);
+    expect(bleed.y + bleed.height - (surface.y + surface.height)).toBeGreaterThanOrEqual(119);
   }
   await setStoredSettings(main, {
     themeMode: "system",
@@ -193,7 +193,7 @@ test("the blurred wallpaper reaches every edge of the launchpad without a dark b
 test("help texts show their quoted parts as inline code in both languages", async ({ context }) => {
   test.setTimeout(120_000);
   const { main, settings } = await openBoth(context, "settings");
-  const help = settings.getByTestId("shortcut-help");
+  const help = settings.getByTestId("shortcut-editor").locator("p").last();
   const codes = (locator: Locator) => locator.locator("code").allTextContents();
   const monospace = async (locator: Locator) =>
     (await computed(locator.locator("code").first(), ["font-family"]))["font-family"]!.includes("monospace");
