@@ -5,5 +5,9 @@ interface Window {
     listen<T = unknown>(event: string, handler: (e: { event: string; payload: T }) => void): Promise<() => void>;
     emit(event: string, payload?: unknown): Promise<void>;
     emitTo(label: string, event: string, payload?: unknown): Promise<void>;
+    loadStore(path: string): Promise<{
+      get<T = unknown>(key: string): Promise<T | undefined>;
+      set(key: string, value: unknown): Promise<void>;
+    }>;
   };
 }

@@ -5,12 +5,12 @@
 import { lazy, Suspense, useEffect, useState } from "react";
 import { I18nProvider } from "../i18n";
 import { ToastProvider } from "../toast/ToastProvider";
-import { LaunchpadPage } from "../pages/LaunchpadPage";
+import { LaunchpadPage } from "../launchpad/LaunchpadPage";
 import { installContextMenuGuard } from "./contextMenuGuard";
 import { RenderErrorBoundary } from "./RenderErrorBoundary";
 
 const Settings = lazy(() => import("../settings/Settings"));
-const WallpaperViewer = lazy(() => import("../pages/WallpaperViewer"));
+const WallpaperViewer = lazy(() => import("../wallpaper/WallpaperViewer"));
 
 export type PageName = "launchpad" | "settings" | "wallpaper-viewer";
 

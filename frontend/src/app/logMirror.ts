@@ -2,8 +2,7 @@
 // devtools show what the back end did next to what the page did.
 
 import type { EventHandler, UnlistenFn } from "../ipc";
-
-export const LOG_EVENT = "log://log";
+import { LOG_EVENT } from "../ipc/events";
 
 // ESC or the one-byte CSI, parameters, intermediates, final byte.
 const ANSI_ESCAPE = /(?:\u001b\[|\u009b)[0-?]*[ -/]*[@-~]/g;

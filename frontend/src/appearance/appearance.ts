@@ -1,14 +1,13 @@
 // Turns the appearance settings into classes and style variables on the
 // document root, which the style sheet and every component read.
 
+import { THEME_MODE_SYNC_EVENT } from "../ipc/events";
 import { readSetting, readSettings } from "../stores/settings";
 import { isValidBackgroundImage, normalizeAccentColor } from "../stores/validators";
 
 export type ThemeMode = "system" | "dark" | "light";
 export type Tone = "white" | "black";
 
-export const THEME_MODE_SYNC_EVENT = "pinnacove:theme-mode-sync";
-export const MAIN_WINDOW_APPEARANCE_SYNC_EVENT = "pinnacove://main-window-appearance-sync";
 export const DEFAULT_ACCENT_COLOR = "#087eb0";
 export const ACCENT_PRESETS = ["#2563eb", "#0f766e", "#4f46e5", "#a21caf", "#be123c", "#c2410c"] as const;
 export const DEFAULT_OVERLAY = 11;

@@ -3,6 +3,7 @@
 
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { emit, getCurrentWindow, listen } from "../ipc";
+import { LANGUAGE_CHANGED_EVENT } from "../ipc/events";
 import { readSetting, writeSetting } from "../stores/settings";
 import {
   documentLangOf,
@@ -13,8 +14,6 @@ import {
   type Language,
   type TranslateParams,
 } from "./translate";
-
-export const LANGUAGE_CHANGED_EVENT = "pinnacove://language-changed";
 
 export interface I18nContextValue {
   language: Language;

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { PAGE_COMMAND_EVENT, PAGE_NOTICE_EVENT, PageSession, startPageSession, type PageHost } from "./page";
+import { PAGE_COMMAND_EVENT, PAGE_NOTICE_EVENT } from "./events";
+import { PageSession, startPageSession, type PageHost } from "./page";
 import { WindowEvents, createWindowApi } from "./window";
 import { connectedClient, flush, type FakeSocket } from "./testing/fake_socket";
 

@@ -8,10 +8,8 @@
 // harmless in both directions.
 
 import { pageToken, type EventHandler, type UnlistenFn } from "./client";
+import { PAGE_COMMAND_EVENT, PAGE_NOTICE_EVENT } from "./events";
 import type { WindowEvents } from "./window";
-
-export const PAGE_NOTICE_EVENT = "__pinnacove://page-notice";
-export const PAGE_COMMAND_EVENT = "__pinnacove://page-command";
 
 /** What the session needs from the IPC client (IpcClient satisfies it). */
 export interface PageChannel {

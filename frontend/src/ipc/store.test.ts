@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { STORE_CHANGE_EVENT, loadStore, type Store, type StoreOptions } from "./store";
+import { STORE_CHANGE_EVENT } from "./events";
+import { loadStore, type Store, type StoreOptions } from "./store";
 import { connectedClient, flush } from "./testing/fake_socket";
 
 async function openStore(path = "settings.json", rid = 7) {

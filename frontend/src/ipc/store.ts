@@ -3,8 +3,7 @@
 // and every change by anyone comes back as a "store://change" event.
 
 import type { EventHandler, UnlistenFn } from "./client";
-
-export const STORE_CHANGE_EVENT = "store://change";
+import { STORE_CHANGE_EVENT } from "./events";
 
 export interface StoreOptions {
   /** The contents a fresh store (and reset) starts from. */

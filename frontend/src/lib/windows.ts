@@ -12,6 +12,14 @@ export interface WindowHandle {
   close(): Promise<void>;
 }
 
+/**
+ * The launchpad window's inner size in physical pixels. Its one read-only
+ * query that other windows may ask; fails when there is no launchpad window.
+ */
+export async function mainWindowInnerSize(): Promise<{ width: number; height: number }> {
+  return invoke<{ width: number; height: number }>("plugin:window|inner_size", { label: MAIN_WINDOW_LABEL });
+}
+
 export async function getWindowByLabel(label: string): Promise<WindowHandle | null> {
   const labels = await invoke<string[]>("plugin:window|get_all_windows");
   if (!Array.isArray(labels) || !labels.includes(label)) return null;

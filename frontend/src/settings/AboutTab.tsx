@@ -9,7 +9,7 @@ import { readSetting } from "../stores/settings";
 import { errorText } from "../lib/errors";
 import { appInfo, openUrl } from "../lib/native";
 import { DEFAULT_LAUNCHPAD_SHORTCUT, shortcutDisplayParts } from "../shortcut/shortcut";
-import { Button } from "./controls";
+import { Button, InlineCodeText } from "./controls";
 
 export const REPOSITORY_URL: string = import.meta.env.VITE_PINNACOVE_REPOSITORY_URL ?? "https://github.com/Zorvik/Pinnacove";
 export const FRAMEWORK_NAME = "Pinnacove Framework";
@@ -151,7 +151,7 @@ export function AboutTab() {
               <div data-testid="about-name" className="text-3xl font-semibold tracking-tight">
                 {identity.name}
               </div>
-              <div data-testid="about-version" className="text-sm text-zinc-500">
+              <div data-testid="about-version" className="text-sm text-zinc-500 dark:text-zinc-400">
                 v{identity.version}
               </div>
             </div>
@@ -161,11 +161,15 @@ export function AboutTab() {
               "Pinnacove 把桌面启动、文件搜索、图标整理和应用更新收进一个统一入口里。关于页现在直接暴露版本、运行时和项目入口，方便你确认当前构建、提交反馈，或跳转查看发布记录。",
             )}
           </p>
-          <dl className="mt-4 grid grid-cols-2 gap-2 text-xs text-zinc-500">
-            <dt>ID</dt>
-            <dd data-testid="about-identifier">{identity.identifier}</dd>
-            <dt>{FRAMEWORK_NAME}</dt>
-            <dd data-testid="about-framework-version">{identity.frameworkVersion}</dd>
+          <dl data-testid="about-identity" className="mt-4 grid w-fit grid-cols-[auto_auto] gap-x-4 gap-y-1.5 text-xs">
+            <dt className="text-zinc-500 dark:text-zinc-400">{t("标识符")}</dt>
+            <dd data-testid="about-identifier" className="font-mono text-zinc-700 dark:text-zinc-200">
+              {identity.identifier}
+            </dd>
+            <dt className="text-zinc-500 dark:text-zinc-400">{FRAMEWORK_NAME}</dt>
+            <dd data-testid="about-framework-version" className="font-mono text-zinc-700 dark:text-zinc-200">
+              {identity.frameworkVersion}
+            </dd>
           </dl>
         </section>
         <div className="flex flex-col gap-4">
@@ -174,24 +178,24 @@ export function AboutTab() {
               <span className="font-semibold">Pinna</span>
               <span className="font-light">cove</span> · {t("本地优先")}
             </div>
-            <p className="mt-1 text-xs text-zinc-500">{t("没有账号系统；主要设置、布局和搜索配置都保存在本地环境。")}</p>
+            <p className="mt-1 text-xs text-zinc-500 dark:text-zinc-400">{t("没有账号系统；主要设置、布局和搜索配置都保存在本地环境。")}</p>
           </section>
           <section className="rounded-2xl bg-white/80 p-4 shadow-sm dark:bg-zinc-900/70">
-            <div className="text-xs text-zinc-500">{t("支持入口")}</div>
+            <div className="text-xs text-zinc-500 dark:text-zinc-400">{t("支持入口")}</div>
             <div className="text-sm font-medium">{t("反馈直达项目")}</div>
-            <p className="mt-1 text-xs text-zinc-500">{t("仓库、Issue 和 Release 入口都放在这里，定位问题时不需要再找路径。")}</p>
+            <p className="mt-1 text-xs text-zinc-500 dark:text-zinc-400">{t("仓库、Issue 和 Release 入口都放在这里，定位问题时不需要再找路径。")}</p>
           </section>
         </div>
       </div>
 
       <section>
-        <div className="text-xs text-zinc-500">{t("功能概览")}</div>
+        <div className="text-xs text-zinc-500 dark:text-zinc-400">{t("功能概览")}</div>
         <h2 className="text-base font-semibold">{t("当前构建包含的核心能力")}</h2>
         <div className="mt-3 grid gap-3 md:grid-cols-2">
           {features.map((feature) => (
             <div key={feature.title} className="rounded-xl bg-white/80 p-4 shadow-sm dark:bg-zinc-900/70">
               <div className="text-sm font-medium">{t(feature.title)}</div>
-              <p className="mt-1 text-xs text-zinc-500">{t(feature.description)}</p>
+              <p className="mt-1 text-xs text-zinc-500 dark:text-zinc-400">{t(feature.description)}</p>
               <div className="mt-2 text-xs" data-testid={feature.title === "启动台" ? "about-shortcut" : undefined}>
                 {feature.note}
               </div>
@@ -201,7 +205,7 @@ export function AboutTab() {
       </section>
 
       <section>
-        <div className="text-xs text-zinc-500">{t("项目入口")}</div>
+        <div className="text-xs text-zinc-500 dark:text-zinc-400">{t("项目入口")}</div>
         <h2 className="text-base font-semibold">{t("仓库、发布和反馈入口")}</h2>
         <div className="mt-3 flex flex-wrap gap-2">
           <Button onClick={() => void open(REPOSITORY_URL, "GitHub 仓库")}>
@@ -224,11 +228,13 @@ export function AboutTab() {
         <div className="mt-3 grid gap-3 md:grid-cols-2">
           <div className="rounded-xl bg-white/80 p-4 text-xs shadow-sm dark:bg-zinc-900/70">
             <div className="font-medium">{t("更新通道")}</div>
-            <p className="mt-1 text-zinc-500">{t("当前 updater 设计为从 GitHub Releases 读取 latest.json 并完成签名校验与安装流程。")}</p>
+            <p className="mt-1 text-zinc-500 dark:text-zinc-400">
+              <InlineCodeText text={t("当前 updater 设计为从 GitHub Releases 读取 latest.json 并完成签名校验与安装流程。")} />
+            </p>
           </div>
           <div className="rounded-xl bg-white/80 p-4 text-xs shadow-sm dark:bg-zinc-900/70">
             <div className="font-medium">{t("诊断建议")}</div>
-            <p className="mt-1 text-zinc-500">
+            <p className="mt-1 text-zinc-500 dark:text-zinc-400">
               {t("提交问题前，请先复制上方的诊断信息，并至少附上版本号、应用标识和 Pinnacove Framework 版本。")}
             </p>
           </div>
@@ -239,7 +245,7 @@ export function AboutTab() {
           className="mt-3 flex w-full items-center justify-between rounded-xl bg-white/80 p-4 text-left text-sm shadow-sm dark:bg-zinc-900/70"
         >
           <span>
-            <span className="block text-xs text-zinc-500">{t("项目主页")}</span>
+            <span className="block text-xs text-zinc-500 dark:text-zinc-400">{t("项目主页")}</span>
             {REPOSITORY_URL.replace(/^https:\/\//, "")}
           </span>
           <ExternalLink className="size-4" aria-hidden />

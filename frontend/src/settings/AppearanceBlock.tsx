@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
-import { getCurrentWindow } from "../ipc";
+import { mainWindowInnerSize } from "../lib/windows";
 import { readSetting, writeSetting, type SettingKey, type SettingValues } from "../stores/settings";
 import { normalizeAccentColor } from "../stores/validators";
 import {
@@ -33,7 +33,8 @@ import {
   saveBackgroundOriginal,
 } from "../appearance/background";
 import { errorText } from "../lib/errors";
-import { Button, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
+import { twMerge } from "tailwind-merge";
+import { Button, FOCUS_RING, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
 import { FramingDialog, type FramingSource } from "./FramingDialog";
 import { notifyMainAppearance } from "./launchpadSync";
 
@@ -63,12 +64,12 @@ export async function verifiedWrite<K extends SettingKey>(
   throw new Error(`设置 ${key} 写入校验失败`);
 }
 
+/** The launchpad window's shape, which the wallpaper fills; this window's own when it cannot be read. */
 async function launchpadAspect(): Promise<number> {
-  // The launchpad's own size cannot be read from here; the frame follows this window's.
   try {
-    const win = getCurrentWindow();
-    const [size, scale] = await Promise.all([win.innerSize(), win.scaleFactor()]);
-    return cropAspectRatio(size.width / scale, size.height / scale);
+    // Both sides are in the same (physical) pixels, so the ratio needs no scale factor.
+    const size = await mainWindowInnerSize();
+    return cropAspectRatio(size.width, size.height);
   } catch (err) {
     console.error("Failed to read main window size for background crop:", err);
     return cropAspectRatio(window.innerWidth, window.innerHeight);
@@ -295,12 +296,16 @@ export function AppearanceBlock() {
             aria-label={t("使用主题色 {color}", { color })}
             aria-pressed={appearance.accentColor === color}
             onClick={() => void setAccent(color)}
-            className="size-6 rounded-full border-2 border-white shadow ring-offset-1 aria-pressed:ring-2 aria-pressed:ring-zinc-900"
+            className={twMerge(
+              "size-6 rounded-full border-2 border-white shadow transition-shadow dark:border-zinc-900",
+              "aria-pressed:ring-2 aria-pressed:ring-zinc-900 aria-pressed:ring-offset-1 dark:aria-pressed:ring-white dark:aria-pressed:ring-offset-zinc-900",
+              FOCUS_RING,
+            )}
             style={{ background: color }}
           />
         ))}
         <label
-          className="relative size-6 cursor-pointer overflow-hidden rounded-full border-2 border-white shadow"
+          className="relative size-6 cursor-pointer overflow-hidden rounded-full border-2 border-white shadow focus-within:ring-2 focus-within:ring-[var(--ring,#087eb0)] focus-within:ring-offset-2 dark:border-zinc-900 dark:focus-within:ring-offset-zinc-900"
           style={{ background: appearance.accentColor || "#71717a" }}
           title={t("选择自定义主题色")}
         >
@@ -322,7 +327,7 @@ export function AppearanceBlock() {
       <div className="flex flex-col gap-3 py-3">
         <div>
           <div className="text-sm font-medium">{t("自定义背景")}</div>
-          <div className="mt-0.5 text-xs text-zinc-500">{t("选择 JPG、PNG 或 WebP 图片，应用会压缩后保存在本机。")}</div>
+          <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">{t("选择 JPG、PNG 或 WebP 图片，应用会压缩后保存在本机。")}</div>
         </div>
         <div data-testid="background-preview" className="relative aspect-video w-full max-w-md overflow-hidden rounded-xl bg-zinc-200 dark:bg-zinc-800">
           {hasBackground ? (
@@ -333,10 +338,10 @@ export function AppearanceBlock() {
                 className="absolute inset-0 size-full object-cover"
                 style={{ filter: `blur(${blurRadiusPx(appearance.backgroundBlur) / 4}px)` }}
               />
-              <div className="absolute inset-0 bg-[rgb(10_13_20)]" style={{ opacity: appearance.backgroundOverlay / 100 }} />
+              <div className="absolute inset-0 bg-[rgb(240_240_245)] dark:bg-[rgb(10_13_20)]" style={{ opacity: appearance.backgroundOverlay / 100 }} />
             </>
           ) : (
-            <div className="flex size-full items-center justify-center text-sm text-zinc-500">{t("当前使用默认背景")}</div>
+            <div className="flex size-full items-center justify-center text-sm text-zinc-500 dark:text-zinc-400">{t("当前使用默认背景")}</div>
           )}
         </div>
         <div className="flex flex-wrap gap-2" data-testid="builtin-wallpapers">
@@ -347,7 +352,7 @@ export function AppearanceBlock() {
               title={t(wallpaper.name)}
               disabled={busy}
               onClick={() => void chooseWallpaper(wallpaper.id, wallpaper.image)}
-              className="h-12 w-20 overflow-hidden rounded-lg border border-black/10 disabled:opacity-50"
+              className={twMerge("h-12 w-20 overflow-hidden rounded-lg border border-black/10 disabled:cursor-not-allowed disabled:opacity-50 dark:border-white/10", FOCUS_RING)}
             >
               <img src={backgroundImageUrl(wallpaper.image)} alt={t(wallpaper.name)} className="size-full object-cover" />
             </button>
@@ -376,11 +381,23 @@ export function AppearanceBlock() {
           </Button>
         </div>
       </div>
-      <SettingRow label={t("蒙版浓度")} description={t("压在背景图上的一层底色，调低更清晰，调高图标文字更易读。")}>
+      <SettingRow
+        label={t("蒙版浓度")}
+        description={
+          <>
+            {t("压在背景图上的一层底色，调低更清晰，调高图标文字更易读。")}
+            {/* Under the text rather than beside the slider, so that every slider of the tab lines up. */}
+            <Button
+              className="mt-2 flex w-fit px-2.5 py-1 text-xs"
+              disabled={tuningDisabled}
+              onClick={() => scheduleTuning({ backgroundOverlay: DEFAULT_OVERLAY, backgroundBlur: DEFAULT_BLUR })}
+            >
+              {t("恢复默认")}
+            </Button>
+          </>
+        }
+      >
         <Slider label={t("蒙版浓度")} min={0} max={90} value={appearance.backgroundOverlay} valueText={`${appearance.backgroundOverlay}%`} disabled={tuningDisabled} onChange={(v) => scheduleTuning({ backgroundOverlay: v })} />
-        <Button disabled={tuningDisabled} onClick={() => scheduleTuning({ backgroundOverlay: DEFAULT_OVERLAY, backgroundBlur: DEFAULT_BLUR })}>
-          {t("恢复默认")}
-        </Button>
       </SettingRow>
       <SettingRow label={t("背景模糊")} description={t("只模糊背景图，不影响图标和面板。")}>
         <Slider label={t("背景模糊")} min={0} max={100} value={appearance.backgroundBlur} valueText={`${appearance.backgroundBlur}%`} disabled={tuningDisabled} onChange={(v) => scheduleTuning({ backgroundBlur: v })} />

@@ -74,7 +74,7 @@ export function FramingDialog({
     >
       <div role="dialog" aria-modal="true" aria-label={t("调整背景取景")} className="flex w-full max-w-3xl flex-col gap-3 rounded-2xl bg-white p-5 dark:bg-zinc-900">
         <h2 className="text-base font-semibold">{t("调整背景取景")}</h2>
-        <p className="text-sm text-zinc-500">
+        <p className="text-sm text-zinc-500 dark:text-zinc-400">
           {source === "original" ? t("正在编辑原图，重新取景不影响画质。") : source === "compressed" ? t("正在编辑已压缩的背景，重新应用一次壁纸可恢复原图画质。") : t("拖动和缩放，选择显示在窗口背景中的区域。")}
           {size !== null && ` ${t("源图 {width}×{height}", size)}`}
         </p>

@@ -8,7 +8,8 @@ import { getCurrentWindow, invoke } from "../ipc";
 import { useI18n, type Language } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import { readSettings, writeSetting, type SettingValues } from "../stores/settings";
-import { applyThemeMode, THEME_MODE_SYNC_EVENT } from "../appearance/appearance";
+import { applyThemeMode } from "../appearance/appearance";
+import { THEME_MODE_SYNC_EVENT } from "../ipc/events";
 import { errorText } from "../lib/errors";
 import { AppearanceBlock } from "./AppearanceBlock";
 import { SectionCard, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
@@ -93,7 +94,7 @@ export function GeneralTab() {
     return () => window.removeEventListener(THEME_MODE_SYNC_EVENT, onSync);
   }, []);
 
-  if (values === null) return <div className="pt-4 text-sm text-zinc-500">{t("加载中...")}</div>;
+  if (values === null) return <div className="pt-4 text-sm text-zinc-500 dark:text-zinc-400">{t("加载中...")}</div>;
 
   const simple = <K extends "iconSize" | "titleLineCount">(key: K, value: Loaded[K], failure: string) => {
     patch({ [key]: value } as Partial<Loaded>);
@@ -286,7 +287,7 @@ export function GeneralTab() {
         />
         <div className="flex flex-col gap-2 py-3">
           <div className="text-sm font-medium">{t("打开启动台快捷键")}</div>
-          <div className="text-xs text-zinc-500">
+          <div className="text-xs text-zinc-500 dark:text-zinc-400">
             {t("修改唤起启动台的全局快捷键。录制支持 Ctrl、Alt、Shift；像 Ctrl+Space 这种可能被系统或输入法拦截的组合，可以直接手动输入。")}
           </div>
           <ShortcutEditor saved={values.launchpadShortcut} onSaved={(shortcut) => patch({ launchpadShortcut: shortcut })} />

@@ -88,8 +88,7 @@ describe("icon library tab", () => {
     renderTab();
     await screen.findByText("Alpha");
     fireEvent.click(screen.getByLabelText("全选"));
-    // The filter buttons come before the rows' own buttons.
-    fireEvent.click(screen.getAllByRole("button", { name: "隐藏" })[0]!);
+    fireEvent.click(within(screen.getByRole("radiogroup", { name: "显示状态" })).getByRole("radio", { name: "隐藏" }));
     expect(await screen.findByText("已选择：1")).toBeTruthy();
   });
 });

@@ -14,7 +14,7 @@ import { readSetting, readSettings, writeSetting } from "../stores/settings";
 import { errorText } from "../lib/errors";
 import { openDialog } from "../lib/native";
 import { resetLaunchpadLayout } from "../launchpad/layoutReset";
-import { Button, SectionCard, SettingRow, SwitchRow } from "./controls";
+import { Button, Checkbox, SectionCard, SegmentedControl, SettingRow, SwitchRow, TEXT_FIELD } from "./controls";
 import { notifyLayoutReset } from "./launchpadSync";
 import {
   filterIconItems,
@@ -280,7 +280,7 @@ export function IconLibraryTab() {
       <div className="flex flex-wrap items-end justify-between gap-3">
         <div>
           <h1 className="text-xl font-semibold">{t("图标库")}</h1>
-          <p className="mt-1 text-sm text-zinc-500">{t("导入常用应用、快捷方式和文件；文件夹可以直接拖入启动台。")}</p>
+          <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">{t("导入常用应用、快捷方式和文件；文件夹可以直接拖入启动台。")}</p>
         </div>
         {/* The quick import and icon entry dialogs join these buttons when they are part of the build. */}
         <div className="flex gap-2">
@@ -297,19 +297,18 @@ export function IconLibraryTab() {
           placeholder={t("搜索图标名称或路径")}
           value={searchInput}
           onChange={(e) => setSearchInput(e.target.value)}
-          className="min-w-56 flex-1 rounded-lg border border-black/10 bg-white px-3 py-1.5 text-sm dark:border-white/10 dark:bg-zinc-900"
+          className={twMerge(TEXT_FIELD, "min-w-56 flex-1")}
         />
-        {(
-          [
-            ["all", "全部"],
-            ["visible", "未隐藏"],
-            ["hidden", "隐藏"],
-          ] as const
-        ).map(([value, label]) => (
-          <Button key={value} className={filter === value ? "ring-2 ring-[var(--primary,#087eb0)]" : undefined} onClick={() => setFilter(value)}>
-            {t(label)}
-          </Button>
-        ))}
+        <SegmentedControl<VisibilityFilter>
+          label={t("显示状态")}
+          value={filter}
+          options={[
+            { value: "all", label: t("全部") },
+            { value: "visible", label: t("未隐藏") },
+            { value: "hidden", label: t("隐藏") },
+          ]}
+          onChange={setFilter}
+        />
         <Button disabled title={t("AI 整理")}>
           <Sparkles className="size-4" aria-hidden />
           {t("AI 整理")}
@@ -322,31 +321,25 @@ export function IconLibraryTab() {
           <RotateCcw className="size-4" aria-hidden />
           {resetting ? t("重置中...") : t("重置布局")}
         </Button>
-        <div className="inline-flex rounded-lg border border-black/10 dark:border-white/10">
-          <button type="button" aria-pressed={viewMode === "list"} aria-label={t("列表")} title={t("列表")} className="px-2 py-1.5 aria-pressed:bg-black/5" onClick={() => changeViewMode("list")}>
-            <List className="size-4" aria-hidden />
-          </button>
-          <button type="button" aria-pressed={viewMode === "grid"} aria-label={t("宫格")} title={t("宫格")} className="px-2 py-1.5 aria-pressed:bg-black/5" onClick={() => changeViewMode("grid")}>
-            <LayoutGrid className="size-4" aria-hidden />
-          </button>
-        </div>
+        <SegmentedControl
+          label={t("视图")}
+          value={viewMode}
+          options={[
+            { value: "list", label: t("列表"), icon: <List className="size-4" aria-hidden />, iconOnly: true },
+            { value: "grid", label: t("宫格"), icon: <LayoutGrid className="size-4" aria-hidden />, iconOnly: true },
+          ]}
+          onChange={changeViewMode}
+        />
       </div>
-      <p className="text-xs text-zinc-500" data-testid="icon-library-summary">
+      <p className="text-xs text-zinc-500 dark:text-zinc-400" data-testid="icon-library-summary">
         {t("图标库共 {total} 项，当前显示 {filtered} 项。", { total: items.length, filtered: filtered.length })}
       </p>
 
       {filtered.length > 0 && (
         <div className="flex flex-col gap-2">
           <div className="flex items-center gap-3 text-sm">
-            <label className="inline-flex items-center gap-2">
-              <input
-                type="checkbox"
-                checked={allSelected}
-                ref={(el) => {
-                  if (el !== null) el.indeterminate = someSelected;
-                }}
-                onChange={toggleAll}
-              />
+            <label className="inline-flex cursor-pointer items-center gap-2">
+              <Checkbox checked={allSelected} mixed={someSelected} onChange={toggleAll} />
               {t("全选")}
             </label>
             <span>{t("已选择：{count}", { count: selectedFiltered.length })}</span>
@@ -383,27 +376,27 @@ export function IconLibraryTab() {
 
       <div data-testid="icon-library-list">
         {loading && items.length === 0 ? (
-          <p className="text-sm text-zinc-500">{t("图标库加载中...")}</p>
+          <p className="text-sm text-zinc-500 dark:text-zinc-400">{t("图标库加载中...")}</p>
         ) : loadError !== null && items.length === 0 ? (
-          <div role="alert" className="flex flex-col items-start gap-2 rounded-xl border border-red-200 p-4">
+          <div role="alert" className="flex flex-col items-start gap-2 rounded-xl border border-red-200 p-4 dark:border-red-900/60">
             <p className="text-sm font-medium">{t("图标库加载失败，请重试。")}</p>
-            <p className="text-xs text-zinc-500" title={loadError}>
+            <p className="text-xs text-zinc-500 dark:text-zinc-400" title={loadError}>
               {t("现有布局不会被修改。")}
             </p>
             <Button onClick={() => void reload()}>{t("重试")}</Button>
           </div>
         ) : empty ? (
-          <div className="flex flex-col items-start gap-2 rounded-xl border border-dashed border-black/10 p-6">
+          <div className="flex flex-col items-start gap-2 rounded-xl border border-dashed border-black/10 p-6 dark:border-white/15">
             <p className="text-sm font-medium">{t("图标库还是空的")}</p>
-            <p className="text-xs text-zinc-500">{t("导入应用、快捷方式或文件，开始创建你的启动台。")}</p>
+            <p className="text-xs text-zinc-500 dark:text-zinc-400">{t("导入应用、快捷方式或文件，开始创建你的启动台。")}</p>
             <Button tone="primary" disabled>
               {t("导入图标")}
             </Button>
           </div>
         ) : filtered.length === 0 ? (
-          <div className="rounded-xl border border-dashed border-black/10 p-6">
+          <div className="rounded-xl border border-dashed border-black/10 p-6 dark:border-white/15">
             <p className="text-sm font-medium">{t("没有符合当前条件的图标")}</p>
-            <p className="text-xs text-zinc-500">{t("尝试调整搜索词或显示状态。")}</p>
+            <p className="text-xs text-zinc-500 dark:text-zinc-400">{t("尝试调整搜索词或显示状态。")}</p>
           </div>
         ) : (
           <ul className={viewMode === "grid" ? "grid grid-cols-[repeat(auto-fill,minmax(10rem,1fr))] gap-3" : "flex flex-col gap-2"}>
@@ -422,11 +415,11 @@ export function IconLibraryTab() {
                     selected && "ring-2 ring-[var(--primary,#087eb0)]",
                   )}
                 >
-                  <input type="checkbox" aria-label={item.name || t("未命名")} checked={selected} onChange={() => toggleSelected(item.id)} />
+                  <Checkbox aria-label={item.name || t("未命名")} checked={selected} onChange={() => toggleSelected(item.id)} />
                   {item.icon_base64 ? (
                     <img src={item.icon_base64.startsWith("data:") ? item.icon_base64 : `data:image/png;base64,${item.icon_base64}`} alt="" className="size-10 rounded-lg" />
                   ) : (
-                    <span className="flex size-10 items-center justify-center rounded-lg bg-zinc-100 text-[10px] text-zinc-500 dark:bg-zinc-800">
+                    <span className="flex size-10 items-center justify-center rounded-lg bg-zinc-100 text-[10px] text-zinc-500 dark:text-zinc-400 dark:bg-zinc-800">
                       {t("无图标")}
                     </span>
                   )}
@@ -440,7 +433,7 @@ export function IconLibraryTab() {
                         {item.hidden ? t("隐藏") : t("显示中")}
                       </span>
                     </div>
-                    <div className="truncate text-xs text-zinc-500">{viewMode === "grid" ? (where ? lastPathComponent(where) : "-") : where}</div>
+                    <div className="truncate text-xs text-zinc-500 dark:text-zinc-400">{viewMode === "grid" ? (where ? lastPathComponent(where) : "-") : where}</div>
                   </div>
                   <div className="flex gap-1">
                     <Button disabled={busy} onClick={() => setPending({ type: item.hidden ? "unhide" : "hide", item })}>
@@ -510,19 +503,19 @@ export function IconLibraryTab() {
         <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-6">
           <div role="dialog" aria-modal="true" aria-label={t("失效图标扫描")} className="flex max-h-[80vh] w-full max-w-2xl flex-col gap-3 rounded-2xl bg-white p-5 dark:bg-zinc-900">
             <h2 className="text-base font-semibold">{t("失效图标扫描")}</h2>
-            <p className="text-sm text-zinc-500">{t("仅检查入口和目标是否存在；请确认网络盘或移动设备已连接。")}</p>
+            <p className="text-sm text-zinc-500 dark:text-zinc-400">{t("仅检查入口和目标是否存在；请确认网络盘或移动设备已连接。")}</p>
             {invalid.entries.length === 0 ? (
               <div>
                 <p className="text-sm font-medium">{t("未发现失效图标")}</p>
-                <p className="text-xs text-zinc-500">{t("当前图标库中的入口和目标均可访问。")}</p>
+                <p className="text-xs text-zinc-500 dark:text-zinc-400">{t("当前图标库中的入口和目标均可访问。")}</p>
               </div>
             ) : (
               <>
                 <div className="flex items-center gap-3 text-sm">
-                  <label className="inline-flex items-center gap-2">
-                    <input
-                      type="checkbox"
+                  <label className="inline-flex cursor-pointer items-center gap-2">
+                    <Checkbox
                       checked={invalid.selected.length === invalid.entries.length}
+                      mixed={invalid.selected.length > 0}
                       onChange={() =>
                         setInvalid({
                           ...invalid,
@@ -537,8 +530,7 @@ export function IconLibraryTab() {
                 <ul className="flex flex-col gap-1 overflow-y-auto">
                   {invalid.entries.map((entry) => (
                     <li key={entry.id} className="flex items-center gap-2 text-sm">
-                      <input
-                        type="checkbox"
+                      <Checkbox
                         aria-label={entry.name || t("未命名")}
                         checked={invalid.selected.includes(entry.id)}
                         onChange={() =>
@@ -552,7 +544,7 @@ export function IconLibraryTab() {
                       />
                       <span className="font-medium">{entry.name || t("未命名")}</span>
                       <span className="text-xs text-orange-600">{t(invalidReasonText(entry.reason))}</span>
-                      <span className="truncate text-xs text-zinc-500">{entry.target_path || entry.path}</span>
+                      <span className="truncate text-xs text-zinc-500 dark:text-zinc-400">{entry.target_path || entry.path}</span>
                     </li>
                   ))}
                 </ul>

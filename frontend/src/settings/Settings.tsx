@@ -10,6 +10,7 @@ import { AboutTab } from "./AboutTab";
 import { GeneralTab } from "./GeneralTab";
 import { IconLibraryTab } from "./IconLibraryTab";
 import { HostedTab } from "./HostedTab";
+import { FOCUS_RING } from "./controls";
 import { persistenceTurnedOff, waitForPendingPersistenceSave } from "./persistence";
 
 export const SETTINGS_TABS = [
@@ -121,6 +122,7 @@ export default function Settings({ search = window.location.search }: { search?:
                 onClick={() => setTab(item.key)}
                 className={twMerge(
                   "flex items-center gap-2 rounded-lg px-3 py-2 text-left text-sm",
+                  FOCUS_RING,
                   selected
                     ? "bg-[var(--primary,#087eb0)] text-[var(--primary-foreground,#fff)]"
                     : "hover:bg-black/5 dark:hover:bg-white/10",

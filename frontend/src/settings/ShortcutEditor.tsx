@@ -1,6 +1,7 @@
 // The launchpad shortcut field: typed or recorded, saved through the back end.
 
 import { useState, type KeyboardEvent } from "react";
+import { twMerge } from "tailwind-merge";
 import { invoke } from "../ipc";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
@@ -13,7 +14,7 @@ import {
   shortcutInputForm,
 } from "../shortcut/shortcut";
 import { saveShortcut } from "../shortcut/saveShortcut";
-import { Button } from "./controls";
+import { Button, InlineCodeText, TEXT_FIELD } from "./controls";
 
 const TOAST = { key: "settings-shortcut", title: "启动台快捷键" };
 
@@ -96,12 +97,12 @@ export function ShortcutEditor({ saved, onSaved }: { saved: string; onSaved: (sh
             {t("待保存：{shortcut}", { shortcut: display(pending) })}
           </span>
         )}
-        {recording && <span className="rounded-full bg-red-100 px-2 py-0.5 text-red-700">{t("录制中")}</span>}
+        {recording && <span className="rounded-full bg-red-100 px-2 py-0.5 text-red-700 dark:bg-red-900/40 dark:text-red-200">{t("录制中")}</span>}
       </div>
       <div className="flex flex-wrap items-center gap-2">
         <input
           aria-label={t("启动台快捷键")}
-          className="min-w-56 flex-1 rounded-lg border border-black/10 bg-white px-3 py-1.5 text-sm dark:border-white/10 dark:bg-zinc-900"
+          className={twMerge(TEXT_FIELD, "min-w-40 flex-1")}
           value={recording ? "" : pending}
           placeholder={recording ? t("请按下新的组合键") : t("可手动输入，例如 Ctrl+Space")}
           ref={(el) => {
@@ -126,8 +127,8 @@ export function ShortcutEditor({ saved, onSaved }: { saved: string; onSaved: (sh
           {t("恢复默认")}
         </Button>
       </div>
-      <p className="text-xs text-zinc-500">
-        {t("支持手动输入 `Ctrl+Space`、`Ctrl+Alt+K`、`Alt+Shift+P`。录制模式只识别 `Ctrl / Alt / Shift`。")}
+      <p data-testid="shortcut-help" className="text-xs leading-relaxed text-zinc-500 dark:text-zinc-400">
+        <InlineCodeText text={t("支持手动输入 `Ctrl+Space`、`Ctrl+Alt+K`、`Alt+Shift+P`。录制模式只识别 `Ctrl / Alt / Shift`。")} />
       </p>
     </div>
   );

@@ -1,9 +1,42 @@
 // Form controls shared by every tab of the settings window.
 
-import { useRef, type KeyboardEvent, type ReactNode } from "react";
-import { ChevronDown, ChevronUp } from "lucide-react";
+import { Fragment, useRef, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { Check, ChevronDown, ChevronUp, Minus } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import { useI18n } from "../i18n";
+
+/** The one keyboard focus mark of every control: the accent ring, never the browser's outline. */
+export const FOCUS_RING =
+  "outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)] focus-visible:ring-offset-2 focus-visible:ring-offset-white dark:focus-visible:ring-offset-zinc-900";
+
+/** Single-line text fields: the accent ring shows whenever the field has focus. */
+export const TEXT_FIELD =
+  "rounded-lg border border-black/10 bg-white px-3 py-1.5 text-sm text-zinc-900 outline-none placeholder:text-zinc-400 focus:border-[var(--ring,#087eb0)] focus:ring-2 focus:ring-[var(--ring,#087eb0)]/30 dark:border-white/10 dark:bg-zinc-900 dark:text-zinc-100 dark:placeholder:text-zinc-500";
+
+/** Splits a text at its backticks: the odd parts are the quoted ones. */
+export function splitInlineCode(text: string): Array<{ code: boolean; text: string }> {
+  const parts = text.split("`");
+  // An unpaired backtick stays literal text.
+  if (parts.length % 2 === 0) return [{ code: false, text }];
+  return parts.map((part, index) => ({ code: index % 2 === 1, text: part })).filter((part) => part.text !== "");
+}
+
+/** A help text whose backtick-quoted parts show as inline code. */
+export function InlineCodeText({ text }: { text: string }) {
+  return (
+    <>
+      {splitInlineCode(text).map((part, index) =>
+        part.code ? (
+          <code key={index} className="settings-code">
+            {part.text}
+          </code>
+        ) : (
+          <Fragment key={index}>{part.text}</Fragment>
+        ),
+      )}
+    </>
+  );
+}
 
 export function SectionCard({ title, description, children }: { title: string; description?: string; children: ReactNode }) {
   return (
@@ -18,11 +51,12 @@ export function SectionCard({ title, description, children }: { title: string; d
 export function SettingRow({ label, description, children }: { label: string; description?: ReactNode; children: ReactNode }) {
   return (
     <div className="flex flex-wrap items-center justify-between gap-3 py-3">
-      <div className="min-w-0 flex-1">
+      {/* Controls that leave the label less than this move onto a line of their own. */}
+      <div className="min-w-[12rem] flex-1">
         <div className="text-sm font-medium">{label}</div>
         {description !== undefined && <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">{description}</div>}
       </div>
-      <div className="flex shrink-0 items-center gap-2">{children}</div>
+      <div className="ml-auto flex shrink-0 flex-wrap items-center justify-end gap-2">{children}</div>
     </div>
   );
 }
@@ -49,7 +83,8 @@ export function Switch({
         if (!disabled) onChange(!checked);
       }}
       className={twMerge(
-        "relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors disabled:opacity-50",
+        "relative inline-flex h-6 w-11 shrink-0 items-center rounded-full transition-colors disabled:cursor-not-allowed disabled:opacity-50",
+        FOCUS_RING,
         checked ? "bg-[var(--primary,#087eb0)]" : "bg-zinc-300 dark:bg-zinc-700",
       )}
     >
@@ -81,6 +116,8 @@ export interface SegmentOption<T extends string> {
   value: T;
   label: string;
   icon?: ReactNode;
+  /** Shows the icon alone; the label becomes the option's accessible name and tooltip. */
+  iconOnly?: boolean;
 }
 
 export function SegmentedControl<T extends string>({
@@ -124,7 +161,7 @@ export function SegmentedControl<T extends string>({
     move(target);
   };
   return (
-    <div role="radiogroup" aria-label={label} className="inline-flex rounded-lg bg-zinc-100 p-0.5 dark:bg-zinc-800">
+    <div role="radiogroup" aria-label={label} className="inline-flex rounded-lg bg-zinc-200/70 p-0.5 dark:bg-zinc-800">
       {options.map((option, index) => {
         const selected = option.value === value;
         return (
@@ -142,13 +179,19 @@ export function SegmentedControl<T extends string>({
               if (!selected) onChange(option.value);
             }}
             onKeyDown={(e) => onKeyDown(e, index)}
+            aria-label={option.iconOnly ? option.label : undefined}
+            title={option.iconOnly ? option.label : undefined}
             className={twMerge(
-              "inline-flex items-center gap-1.5 rounded-md px-3 py-1 text-sm transition-colors disabled:opacity-50",
-              selected ? "bg-white font-medium shadow-sm dark:bg-zinc-950" : "text-zinc-600 dark:text-zinc-400",
+              "inline-flex items-center gap-1.5 rounded-md px-3 py-1 text-sm transition-colors disabled:cursor-not-allowed disabled:opacity-50",
+              FOCUS_RING,
+              "focus-visible:ring-offset-0",
+              selected
+                ? "bg-white font-medium text-zinc-900 shadow-sm dark:bg-zinc-600 dark:text-white"
+                : "text-zinc-600 hover:text-zinc-900 dark:text-zinc-400 dark:hover:text-zinc-100",
             )}
           >
             {option.icon}
-            {option.label}
+            {!option.iconOnly && option.label}
           </button>
         );
       })}
@@ -234,14 +277,18 @@ export function Slider({
         onPointerMove={(e) => {
           if (!disabled && e.currentTarget.hasPointerCapture?.(e.pointerId)) fromPointer(e.clientX);
         }}
-        className={twMerge("relative h-2 flex-1 cursor-pointer rounded-full bg-zinc-200 dark:bg-zinc-700", disabled && "opacity-50")}
+        className={twMerge(
+          "relative h-2 flex-1 cursor-pointer rounded-full bg-zinc-200 dark:bg-zinc-700",
+          FOCUS_RING,
+          disabled && "cursor-not-allowed opacity-50",
+        )}
       >
         {[10, 20, 30, 40, 50, 60, 70, 80, 90].map((tick) => (
-          <span key={tick} className="absolute top-1/2 h-1 w-px -translate-y-1/2 bg-black/10" style={{ left: `${tick}%` }} />
+          <span key={tick} className="absolute top-1/2 h-1 w-px -translate-y-1/2 bg-black/10 dark:bg-white/15" style={{ left: `${tick}%` }} />
         ))}
         <div className="absolute inset-y-0 left-0 rounded-full bg-[var(--primary,#087eb0)]" style={{ width: `${fraction * 100}%` }} />
         <div
-          className="absolute top-1/2 size-4 -translate-x-1/2 -translate-y-1/2 rounded-full border border-black/10 bg-white shadow"
+          className="absolute top-1/2 size-4 -translate-x-1/2 -translate-y-1/2 rounded-full border border-black/10 bg-white shadow dark:border-white/20"
           style={{ left: `${fraction * 100}%` }}
         />
       </div>
@@ -318,13 +365,65 @@ export function Button({
       onClick={onClick}
       className={twMerge(
         "inline-flex items-center gap-1.5 rounded-lg px-3 py-1.5 text-sm font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-50",
-        tone === "primary" && "bg-[var(--primary,#087eb0)] text-[var(--primary-foreground,#fff)]",
+        FOCUS_RING,
+        tone === "primary" && "bg-[var(--primary,#087eb0)] text-[var(--primary-foreground,#fff)] hover:brightness-110",
         tone === "danger" && "bg-red-600 text-white hover:bg-red-700",
-        tone === "default" && "border border-black/10 bg-white hover:bg-zinc-50 dark:border-white/10 dark:bg-zinc-800 dark:hover:bg-zinc-700",
+        tone === "default" &&
+          "border border-black/10 bg-white text-zinc-900 hover:bg-zinc-50 dark:border-white/10 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700",
         className,
       )}
     >
       {children}
     </button>
+  );
+}
+
+/**
+ * A check box drawn like the other accent controls. It stays a native input
+ * (keyboard, labels and forms behave as usual); `mixed` shows the partly
+ * selected state.
+ */
+export function Checkbox({
+  checked,
+  mixed = false,
+  onChange,
+  className,
+  ...rest
+}: {
+  checked: boolean;
+  mixed?: boolean;
+  onChange: () => void;
+  className?: string;
+} & Omit<InputHTMLAttributes<HTMLInputElement>, "type" | "checked" | "onChange" | "className">) {
+  return (
+    <span className={twMerge("relative inline-flex size-4 shrink-0", className)}>
+      <input
+        {...rest}
+        type="checkbox"
+        data-settings-checkbox=""
+        checked={checked}
+        ref={(el) => {
+          if (el !== null) el.indeterminate = mixed && !checked;
+        }}
+        onChange={onChange}
+        className={twMerge(
+          "peer size-4 cursor-pointer appearance-none rounded-[5px] border border-zinc-400 bg-white transition-colors",
+          "checked:border-[var(--primary,#087eb0)] checked:bg-[var(--primary,#087eb0)]",
+          "indeterminate:border-[var(--primary,#087eb0)] indeterminate:bg-[var(--primary,#087eb0)]",
+          "disabled:cursor-not-allowed disabled:opacity-50 dark:border-zinc-500 dark:bg-zinc-900",
+          FOCUS_RING,
+        )}
+      />
+      <Check
+        aria-hidden
+        strokeWidth={3}
+        className="pointer-events-none absolute inset-0.5 hidden size-3 text-[var(--primary-foreground,#fff)] peer-checked:block"
+      />
+      <Minus
+        aria-hidden
+        strokeWidth={3}
+        className="pointer-events-none absolute inset-0.5 hidden size-3 text-[var(--primary-foreground,#fff)] peer-indeterminate:block"
+      />
+    </span>
   );
 }

@@ -1,9 +1,7 @@
 // Notifications from the settings window to the launchpad window.
 
-import { MAIN_WINDOW_APPEARANCE_SYNC_EVENT } from "../appearance/appearance";
+import { LAUNCHPAD_LAYOUT_RESET_EVENT, MAIN_WINDOW_APPEARANCE_SYNC_EVENT } from "../ipc/events";
 import { getWindowByLabel, MAIN_WINDOW_LABEL } from "../lib/windows";
-
-export const LAUNCHPAD_LAYOUT_RESET_EVENT = "launchpad:layout-reset";
 
 export async function notifyMainAppearance(payload: Record<string, unknown> = {}): Promise<void> {
   try {

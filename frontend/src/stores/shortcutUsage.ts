@@ -6,7 +6,6 @@ import type { StoreGetter } from "./keyValue";
 
 export const SHORTCUT_USAGE_FILE = "search-shortcut-usage.json";
 export const SHORTCUT_USAGE_KEY = "state";
-export const SHORTCUT_USAGE_CHANGED_EVENT = "pinnacove://shortcut-usage-changed";
 export const MAX_USAGE_ENTRIES = 500;
 export const MAX_USAGE_ID_LENGTH = 128;
 

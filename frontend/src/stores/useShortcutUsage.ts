@@ -3,10 +3,10 @@
 
 import { useCallback, useEffect, useRef, useState } from "react";
 import { emit, getCurrentWindow, listen } from "../ipc";
+import { SHORTCUT_USAGE_CHANGED_EVENT } from "../ipc/events";
 import { errorText } from "../lib/errors";
 import { storeFiles } from "./storeFiles";
 import {
-  SHORTCUT_USAGE_CHANGED_EVENT,
   SHORTCUT_USAGE_FILE,
   ShortcutUsageStore,
   defaultUsageState,

@@ -128,6 +128,7 @@ struct Command {
     std::string_view name;
     bool otherWindows;  // may name another window with `label`
     CommandBody body;
+    bool readsMain = false;  // a read-only query any page may ask of the window "main"
 };
 
 template <class T>
@@ -187,7 +188,8 @@ const std::vector<Command>& Commands() {
         Simple("is_fullscreen", [](W& w, L l) { return w.IsFullscreen(l); }),
         Simple("scale_factor", [](W& w, L l) { return w.ScaleFactor(l); }),
         Simple("title", [](W& w, L l) { return w.Title(l); }),
-        {"inner_size", false, [](W& w, L l, const Arguments&) { return AsJson(w.InnerSize(l), SizeJson); }},
+        // The settings page frames wallpapers to the launchpad's shape.
+        {"inner_size", false, [](W& w, L l, const Arguments&) { return AsJson(w.InnerSize(l), SizeJson); }, true},
         {"outer_size", false, [](W& w, L l, const Arguments&) { return AsJson(w.OuterSize(l), SizeJson); }},
         {"inner_position", false, [](W& w, L l, const Arguments&) { return AsJson(w.InnerPosition(l), PositionJson); }},
         {"outer_position", false, [](W& w, L l, const Arguments&) { return AsJson(w.OuterPosition(l), PositionJson); }},
@@ -264,7 +266,7 @@ bool WindowPlugin::HandleCommand(const AppHandle&, std::string_view command, Inv
                 return true;
             }
             const std::string& named = it->get_ref<const std::string&>();
-            if (named != request.windowLabel && !found->otherWindows) {
+            if (named != request.windowLabel && !found->otherWindows && !(found->readsMain && named == "main")) {
                 responder.Reject("Failed to run `" + std::string(command) + "` on window `" + named + "`: window `" +
                                  request.windowLabel + "` may only change itself");
                 return true;

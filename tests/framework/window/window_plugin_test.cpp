@@ -225,6 +225,32 @@ TEST_F(WindowPluginTest, RefusesCallsThatNameAnotherWindowOrCarryBadArguments) {
     }
 }
 
+TEST_F(WindowPluginTest, LetsAnyPageReadTheMainWindowsInnerSizeButNothingElseOfIt) {
+    EXPECT_CALL(*m_windows, InnerSize("main"))
+        .WillOnce(Return(Result<framework::PhysicalSize>(framework::PhysicalSize{1968, 1128})));
+    const Answer size = Call("inner_size", {{"label", "main"}}, "settings");
+    ASSERT_TRUE(size.answered);
+    EXPECT_TRUE(size.ok) << size.value;
+    EXPECT_EQ(size.value, (json{{"width", 1968}, {"height", 1128}}));
+
+    struct Case {
+        std::string command;
+        std::string label;
+    };
+    const std::vector<Case> refused = {
+        {"inner_size", "wallpaper-viewer"}, {"inner_size", "Main"},  {"outer_size", "main"},
+        {"scale_factor", "main"},           {"set_size", "main"},    {"is_visible", "main"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.command + " " + c.label);
+        const Answer answer = Call(c.command, {{"label", c.label}, {"width", 1}, {"height", 1}}, "settings");
+        ASSERT_TRUE(answer.answered);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.value, "Failed to run `" + c.command + "` on window `" + c.label +
+                                    "`: window `settings` may only change itself");
+    }
+}
+
 TEST_F(WindowPluginTest, HandsTheWindowsErrorToThePage) {
     EXPECT_CALL(*m_windows, Show("main")).WillOnce(Return(Status(framework::WindowNotFound("main"))));
     const Answer answer = Call("show");

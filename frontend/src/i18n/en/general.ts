@@ -866,4 +866,7 @@ export const GENERAL_EN: Readonly<Record<string, string>> = {
   "提交问题前，请先复制上方的诊断信息，并至少附上版本号、应用标识和 Pinnacove Framework 版本。":
     "Before reporting an issue, copy the diagnostic information above and include at least the version, the application identifier, and the Pinnacove Framework version.",
   "例如：https://example.com": "For example: https://example.com",
+  "显示状态": "Visibility",
+  "视图": "View",
+  "标识符": "Identifier",
 };

@@ -5,36 +5,27 @@
 // window only after that notice.
 
 import { useCallback, useEffect, useRef, useState } from "react";
-import { MAIN_WINDOW_APPEARANCE_SYNC_EVENT } from "../appearance/appearance";
 import { useI18n } from "../i18n";
 import { getCurrentWindow, invoke, listen, type UnlistenFn } from "../ipc";
+import {
+  LAUNCHPAD_LAYOUT_RESET_EVENT,
+  MAIN_WINDOW_APPEARANCE_SYNC_EVENT,
+  WINDOW_PERSISTENT_CHANGED_EVENT,
+} from "../ipc/events";
+import { errorText } from "../lib/errors";
 import {
   applyIconVariables,
   iconValuesOf,
   readLaunchpadSettings,
   reapplyAppearance,
   type LaunchpadSettings,
-} from "../launchpad/launchpadSettings";
-import { LAUNCHPAD_LAYOUT_RESET_EVENT } from "../settings/launchpadSync";
-
-export const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
-export const WINDOW_PERSISTENT_CHANGED_EVENT = "pinnacove://window-persistent-changed";
+} from "./launchpadSettings";
+import { LAYOUT_KEY } from "./layoutReset";
 
 type LayoutState =
   | { kind: "loading" }
   | { kind: "loaded"; payload: string | null }
   | { kind: "failed"; error: string };
-
-/** The back end rejects with plain strings; anything else is rendered readably. */
-export function errorText(err: unknown): string {
-  if (typeof err === "string") return err;
-  if (err instanceof Error) return err.message;
-  try {
-    return JSON.stringify(err) ?? String(err);
-  } catch {
-    return String(err);
-  }
-}
 
 export function layoutStatusText(payload: string | null): string {
   if (payload === null) return "no stored layout";
@@ -194,29 +185,16 @@ export function LaunchpadPage() {
       data-grid-view={settings?.launchpadGridViewMode}
       data-focus-target={settings?.launchpadOpenFocusTarget}
       data-window-persistent={settings === null ? undefined : String(settings.windowPersistent)}
-      className="launchpad-surface relative flex h-full flex-col items-center justify-center gap-4 overflow-hidden bg-slate-900 text-slate-100"
+      className="launchpad-surface relative flex h-full flex-col items-center justify-center gap-4 overflow-hidden"
     >
-      <div
-        aria-hidden="true"
-        className="launchpad-wallpaper pointer-events-none absolute inset-0 bg-cover bg-center"
-        style={{
-          backgroundImage: "var(--launchpad-background-image, none)",
-          filter: "blur(var(--launchpad-background-blur, 0px))",
-        }}
-      />
-      <div
-        aria-hidden="true"
-        className="launchpad-scrim pointer-events-none absolute inset-0 bg-slate-950"
-        style={{ opacity: "var(--launchpad-background-overlay, 0)" }}
-      />
+      {/* The layers are drawn by the style sheet: see index.css. */}
+      <div aria-hidden="true" className="launchpad-fill" />
+      <div aria-hidden="true" data-testid="launchpad-wallpaper-bleed" className="launchpad-wallpaper-bleed" />
+      <div aria-hidden="true" className="launchpad-wallpaper" />
+      <div aria-hidden="true" data-testid="launchpad-scrim" className="launchpad-scrim" />
       <div className="relative flex flex-col items-center gap-4">
-        <h1
-          className="text-4xl font-semibold tracking-tight"
-          style={{ color: "var(--launchpad-label-color)", textShadow: "var(--launchpad-label-text-shadow)" }}
-        >
-          Pinnacove
-        </h1>
-        <p data-testid="launchpad-title" style={{ color: "var(--launchpad-label-color)" }}>
+        <h1 className="launchpad-wallpaper-text text-4xl font-semibold tracking-tight">Pinnacove</h1>
+        <p data-testid="launchpad-title" className="launchpad-wallpaper-text">
           {t("启动台")}
         </p>
         <input
@@ -224,16 +202,16 @@ export function LaunchpadPage() {
           type="search"
           placeholder={t("搜索文件、文件夹和应用...")}
           aria-label={t("搜索")}
-          className="w-80 rounded-lg bg-white/15 px-3 py-2 text-slate-100 placeholder:text-slate-300"
+          className="w-80 rounded-lg border border-black/10 bg-white/70 px-3 py-2 text-zinc-900 outline-none placeholder:text-zinc-500 focus:ring-2 focus:ring-[var(--ring,#087eb0)] dark:border-white/10 dark:bg-zinc-900/60 dark:text-zinc-100 dark:placeholder:text-zinc-400"
         />
-        {layout.kind === "loading" && <p className="text-slate-400">{t("加载中...")}</p>}
+        {layout.kind === "loading" && <p className="launchpad-wallpaper-text opacity-80">{t("加载中...")}</p>}
         {layout.kind === "loaded" && (
-          <p data-testid="layout-status" className="text-slate-300">
+          <p data-testid="layout-status" className="launchpad-wallpaper-text opacity-80">
             {layoutStatusText(layout.payload)}
           </p>
         )}
         {layout.kind === "failed" && (
-          <p data-testid="layout-error" role="alert" className="text-red-400">
+          <p data-testid="layout-error" role="alert" className="text-red-600 dark:text-red-400">
             {layout.error}
           </p>
         )}

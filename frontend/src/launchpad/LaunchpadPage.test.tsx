@@ -5,9 +5,11 @@ import { createFakeIpc } from "../testing/fakeIpc";
 const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);
 
-const { LaunchpadPage, layoutStatusText, errorText, LAYOUT_KEY } = await import("./LaunchpadPage");
+const { LaunchpadPage, layoutStatusText } = await import("./LaunchpadPage");
+const { LAYOUT_KEY } = await import("./layoutReset");
+const { errorText } = await import("../lib/errors");
 const { I18nProvider } = await import("../i18n");
-const { iconValuesOf } = await import("../launchpad/launchpadSettings");
+const { iconValuesOf } = await import("./launchpadSettings");
 
 const settings = () => ipc.storeFor("settings.json").data;
 const rootStyle = () => document.documentElement.style;
