@@ -4,6 +4,9 @@
 // logic above it runs in tests without windows.
 #include <functional>
 #include <memory>
+#include <string>
+
+#include "base/fatal.h"
 
 namespace pinnacove::framework {
 
@@ -34,5 +37,11 @@ std::unique_ptr<MainLoop> CreatePortableMainLoop();
 #ifdef _WIN32
 std::unique_ptr<MainLoop> CreateWin32MainLoop();
 #endif
+
+// Stops the process when called off the main thread: window and web-view code only works
+// there. Unlike assert, the check stays in release builds.
+inline void CheckOnMainThread(const MainLoop& loop, const char* function) {
+    if (!loop.IsMainThread()) FatalError(std::string(function) + " must run on the main thread");
+}
 
 }  // namespace pinnacove::framework

@@ -3,7 +3,6 @@
 #include <shobjidl.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -124,7 +123,7 @@ public:
           m_com(std::make_unique<win32::ScopedComInit>()),
           m_keyBrush(CreateSolidBrush(kTransparentKey)),
           m_listing(WindowListFile::FromEnvironment()) {
-        assert(m_loop.IsMainThread());
+        CheckOnMainThread(m_loop, __func__);
         dpi::UsePerMonitorDpiOnThisThread();
         RegisterWindowClassOnce(&Win32WindowManager::WindowProc);
     }
@@ -488,7 +487,7 @@ private:
     auto With(const std::string& label, F fn) -> std::invoke_result_t<F&, NativeWindow&> {
         using R = std::invoke_result_t<F&, NativeWindow&>;
         return m_caller.Call([&]() -> R {
-            assert(m_loop.IsMainThread());
+            CheckOnMainThread(m_loop, __func__);
             const auto it = m_windows.find(label);
             if (it == m_windows.end() || !it->second->Handle())
                 return R(WindowNotFound(label));
@@ -499,7 +498,7 @@ private:
     }
 
     Status CreateOnMain(WindowOptions options) {
-        assert(m_loop.IsMainThread());
+        CheckOnMainThread(m_loop, __func__);
         const std::string label = options.label;
         if (!IsValidLabel(label)) {
             return Err("Failed to create window `" + label +
