@@ -1,5 +1,6 @@
 #include "commands/icon.h"
 
+#include "app_shell/settings/settings_store.h"
 #include "commands/command_args.h"
 #include "framework/plugins/store.h"
 #include "framework/runtime.h"
@@ -43,14 +44,8 @@ Result<std::vector<std::string>> TargetIds(const InvokeRequest& request) {
 // leaves both off.
 icons::DeleteSourceSettings ReadDeleteSettings(const AppHandle& app) {
     icons::DeleteSourceSettings settings;
-    auto store = app.State<framework::StoreCollection>().Open("settings.json");
-    if (!store) return settings;
-    const auto isTrue = [&](const char* key) {
-        const auto value = (*store)->Get(key);
-        return value && value->is_boolean() && value->get<bool>();
-    };
-    settings.deleteIconSourceFile = isTrue("deleteIconSourceFile");
-    settings.deleteNewFileSource = isTrue("deleteNewFileSource");
+    settings.deleteIconSourceFile = settings::SettingIsTrue(app, "deleteIconSourceFile");
+    settings.deleteNewFileSource = settings::SettingIsTrue(app, "deleteNewFileSource");
     return settings;
 }
 

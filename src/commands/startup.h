@@ -16,7 +16,7 @@ namespace pinnacove::commands {
 struct LaunchOnStartupHost {
     std::unique_ptr<startup::RunKey> runKey;
     std::function<Result<std::string>()> executablePath;
-    std::function<Result<std::shared_ptr<startup::SettingsFile>>(const framework::AppHandle&)> openSettings;
+    std::function<Result<std::shared_ptr<settings::SettingsFile>>(const framework::AppHandle&)> openSettings;
     std::function<void(const std::string&)> warn;
 
     // Nothing when there is no Run value to keep in step.

@@ -41,6 +41,7 @@
 #include "app_shell/window_icon/window_icon.h"
 #include "app_shell/window/main_window.h"
 #include "app_shell/window/shell_hooks.h"
+#include "app_shell/window/window_settings.h"
 
 namespace pinnacove::program {
 namespace {
@@ -141,9 +142,8 @@ Status SetupApp(const framework::AppHandle& app) {
     language::ResolveUiLanguage(app, {[app] { return settings::OpenSettings(app); }, ExecutableFolder(), &Warn});
     ConnectWindowHooks(app);
 
-    const auto persistent = settings::ReadSetting(app, "windowPersistent");
-    app.State<app_state::MainWindowState>().windowPersistent = !persistent || !persistent->is_boolean() ||
-                                                                persistent->get<bool>();
+    app.State<app_state::MainWindowState>().windowPersistent =
+        window::ReadWindowPersistent([app](const std::string& key) { return settings::ReadSetting(app, key); });
 
     // The only step whose failure ends start-up.
     if (auto tray = tray::BuildTray(app); !tray) return tray;

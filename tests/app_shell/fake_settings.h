@@ -16,7 +16,7 @@ struct FakeSettingsData {
     int saves = 0;
 };
 
-class FakeSettingsFile final : public startup::SettingsFile {
+class FakeSettingsFile final : public settings::SettingsFile {
 public:
     explicit FakeSettingsFile(std::shared_ptr<FakeSettingsData> data) : m_data(std::move(data)) {}
     std::optional<nlohmann::json> Get(const std::string& key) override {
@@ -34,10 +34,10 @@ private:
     std::shared_ptr<FakeSettingsData> m_data;
 };
 
-inline std::function<Result<std::shared_ptr<startup::SettingsFile>>()> OpenFake(std::shared_ptr<FakeSettingsData> data) {
-    return [data]() -> Result<std::shared_ptr<startup::SettingsFile>> {
+inline std::function<Result<std::shared_ptr<settings::SettingsFile>>()> OpenFake(std::shared_ptr<FakeSettingsData> data) {
+    return [data]() -> Result<std::shared_ptr<settings::SettingsFile>> {
         if (data->openFails) return Err("store locked");
-        return std::shared_ptr<startup::SettingsFile>(std::make_shared<FakeSettingsFile>(data));
+        return std::shared_ptr<settings::SettingsFile>(std::make_shared<FakeSettingsFile>(data));
     };
 }
 

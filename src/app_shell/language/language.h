@@ -26,7 +26,7 @@ inline constexpr char kInstallLanguageMarker[] = ".install_language";
 std::optional<std::string> LanguageCode(std::string_view text);
 
 struct LanguageEnvironment {
-    std::function<Result<std::shared_ptr<startup::SettingsFile>>()> openSettings;
+    std::function<Result<std::shared_ptr<settings::SettingsFile>>()> openSettings;
     // Folder of the running executable; nothing when it cannot be determined.
     std::optional<std::filesystem::path> executableFolder;
     // Receives each "Warning: ..." line.

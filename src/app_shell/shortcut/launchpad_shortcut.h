@@ -50,7 +50,7 @@ Result<std::string> UpdateLaunchpadShortcut(app_state::LaunchpadShortcutState& s
                                             std::string_view text, const framework::ShortcutHandler& handler);
 
 struct StartupEnvironment {
-    std::function<Result<std::shared_ptr<startup::SettingsFile>>()> openSettings;
+    std::function<Result<std::shared_ptr<settings::SettingsFile>>()> openSettings;
     // Receives each "Warning: ..." line.
     std::function<void(const std::string&)> warn;
 };

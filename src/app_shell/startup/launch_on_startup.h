@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_shell/settings/settings_file.h"
 #include "base/result.h"
 
 namespace pinnacove::startup {
@@ -27,20 +28,11 @@ public:
     virtual Status Remove() = 0;
 };
 
-// One opened settings store ("settings.json").
-class SettingsFile {
-public:
-    virtual ~SettingsFile() = default;
-    virtual std::optional<nlohmann::json> Get(const std::string& key) = 0;
-    virtual void Set(const std::string& key, nlohmann::json value) = 0;
-    virtual Status Save() = 0;
-};
-
 struct LaunchOnStartupEnvironment {
     RunKey* runKey = nullptr;
     // Full path of the running executable.
     std::function<Result<std::string>()> executablePath;
-    std::function<Result<std::shared_ptr<SettingsFile>>()> openSettings;
+    std::function<Result<std::shared_ptr<settings::SettingsFile>>()> openSettings;
     // Receives each "Warning: ..." line (standard error in the program).
     std::function<void(const std::string&)> warn;
 };

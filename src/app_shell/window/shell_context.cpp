@@ -1,5 +1,7 @@
 #include "app_shell/window/shell_context.h"
 
+#include "app_shell/settings/settings_store.h"
+
 #include <cstdio>
 #include <thread>
 
@@ -45,9 +47,7 @@ ShellContext ShellContextFor(const framework::AppHandle& app) {
     auto stores = states.Shared<framework::StoreCollection>();
     context.settings = [stores](const std::string& key) -> std::optional<nlohmann::json> {
         if (!stores) return std::nullopt;
-        auto store = stores->Open("settings.json");
-        if (!store) return std::nullopt;
-        return (*store)->Get(key);
+        return settings::ReadSetting(*stores, key);
     };
     context.visibilityChanged = [] { detail::NotifyVisibilityListeners(); };
     context.startUpdateCheck = [app] {

@@ -35,7 +35,7 @@ public:
     }
 };
 
-class FakeSettings : public startup::SettingsFile {
+class FakeSettings : public settings::SettingsFile {
 public:
     nlohmann::json saved = nlohmann::json::object();
     nlohmann::json pending = nlohmann::json::object();
@@ -57,9 +57,9 @@ class LaunchOnStartupTest : public ::testing::Test {
 protected:
     LaunchOnStartup make() {
         return LaunchOnStartup({&runKey, [this]() -> Result<std::string> { return exePath; },
-                                [this]() -> Result<std::shared_ptr<startup::SettingsFile>> {
+                                [this]() -> Result<std::shared_ptr<settings::SettingsFile>> {
                                     if (!openError.empty()) return Err(openError);
-                                    return std::shared_ptr<startup::SettingsFile>(settings);
+                                    return std::shared_ptr<settings::SettingsFile>(settings);
                                 },
                                 [this](const std::string& line) { warnings.push_back(line); }});
     }
@@ -187,8 +187,8 @@ TEST(LaunchOnStartupCommands, SwitchAndReadThroughTheDispatcher) {
     auto host = std::make_shared<commands::LaunchOnStartupHost>();
     host->runKey = std::move(runKey);
     host->executablePath = []() -> Result<std::string> { return std::string("C:\\Apps\\pinnacove.exe"); };
-    host->openSettings = [settings](const framework::AppHandle&) -> Result<std::shared_ptr<startup::SettingsFile>> {
-        return std::shared_ptr<startup::SettingsFile>(settings);
+    host->openSettings = [settings](const framework::AppHandle&) -> Result<std::shared_ptr<settings::SettingsFile>> {
+        return std::shared_ptr<settings::SettingsFile>(settings);
     };
     host->warn = [](const std::string&) {};
     testing::TestApp app({.configure = [host](framework::AppBuilder& builder) { builder.Manage(host); }});
