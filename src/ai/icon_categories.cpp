@@ -202,7 +202,9 @@ bool EqualsAsciiFold(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string Trimmed(const std::string& text) { return std::string(unicode::TrimWhiteSpace(text)); }
+std::string Trimmed(const std::string& text) {
+    return std::string(unicode::TrimWhiteSpace(text));
+}
 
 }  // namespace
 
@@ -252,7 +254,8 @@ std::vector<records::IconCategoryEntry> MergeIconCategories(const std::optional<
         if (!deleted) merged.push_back({std::string(name), std::string(category)});
     }
     for (auto& entry : userEntries) {
-        std::erase_if(merged, [&](const records::IconCategoryEntry& row) { return EqualsAsciiFold(row.name, entry.name); });
+        std::erase_if(merged,
+                      [&](const records::IconCategoryEntry& row) { return EqualsAsciiFold(row.name, entry.name); });
         merged.push_back(std::move(entry));
     }
     if (merged.size() > kMaxEntries) merged.resize(kMaxEntries);

@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef _WIN32
-std::string LastErrorText() { return win32::SystemErrorText(GetLastError()); }
+std::string LastErrorText() {
+    return win32::SystemErrorText(GetLastError());
+}
 
 std::optional<AtomicWriteFailure> WriteNewFlushed(const fs::path& temporary, std::string_view contents) {
     const win32::UniqueHandle file = win32::AdoptFileHandle(
@@ -53,7 +55,9 @@ std::optional<std::string> RenameOver(const fs::path& from, const fs::path& to) 
     return win32::SystemErrorText(error);
 }
 #else
-std::string ErrnoText(int code) { return OsErrorText(std::error_code(code, std::system_category())); }
+std::string ErrnoText(int code) {
+    return OsErrorText(std::error_code(code, std::system_category()));
+}
 
 std::optional<AtomicWriteFailure> WriteNewFlushed(const fs::path& temporary, std::string_view contents) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -99,7 +103,8 @@ std::optional<AtomicWriteFailure> ReplaceFileContents(const fs::path& target, co
                                                       std::string_view contents) {
     auto failure = WriteNewFlushed(temporary, contents);
     if (!failure) {
-        if (auto renamed = RenameOver(temporary, target)) failure = AtomicWriteFailure{AtomicWriteStep::kReplaceTarget, *renamed};
+        if (auto renamed = RenameOver(temporary, target))
+            failure = AtomicWriteFailure{AtomicWriteStep::kReplaceTarget, *renamed};
     }
     // A temporary file that was never created is not ours to remove: it may be somebody else's.
     if (failure && failure->step != AtomicWriteStep::kCreateTemporary) {
@@ -113,8 +118,7 @@ Status WriteFileAtomically(const fs::path& target, std::string_view contents) {
     std::error_code error;
     if (target.has_parent_path()) {
         fs::create_directories(target.parent_path(), error);
-        if (error)
-            return Err("cannot create folder `" + PathToUtf8(target.parent_path()) + "`: " + OsErrorText(error));
+        if (error) return Err("cannot create folder `" + PathToUtf8(target.parent_path()) + "`: " + OsErrorText(error));
     }
     const fs::path temporary = TemporaryBeside(target);
     const auto failure = ReplaceFileContents(target, temporary, contents);

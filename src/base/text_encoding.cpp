@@ -68,8 +68,12 @@ String ToUtf16(std::string_view in) {
 
 #if WCHAR_MAX <= 0xFFFF
 // Windows: wchar_t holds UTF-16.
-std::string WideToUtf8(std::wstring_view wide) { return FromUtf16(wide); }
-std::wstring Utf8ToWide(std::string_view utf8) { return ToUtf16<std::wstring>(utf8); }
+std::string WideToUtf8(std::wstring_view wide) {
+    return FromUtf16(wide);
+}
+std::wstring Utf8ToWide(std::string_view utf8) {
+    return ToUtf16<std::wstring>(utf8);
+}
 #else
 // Elsewhere wchar_t holds whole code points.
 std::string WideToUtf8(std::wstring_view wide) {
@@ -89,7 +93,11 @@ std::wstring Utf8ToWide(std::string_view utf8) {
 }
 #endif
 
-std::u16string Utf8ToUtf16(std::string_view utf8) { return ToUtf16<std::u16string>(utf8); }
-std::string Utf16ToUtf8(std::u16string_view utf16) { return FromUtf16(utf16); }
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    return ToUtf16<std::u16string>(utf8);
+}
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+    return FromUtf16(utf16);
+}
 
 }  // namespace pinnacove

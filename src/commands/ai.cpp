@@ -2,8 +2,8 @@
 
 #include "ai/icon_categories.h"
 #include "ai/run_registry.h"
-#include "records/json_writer.h"
 #include "commands/command_args.h"
+#include "records/json_writer.h"
 
 namespace pinnacove::commands {
 
@@ -21,9 +21,9 @@ void GetBuiltinIconCategories(const framework::AppHandle&, framework::InvokeRequ
 
 CommandTable AiCommands() {
     static constexpr CommandEntry kCommands[] = {
-        {"ai_chat", CommandKind::kAsync, nullptr},  // not built yet
+        {"ai_chat", CommandKind::kAsync, nullptr},                  // not built yet
         {"ai_organize_icons_agent", CommandKind::kAsync, nullptr},  // not built yet
-        {"ai_classify_icons", CommandKind::kAsync, nullptr},  // not built yet
+        {"ai_classify_icons", CommandKind::kAsync, nullptr},        // not built yet
         {"ai_cancel", CommandKind::kSync, AiCancel},
         {"ai_organize_record_apply", CommandKind::kSync, nullptr},  // not built yet
         {"get_builtin_icon_categories", CommandKind::kSync, GetBuiltinIconCategories},

@@ -1,8 +1,8 @@
 #pragma once
 // Assistant commands that need no model: cancelling a running request and the built-in
 // icon category table.
-#include "framework/app.h"
 #include "commands/command_table.h"
+#include "framework/app.h"
 
 namespace pinnacove::commands {
 

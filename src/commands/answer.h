@@ -16,7 +16,9 @@ namespace pinnacove::commands {
 inline nlohmann::json ToJson(const std::optional<std::string>& text) {
     return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
-inline nlohmann::json ToJson(bool value) { return nlohmann::json(value); }
+inline nlohmann::json ToJson(bool value) {
+    return nlohmann::json(value);
+}
 
 inline void Answer(framework::Responder& responder, Status status) {
     if (status) {
@@ -42,7 +44,8 @@ template <class Job>
 void AnswerFromBlockingPool(const framework::AppHandle& app, framework::Responder& responder,
                             std::string joinFailurePrefix, Job job) {
     framework::AnswerOnBlockingPool(app.BlockingPool(), std::move(responder), std::move(joinFailurePrefix),
-                                    std::move(job), [](framework::Responder& r, auto value) { Answer(r, std::move(value)); });
+                                    std::move(job),
+                                    [](framework::Responder& r, auto value) { Answer(r, std::move(value)); });
 }
 
 }  // namespace pinnacove::commands

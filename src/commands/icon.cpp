@@ -16,7 +16,6 @@ using framework::Responder;
 
 namespace {
 
-
 Result<icons::LibraryContext> Context(const AppHandle& app) {
     return icons::MakeLibraryContext(app, icons::SystemIconPlatform(), icons::SystemFileLayer());
 }
@@ -130,8 +129,9 @@ void DeleteIcons(const AppHandle& app, InvokeRequest& request, Responder& respon
     if (!ids) return responder.Reject(ids.error());
     auto context = Context(app);
     if (!context) return responder.Reject(context.error());
-    AnswerCount(responder, icons::DeleteIcons(*context, *ids, [&app] { return ReadDeleteSettings(app); },
-                                              icons::SystemSourceRecycler()));
+    AnswerCount(responder,
+                icons::DeleteIcons(
+                    *context, *ids, [&app] { return ReadDeleteSettings(app); }, icons::SystemSourceRecycler()));
 }
 
 void ImportAppEntries(const AppHandle& app, InvokeRequest& request, Responder& responder) {

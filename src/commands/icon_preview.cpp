@@ -3,11 +3,11 @@
 #include <string>
 #include <type_traits>
 
+#include "base/unicode.h"
+#include "commands/answer.h"
 #include "commands/command_args.h"
 #include "framework/runtime.h"
 #include "library/icon_shell/system_platform.h"
-#include "base/unicode.h"
-#include "commands/answer.h"
 
 namespace pinnacove::commands {
 
@@ -16,7 +16,6 @@ using framework::InvokeRequest;
 using framework::Responder;
 
 namespace {
-
 
 // The previews answer a data URI text as it is and any other value through Answer.
 template <class Job>
@@ -42,10 +41,9 @@ void GetDragPreviewIcon(const AppHandle& app, InvokeRequest& request, Responder&
     std::string trimmed(unicode::TrimWhiteSpace(*path));
     if (trimmed.empty()) return responder.ResolveJson("");
     const std::uint32_t edge = *size <= 0 ? 32u : static_cast<std::uint32_t>(*size);
-    AnswerPreview(app, responder, "Failed to extract drag preview icon: ",
-                           [path = std::move(trimmed), edge] {
-                               return icons::SystemPlatformInstance().Files().GetDragPreviewIcon(path, edge);
-                           });
+    AnswerPreview(app, responder, "Failed to extract drag preview icon: ", [path = std::move(trimmed), edge] {
+        return icons::SystemPlatformInstance().Files().GetDragPreviewIcon(path, edge);
+    });
 }
 
 void GetCustomIconSource(const AppHandle& app, InvokeRequest& request, Responder& responder) {

@@ -1,8 +1,8 @@
 #pragma once
 // The icon dialog's preview commands: asynchronous; they trim their path, answer a blank
 // one at once with the empty string, and run the picture work on the blocking pool.
-#include "framework/app.h"
 #include "commands/command_table.h"
+#include "framework/app.h"
 
 namespace pinnacove::commands {
 

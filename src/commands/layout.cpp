@@ -1,8 +1,8 @@
 #include "commands/layout.h"
 
+#include "commands/answer.h"
 #include "commands/command_args.h"
 #include "library/layout_db/layout_db.h"
-#include "commands/answer.h"
 #include "records/icon_records.h"
 #include "records/json_writer.h"
 

@@ -1,8 +1,8 @@
 #include "commands/shortcut.h"
 
-#include "commands/command_args.h"
 #include "app_shell/shortcut/launchpad_shortcut.h"
 #include "commands/answer.h"
+#include "commands/command_args.h"
 
 namespace pinnacove::commands {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The launchpad shortcut command: synchronous, runs on the main thread inside the dispatcher.
-#include "framework/app.h"
 #include "commands/command_table.h"
+#include "framework/app.h"
 
 namespace pinnacove::commands {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include "framework/app.h"
 #include "app_shell/startup/launch_on_startup.h"
 #include "commands/command_table.h"
+#include "framework/app.h"
 
 namespace pinnacove::commands {
 

@@ -2,12 +2,12 @@
 
 #include <future>
 
-#include "commands/command_args.h"
-#include "framework/runtime.h"
-#include "commands/answer.h"
 #include "app_shell/window/launchpad.h"
 #include "app_shell/window/secondary_windows.h"
 #include "app_shell/window/shell_context.h"
+#include "commands/answer.h"
+#include "commands/command_args.h"
+#include "framework/runtime.h"
 
 namespace pinnacove::commands {
 
@@ -17,7 +17,9 @@ using framework::Responder;
 
 namespace {
 
-void AnswerBool(Responder& responder, bool value) { responder.ResolveJson(nlohmann::json(value)); }
+void AnswerBool(Responder& responder, bool value) {
+    responder.ResolveJson(nlohmann::json(value));
+}
 
 // Activates the open settings window on the main thread and waits for it (from a blocking
 // job): raising and focusing a window only work from the thread that owns it. A task that
@@ -111,15 +113,14 @@ void CreateSettingsWindow(const AppHandle& app, InvokeRequest& request, Responde
     if (!returnToMain) return responder.Reject(returnToMain.error());
     auto tab = records::ReadOptionalTextArg(args, "tab");
     if (!tab) return responder.Reject(tab.error());
-    AnswerFromBlockingPool(app, responder, "Failed to create settings window: ",
-                           [app, shell = window::ShellContextFor(app), returnToMain = *returnToMain,
-                            tab = std::move(*tab)]() -> Status {
-                               auto creation = window::CreateSettingsWindow(shell, returnToMain, tab);
-                               if (!creation) return std::move(creation).takeError();
-                               if (*creation == window::SettingsWindowCreation::AlreadyOpen)
-                                   return ActivateOnMain(app, shell);
-                               return {};
-                           });
+    AnswerFromBlockingPool(
+        app, responder, "Failed to create settings window: ",
+        [app, shell = window::ShellContextFor(app), returnToMain = *returnToMain, tab = std::move(*tab)]() -> Status {
+            auto creation = window::CreateSettingsWindow(shell, returnToMain, tab);
+            if (!creation) return std::move(creation).takeError();
+            if (*creation == window::SettingsWindowCreation::AlreadyOpen) return ActivateOnMain(app, shell);
+            return {};
+        });
 }
 
 void ActivateSettingsWindow(const AppHandle& app, InvokeRequest&, Responder& responder) {
@@ -144,11 +145,11 @@ void OpenWallpaperViewer(const AppHandle& app, InvokeRequest& request, Responder
     // An open viewer is updated by the settings page itself; nothing changes here.
     if (const auto windows = shell.windows(); windows && windows->Exists(window::kWallpaperViewerLabel))
         return responder.Resolve("null");
-    AnswerFromBlockingPool(app, responder, "Failed to create wallpaper viewer window: ",
-                           [shell = std::move(shell), src = std::move(*src), title = std::move(*title),
-                            subtitle = std::move(*subtitle)] {
-                               return window::CreateWallpaperViewer(shell, src, title, subtitle);
-                           });
+    AnswerFromBlockingPool(
+        app, responder, "Failed to create wallpaper viewer window: ",
+        [shell = std::move(shell), src = std::move(*src), title = std::move(*title), subtitle = std::move(*subtitle)] {
+            return window::CreateWallpaperViewer(shell, src, title, subtitle);
+        });
 }
 
 CommandTable WindowCommands() {

@@ -4,8 +4,8 @@
 // synchronous bodies on the main thread inside the dispatcher, except the creation of the
 // settings window and of the wallpaper viewer, which run as tasks whose window building
 // goes to the blocking pool.
-#include "framework/app.h"
 #include "commands/command_table.h"
+#include "framework/app.h"
 
 namespace pinnacove::commands {
 

@@ -61,7 +61,9 @@ std::string FullCommandName(std::string_view key, std::string_view command) {
 
 }  // namespace
 
-Capability DefaultCapability() noexcept { return {kWindows, kPermissions}; }
+Capability DefaultCapability() noexcept {
+    return {kWindows, kPermissions};
+}
 
 Result<GrantTable> GrantTable::Resolve(std::span<const PluginManifest> manifests, const Capability& capability) {
     GrantTable table;

@@ -9,9 +9,9 @@
 namespace pinnacove::config {
 
 struct PluginManifest {
-    std::string_view key;                         // "core:window", "store", ...
-    std::span<const std::string_view> commands;   // snake_case command names
-    std::span<const std::string_view> defaults;   // permission identifiers of the default set
+    std::string_view key;                        // "core:window", "store", ...
+    std::span<const std::string_view> commands;  // snake_case command names
+    std::span<const std::string_view> defaults;  // permission identifiers of the default set
 };
 
 std::span<const PluginManifest> PluginManifests() noexcept;

@@ -132,7 +132,9 @@ public:
     }
 };
 
-const AppConfig& AppHandle::Config() const { return m_core->config; }
+const AppConfig& AppHandle::Config() const {
+    return m_core->config;
+}
 
 Result<std::filesystem::path> AppHandle::LocalDataDirPath() const {
     auto base = m_core->paths->LocalAppDataFolder();
@@ -140,9 +142,15 @@ Result<std::filesystem::path> AppHandle::LocalDataDirPath() const {
     return *base / m_core->config.identifier;
 }
 
-MainLoop& AppHandle::Main() const { return *m_core->loop; }
-asio::io_context& AppHandle::Runtime() const { return m_core->runtime; }
-asio::thread_pool& AppHandle::BlockingPool() const { return *m_core->blockingPool; }
+MainLoop& AppHandle::Main() const {
+    return *m_core->loop;
+}
+asio::io_context& AppHandle::Runtime() const {
+    return m_core->runtime;
+}
+asio::thread_pool& AppHandle::BlockingPool() const {
+    return *m_core->blockingPool;
+}
 
 Result<std::string> AppHandle::PageAddress(const std::string& label, std::string_view query) const {
     std::lock_guard lock(m_core->windowsMutex);
@@ -189,7 +197,9 @@ void AppHandle::Route(InvokeRequest request, Responder responder) const {
     m_core->Route(std::move(request), std::move(responder));
 }
 
-const StateRegistry& AppHandle::States() const { return *m_core->states; }
+const StateRegistry& AppHandle::States() const {
+    return *m_core->states;
+}
 
 void AppHandle::Exit(int code) const {
     // The first request wins; later ones (a second console event, say) change nothing.
@@ -204,7 +214,9 @@ App::~App() {
     if (m_core) m_core->Shutdown();
 }
 
-AppHandle App::Handle() const { return AppHandle(m_core); }
+AppHandle App::Handle() const {
+    return AppHandle(m_core);
+}
 
 int App::Run() {
     m_core->loop->Post([core = m_core] {

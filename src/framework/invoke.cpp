@@ -17,7 +17,9 @@ void Responder::Send(bool ok, std::string jsonText) {
     if (m_sink) m_sink(ok, std::move(jsonText));
 }
 
-void Responder::Resolve(std::string jsonText) { Send(true, std::move(jsonText)); }
+void Responder::Resolve(std::string jsonText) {
+    Send(true, std::move(jsonText));
+}
 
 void Responder::ResolveJson(const nlohmann::json& value) {
     std::string text;
@@ -30,9 +32,13 @@ void Responder::ResolveJson(const nlohmann::json& value) {
     Send(true, std::move(text));
 }
 
-void Responder::Reject(std::string_view errorText) { Send(false, JsonString(errorText)); }
+void Responder::Reject(std::string_view errorText) {
+    Send(false, JsonString(errorText));
+}
 
-bool Responder::Answered() const noexcept { return !m_answered || m_answered->load(); }
+bool Responder::Answered() const noexcept {
+    return !m_answered || m_answered->load();
+}
 
 std::string JsonString(std::string_view text) {
     // Replace invalid UTF-8 rather than fail: an error text must always reach the page.

@@ -29,8 +29,7 @@ public:
     bool end_object() { return Close(); }
     bool end_array() { return Close(); }
     bool key(json::string_t& name) {
-        if (m_skipping == 0)
-            m_key = std::move(name);
+        if (m_skipping == 0) m_key = std::move(name);
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
@@ -40,8 +39,7 @@ public:
 
     // The first failure in text order is the one reported.
     void Fail(std::string text) {
-        if (m_result.error.empty())
-            m_result.error = std::move(text);
+        if (m_result.error.empty()) m_result.error = std::move(text);
     }
 
     // The result once the parser is done; `complete` says whether it read the whole text.
@@ -67,15 +65,13 @@ private:
     }
 
     bool Add(json value) {
-        if (m_skipping == 0)
-            Place(std::move(value));
+        if (m_skipping == 0) Place(std::move(value));
         return true;
     }
 
     bool Open(json container) {
         if (m_skipping > 0 || m_open.size() >= m_maxDepth) {
-            if (!m_result.tooDeep)
-                Fail(NestingLimitText(m_maxDepth));
+            if (!m_result.tooDeep) Fail(NestingLimitText(m_maxDepth));
             m_result.tooDeep = true;
             ++m_skipping;
             return true;
@@ -104,8 +100,7 @@ private:
 }  // namespace
 
 std::string NestingLimitText(std::size_t maxDepth) {
-    return "recursion limit exceeded: arrays and objects nest at most " + std::to_string(maxDepth) +
-           " levels deep";
+    return "recursion limit exceeded: arrays and objects nest at most " + std::to_string(maxDepth) + " levels deep";
 }
 
 JsonText ReadJsonText(std::string_view text, std::size_t maxDepth) {

@@ -31,7 +31,9 @@ using json = nlohmann::json;
 constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;  // icon images travel as base64
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
 
-std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+std::string_view View(beast::string_view text) {
+    return {text.data(), text.size()};
+}
 
 struct ParsedTarget {
     std::string token;
@@ -95,10 +97,13 @@ public:
         // Pages load code, styles and data only from this server and talk only to its socket.
         // Scripts from the back end arrive over the page's own authenticated socket and run
         // through eval, hence 'unsafe-eval'; inline and foreign scripts stay blocked.
-        m_csp = "default-src 'self'; script-src 'self' 'unsafe-eval'; style-src 'self' 'unsafe-inline'; "
-                "img-src 'self' data: blob:; media-src 'self' data: blob:; font-src 'self' data:; "
-                "connect-src 'self' ws://" + m_host + "; worker-src 'self' blob:; object-src 'none'; "
-                "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+        m_csp =
+            "default-src 'self'; script-src 'self' 'unsafe-eval'; style-src 'self' 'unsafe-inline'; "
+            "img-src 'self' data: blob:; media-src 'self' data: blob:; font-src 'self' data:; "
+            "connect-src 'self' ws://" +
+            m_host +
+            "; worker-src 'self' blob:; object-src 'none'; "
+            "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
         Accept();
         return {};
     }
@@ -209,10 +214,9 @@ private:
     void ReadRequest() {
         m_request = {};
         m_stream.expires_after(kHttpTimeout);
-        http::async_read(m_stream, m_buffer, m_request,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                             if (!ec) self->Handle();
-                         });
+        http::async_read(m_stream, m_buffer, m_request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (!ec) self->Handle();
+        });
     }
 
     void Handle() {
@@ -288,17 +292,18 @@ private:
 };
 
 void ServerImpl::Accept() {
-    m_acceptor.async_accept(asio::make_strand(m_io), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !self->m_acceptor.is_open()) return;
-        if (!ec) {
-            // Calls and answers are small messages that should leave at once, not wait for
-            // the peer's acknowledgement of the previous one.
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(std::move(socket), self)->Start();
-        }
-        self->Accept();
-    });
+    m_acceptor.async_accept(asio::make_strand(m_io),
+                            [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                                if (ec == asio::error::operation_aborted || !self->m_acceptor.is_open()) return;
+                                if (!ec) {
+                                    // Calls and answers are small messages that should leave at once, not wait for
+                                    // the peer's acknowledgement of the previous one.
+                                    beast::error_code ignored;
+                                    socket.set_option(tcp::no_delay(true), ignored);
+                                    std::make_shared<HttpSession>(std::move(socket), self)->Start();
+                                }
+                                self->Accept();
+                            });
 }
 
 void WsSession::Run(http::request<http::string_body> request) {
@@ -352,9 +357,8 @@ void WsSession::OnMessage(std::string text) {
         Responder responder(command, [weak = weak_from_this(), idText](bool ok, std::string value) {
             auto session = weak.lock();
             if (!session) return;
-            std::string frame = R"({"kind":"response","id":)" + idText + (ok ? R"(,"ok":true,"value":)"
-                                                                               : R"(,"ok":false,"error":)") +
-                                value + "}";
+            std::string frame = R"({"kind":"response","id":)" + idText +
+                                (ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)") + value + "}";
             asio::post(session->m_ws.get_executor(),
                        [session, frame = std::move(frame)]() mutable { session->Send(std::move(frame)); });
         });
@@ -388,7 +392,8 @@ void WsSession::OnMessage(std::string text) {
         const std::string payloadJson = payload == message.end() ? "null" : payload->dump();
         std::optional<std::string> target;
         if (const auto t = message.find("target"); t != message.end() && t->is_string()) target = t->get<std::string>();
-        if (server->GetHandlers().emit) server->GetHandlers().emit(m_label, event->get<std::string>(), payloadJson, target);
+        if (server->GetHandlers().emit)
+            server->GetHandlers().emit(m_label, event->get<std::string>(), payloadJson, target);
     }
 }
 

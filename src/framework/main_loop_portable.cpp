@@ -59,6 +59,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MainLoop> CreatePortableMainLoop() { return std::make_unique<PortableMainLoop>(); }
+std::unique_ptr<MainLoop> CreatePortableMainLoop() {
+    return std::make_unique<PortableMainLoop>();
+}
 
 }  // namespace pinnacove::framework

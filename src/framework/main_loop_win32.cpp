@@ -25,8 +25,8 @@ public:
         wc.lpszClassName = kTaskWindowClass;
         RegisterClassExW(&wc);
         m_mainThread = GetCurrentThreadId();
-        m_window.Reset(CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       wc.hInstance, nullptr));
+        m_window.Reset(
+            CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr));
     }
 
     ~Win32MainLoop() override {
@@ -104,6 +104,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MainLoop> CreateWin32MainLoop() { return std::make_unique<Win32MainLoop>(); }
+std::unique_ptr<MainLoop> CreateWin32MainLoop() {
+    return std::make_unique<Win32MainLoop>();
+}
 
 }  // namespace pinnacove::framework

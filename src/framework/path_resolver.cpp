@@ -23,13 +23,11 @@ public:
         const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, owned.Out());
         const PWSTR raw = owned.Get();
         if (FAILED(hr) || !raw) {
-            return Err("unknown path: the local application data folder is unavailable (HRESULT 0x" +
-                       [&] {
-                           char buf[16];
-                           std::snprintf(buf, sizeof buf, "%08lX", static_cast<unsigned long>(hr));
-                           return std::string(buf);
-                       }() +
-                       ")");
+            return Err("unknown path: the local application data folder is unavailable (HRESULT 0x" + [&] {
+                char buf[16];
+                std::snprintf(buf, sizeof buf, "%08lX", static_cast<unsigned long>(hr));
+                return std::string(buf);
+            }() + ")");
         }
         return std::filesystem::path(raw);
 #else
@@ -44,6 +42,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<PathResolver> CreatePlatformPathResolver() { return std::make_unique<PlatformPathResolver>(); }
+std::unique_ptr<PathResolver> CreatePlatformPathResolver() {
+    return std::make_unique<PlatformPathResolver>();
+}
 
 }  // namespace pinnacove::framework

@@ -74,7 +74,8 @@ auto HopAndRun(Post post, F job) -> Task<Result<Stored<std::invoke_result_t<F&>>
                     }
                 };
                 JobOutcome<S> outcome = RunGuarded<S>(wrapped);
-                Result<S> result = outcome.value ? Result<S>(std::move(*outcome.value)) : Result<S>(Err(std::move(outcome.error)));
+                Result<S> result =
+                    outcome.value ? Result<S>(std::move(*outcome.value)) : Result<S>(Err(std::move(outcome.error)));
                 // Resume the coroutine on its own executor, not on the thread that ran the job.
                 auto executor = boost::asio::get_associated_executor(handler);
                 boost::asio::dispatch(executor, [handler = std::move(handler), result = std::move(result)]() mutable {

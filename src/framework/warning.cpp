@@ -36,8 +36,7 @@ void Warn(std::string_view action, std::string_view cause) {
 }
 
 bool WarnIfFailed(const Status& status) {
-    if (status)
-        return true;
+    if (status) return true;
     constexpr std::string_view kPrefix = "Failed to ";
     const std::string& text = status.error();
     WriteWarning(text.rfind(kPrefix, 0) == 0 ? "Warning: " + text : "Warning: Failed to " + text);
@@ -45,8 +44,7 @@ bool WarnIfFailed(const Status& status) {
 }
 
 bool WarnIfFailed(const Status& status, std::string_view action) {
-    if (status)
-        return true;
+    if (status) return true;
     Warn(action, status.error());
     return false;
 }

@@ -22,8 +22,8 @@ std::vector<CommandEntry> JoinTables() {
     std::vector<CommandEntry> all;
     for (const commands::CommandTable table :
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
-          commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
-          commands::AiCommands(), commands::PendingCommands()}) {
+          commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(), commands::AiCommands(),
+          commands::PendingCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

@@ -6,6 +6,7 @@
 
 #include "config/grants.h"
 #include "config/plugin_settings.h"
+#include "framework/desktop/global_shortcut.h"
 #include "framework/plugins/app_plugin.h"
 #include "framework/plugins/dialog.h"
 #include "framework/plugins/log.h"
@@ -15,33 +16,32 @@
 #include "framework/plugins/store_plugin.h"
 #include "framework/plugins/updater_plugin.h"
 #include "framework/window/window_plugin.h"
-#include "framework/desktop/global_shortcut.h"
 #ifdef _WIN32
 #include "framework/desktop/single_instance.h"
 #include "framework/desktop/tray_icon.h"
 #endif
+#include "ai/run_registry.h"
+#include "app_shell/language/language.h"
+#include "app_shell/settings/settings_store.h"
+#include "app_shell/shortcut/launchpad_shortcut.h"
+#include "app_shell/startup/launch_on_startup.h"
+#include "app_shell/state/launchpad_actions.h"
 #include "app_shell/state/main_window_state.h"
 #include "app_shell/state/shell_states.h"
+#include "app_shell/tray/tray.h"
+#include "app_shell/tray/tray_icon.h"
+#include "app_shell/window/main_window.h"
+#include "app_shell/window/shell_hooks.h"
+#include "app_shell/window/window_settings.h"
+#include "app_shell/window_icon/window_icon.h"
 #include "base/paths.h"
+#include "base/process.h"
 #include "base/process_id.h"
-#include "ai/run_registry.h"
 #include "commands/startup.h"
 #include "main/console_exit.h"
 #include "main/context_thread.h"
 #include "main/dispatcher.h"
-#include "base/process.h"
-#include "app_shell/settings/settings_store.h"
-#include "app_shell/startup/launch_on_startup.h"
 #include "updater/pending_update.h"
-#include "app_shell/language/language.h"
-#include "app_shell/state/launchpad_actions.h"
-#include "app_shell/shortcut/launchpad_shortcut.h"
-#include "app_shell/tray/tray.h"
-#include "app_shell/tray/tray_icon.h"
-#include "app_shell/window_icon/window_icon.h"
-#include "app_shell/window/main_window.h"
-#include "app_shell/window/shell_hooks.h"
-#include "app_shell/window/window_settings.h"
 
 namespace pinnacove::program {
 namespace {
@@ -135,8 +135,9 @@ void OnRunEvent(const framework::AppHandle& app, const framework::RunEvent& even
 // The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
 Status SetupApp(const framework::AppHandle& app) {
     if (framework::LogEnabled(framework::LogLevel::Info)) {
-        framework::Log(framework::LogLevel::Info, "pinnacove_lib",
-                       "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(CurrentProcessId()) + ")");
+        framework::Log(
+            framework::LogLevel::Info, "pinnacove_lib",
+            "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(CurrentProcessId()) + ")");
     }
 
     language::ResolveUiLanguage(app, {[app] { return settings::OpenSettings(app); }, ExecutableFolder(), &Warn});
@@ -188,8 +189,7 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     // Addresses a page may open: the opener's scope in the grant table.
     auto inOpenerScope = [](std::string_view url) {
         for (const std::string& pattern : config::ProgramGrants().GlobalScope("opener")) {
-            if (config::MatchesUrlPattern(pattern, url))
-                return true;
+            if (config::MatchesUrlPattern(pattern, url)) return true;
         }
         return false;
     };
@@ -197,8 +197,7 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
         .AddPlugin(std::make_unique<framework::DialogPlugin>(framework::CreateSystemFileDialogs(),
                                                              [windows](const std::string& label) -> void* {
                                                                  auto manager = windows->Manager();
-                                                                 if (!manager)
-                                                                     return nullptr;
+                                                                 if (!manager) return nullptr;
                                                                  auto handle = manager->NativeHandle(label);
                                                                  return handle ? *handle : nullptr;
                                                              }))
@@ -238,9 +237,10 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     // Last, after the state objects.
     builder.AddPlugin(std::make_unique<framework::UpdaterPlugin>(std::move(updaterSettings)));
     builder.Dispatcher(&DispatchCommand).Setup(&SetupApp).OnRun(&OnRunEvent);
-    builder.Config(std::move(config)).Assets(assets).Authorizer([grants](const std::string& label, const std::string& command) {
-        return grants->Allows(label, command);
-    });
+    builder.Config(std::move(config))
+        .Assets(assets)
+        .Authorizer(
+            [grants](const std::string& label, const std::string& command) { return grants->Allows(label, command); });
 #ifdef _WIN32
     builder.Loop(framework::CreateWin32MainLoop());
 #endif

@@ -15,11 +15,9 @@ Result<const nlohmann::json*> FindArg(const CommandArgs& args, std::string_view 
     }
     if (args.object.is_object()) {
         const auto it = args.object.find(key);
-        if (it != args.object.end())
-            return &*it;
+        if (it != args.object.end()) return &*it;
     }
-    if (optional)
-        return static_cast<const nlohmann::json*>(nullptr);
+    if (optional) return static_cast<const nlohmann::json*>(nullptr);
     return Err(InvalidArgs(args.command, key,
                            "command " + std::string(args.command) + " missing required key " + std::string(key)));
 }

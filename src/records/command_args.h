@@ -47,13 +47,10 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
 Result<T> ReadArg(const CommandArgs& args, std::string_view key) {
     auto found = FindArg(args, key, detail::IsOptional<T>::value);
-    if (!found)
-        return std::move(found).takeError();
-    if (*found == nullptr)
-        return T{};
+    if (!found) return std::move(found).takeError();
+    if (*found == nullptr) return T{};
     auto value = ReadFromValue<T>(**found);
-    if (!value)
-        return Err(InvalidArgs(args.command, key, value.error()));
+    if (!value) return Err(InvalidArgs(args.command, key, value.error()));
     return value;
 }
 

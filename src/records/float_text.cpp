@@ -27,18 +27,15 @@ Digits ShortestDigits(T value) {
         ++i;
     }
     for (; i < text.size() && text[i] != 'e'; ++i) {
-        if (text[i] != '.')
-            out.digits.push_back(text[i]);
+        if (text[i] != '.') out.digits.push_back(text[i]);
     }
     int exponent = 0;
     if (i < text.size()) {
         ++i;  // 'e'
         const bool negativeExponent = i < text.size() && text[i] == '-';
-        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-            ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
         for (; i < text.size(); ++i) exponent = exponent * 10 + (text[i] - '0');
-        if (negativeExponent)
-            exponent = -exponent;
+        if (negativeExponent) exponent = -exponent;
     }
     out.pointPosition = exponent + 1;
     return out;
@@ -51,8 +48,7 @@ template <class T>
 std::string FormatShortest(T value, int maxIntegerDigits, int minPoint) {
     Digits d = ShortestDigits(value);
     std::string out = d.negative ? "-" : "";
-    if (value == 0)
-        return out + "0.0";
+    if (value == 0) return out + "0.0";
     const int length = static_cast<int>(d.digits.size());
     const int kk = d.pointPosition;
     const int k = kk - length;
@@ -91,14 +87,11 @@ std::string FormatFloat64(double value) {
 }
 
 std::string FormatFoundFloat(double value) {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     Digits d = ShortestDigits(value);
     std::string out = d.negative ? "-" : "";
-    if (value == 0)
-        return out + "0.0";
+    if (value == 0) return out + "0.0";
     const int length = static_cast<int>(d.digits.size());
     const int point = d.pointPosition;
     if (point <= 0) {

@@ -67,49 +67,39 @@ Failure StringFailure(std::string_view text, std::size_t q) {
     std::size_t i = q + 1;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '"')
-            return AtByte(text, "expected value", q);
+        if (c == '"') return AtByte(text, "expected value", q);
         if (c == '\\') {
-            if (++i >= text.size())
-                return eof();
+            if (++i >= text.size()) return eof();
             const char escape = text[i];
             if (escape == '"' || escape == '\\' || escape == '/' || escape == 'b' || escape == 'f' || escape == 'n' ||
                 escape == 'r' || escape == 't') {
                 ++i;
                 continue;
             }
-            if (escape != 'u')
-                return {"invalid escape", i + 1};
+            if (escape != 'u') return {"invalid escape", i + 1};
             const auto readHex = [&](std::size_t at, unsigned& value) -> std::optional<Failure> {
                 value = 0;
                 for (std::size_t j = 0; j < 4; ++j) {
-                    if (at + j >= text.size())
-                        return eof();
+                    if (at + j >= text.size()) return eof();
                     const char h = text[at + j];
-                    if (!IsHexDigit(h))
-                        return Failure{"invalid escape", at + j + 1};
+                    if (!IsHexDigit(h)) return Failure{"invalid escape", at + j + 1};
                     value = value * 16 + static_cast<unsigned>(IsDigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
                 }
                 return std::nullopt;
             };
             unsigned unit = 0;
-            if (auto bad = readHex(i + 1, unit))
-                return *bad;
+            if (auto bad = readHex(i + 1, unit)) return *bad;
             i += 5;
-            if (unit >= 0xDC00 && unit <= 0xDFFF)
-                return {"lone leading surrogate in hex escape", i};
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return {"lone leading surrogate in hex escape", i};
             if (unit >= 0xD800 && unit <= 0xDBFF) {
-                if (i >= text.size())
-                    return eof();
+                if (i >= text.size()) return eof();
                 if (text[i] != '\\' || i + 1 >= text.size() || text[i + 1] != 'u') {
                     return {"unexpected end of hex escape", i + 1};
                 }
                 unsigned low = 0;
-                if (auto bad = readHex(i + 2, low))
-                    return *bad;
+                if (auto bad = readHex(i + 2, low)) return *bad;
                 i += 6;
-                if (low < 0xDC00 || low > 0xDFFF)
-                    return {"lone leading surrogate in hex escape", i};
+                if (low < 0xDC00 || low > 0xDFFF) return {"lone leading surrogate in hex escape", i};
             }
             continue;
         }
@@ -119,8 +109,7 @@ Failure StringFailure(std::string_view text, std::size_t q) {
         if (static_cast<unsigned char>(c) >= 0x80) {
             std::size_t next = i;
             const char32_t cp = unicode::DecodeUtf8(text, next);
-            if (cp == 0xFFFD && next == i + 1)
-                return {"invalid unicode code point", i + 1};
+            if (cp == 0xFFFD && next == i + 1) return {"invalid unicode code point", i + 1};
             i = next;
             continue;
         }
@@ -132,34 +121,26 @@ Failure StringFailure(std::string_view text, std::size_t q) {
 Failure NumberFailure(std::string_view text, std::size_t q) {
     const auto eof = [&] { return AtEnd(text, "EOF while parsing a value"); };
     std::size_t i = q;
-    if (text[i] == '-')
-        ++i;
-    if (i >= text.size())
-        return eof();
+    if (text[i] == '-') ++i;
+    if (i >= text.size()) return eof();
     if (text[i] == '0') {
         ++i;
-        if (i < text.size() && IsDigit(text[i]))
-            return AtByte(text, "invalid number", i);
+        if (i < text.size() && IsDigit(text[i])) return AtByte(text, "invalid number", i);
     } else if (IsDigit(text[i])) {
         while (i < text.size() && IsDigit(text[i])) ++i;
     } else {
         return AtByte(text, "invalid number", i);
     }
     if (i < text.size() && text[i] == '.') {
-        if (++i >= text.size())
-            return eof();
-        if (!IsDigit(text[i]))
-            return AtByte(text, "invalid number", i);
+        if (++i >= text.size()) return eof();
+        if (!IsDigit(text[i])) return AtByte(text, "invalid number", i);
         while (i < text.size() && IsDigit(text[i])) ++i;
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (i >= text.size())
-            return eof();
-        if (!IsDigit(text[i]))
-            return AtByte(text, "invalid number", i);
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (i >= text.size()) return eof();
+        if (!IsDigit(text[i])) return AtByte(text, "invalid number", i);
         while (i < text.size() && IsDigit(text[i])) ++i;
     }
     // Well-formed, so nlohmann refused it for overflowing a double.
@@ -168,19 +149,14 @@ Failure NumberFailure(std::string_view text, std::size_t q) {
 
 // A value was expected at `q` and nlohmann could not read one there.
 Failure ValueFailure(std::string_view text, std::size_t q) {
-    if (q >= text.size())
-        return AtEnd(text, "EOF while parsing a value");
+    if (q >= text.size()) return AtEnd(text, "EOF while parsing a value");
     const char c = text[q];
-    if (c == '"')
-        return StringFailure(text, q);
-    if (c == '-' || IsDigit(c))
-        return NumberFailure(text, q);
+    if (c == '"') return StringFailure(text, q);
+    if (c == '-' || IsDigit(c)) return NumberFailure(text, q);
     const std::string_view literal = c == 't' ? "true" : c == 'f' ? "false" : c == 'n' ? "null" : "";
     for (std::size_t k = 1; k < literal.size(); ++k) {
-        if (q + k >= text.size())
-            return AtEnd(text, "EOF while parsing a value");
-        if (text[q + k] != literal[k])
-            return AtByte(text, "expected ident", q + k);
+        if (q + k >= text.size()) return AtEnd(text, "EOF while parsing a value");
+        if (text[q + k] != literal[k]) return AtByte(text, "expected ident", q + k);
     }
     return AtByte(text, "expected value", q);
 }
@@ -205,8 +181,7 @@ std::size_t StringEnd(std::string_view text, std::size_t start) {
 // stops a number the same way and reads what follows as the next token.
 std::size_t NumberEnd(std::string_view text, std::size_t start) {
     std::size_t i = start;
-    if (i < text.size() && text[i] == '-')
-        ++i;
+    if (i < text.size() && text[i] == '-') ++i;
     if (i < text.size() && text[i] == '0') {
         ++i;
     } else {
@@ -218,8 +193,7 @@ std::size_t NumberEnd(std::string_view text, std::size_t start) {
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         std::size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-            ++j;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
         if (j < text.size() && IsDigit(text[j])) {
             i = j;
             while (i < text.size() && IsDigit(text[i])) ++i;
@@ -286,16 +260,13 @@ public:
     // After the parser accepted the text. nlohmann takes a NUL byte for the end of input,
     // so whatever follows the value is checked here once more.
     void Finish() {
-        if (m_failed)
-            return;
+        if (m_failed) return;
         const std::size_t p = SkipSpace(m_text, m_prevEnd);
-        if (p < m_text.size())
-            Fail(AtByte(m_text, "trailing characters", p));
+        if (p < m_text.size()) Fail(AtByte(m_text, "trailing characters", p));
     }
 
     void Fail(Failure failure) {
-        if (m_failed)
-            return;
+        if (m_failed) return;
         m_failed = true;
         Token token;
         token.kind = TokenKind::kError;
@@ -310,8 +281,7 @@ private:
     // Start of the next token: past whitespace and at most one separator.
     std::size_t NextTokenStart() const {
         std::size_t i = SkipSpace(m_text, m_prevEnd);
-        if (i < m_text.size() && (m_text[i] == ',' || m_text[i] == ':'))
-            i = SkipSpace(m_text, i + 1);
+        if (i < m_text.size() && (m_text[i] == ',' || m_text[i] == ':')) i = SkipSpace(m_text, i + 1);
         return i;
     }
 
@@ -368,8 +338,7 @@ private:
 
     bool Close(TokenKind kind) {
         Token token = MakeToken(kind, 1);
-        if (!m_containers.empty())
-            m_containers.pop_back();
+        if (!m_containers.empty()) m_containers.pop_back();
         Push(std::move(token), Last::kValue);
         return true;
     }
@@ -383,40 +352,28 @@ private:
             case Last::kNothing:
                 return ValueFailure(text, p);
             case Last::kStartArray:
-                if (atEnd)
-                    return AtEnd(text, "EOF while parsing a list");
+                if (atEnd) return AtEnd(text, "EOF while parsing a list");
                 return ValueFailure(text, p);
             case Last::kStartObject:
-                if (atEnd)
-                    return AtEnd(text, "EOF while parsing an object");
-                if (text[p] == '"')
-                    return StringFailure(text, p);
+                if (atEnd) return AtEnd(text, "EOF while parsing an object");
+                if (text[p] == '"') return StringFailure(text, p);
                 return AtByte(text, "key must be a string", p);
             case Last::kKey:
-                if (atEnd)
-                    return AtEnd(text, "EOF while parsing an object");
-                if (text[p] != ':')
-                    return AtByte(text, "expected `:`", p);
+                if (atEnd) return AtEnd(text, "EOF while parsing an object");
+                if (text[p] != ':') return AtByte(text, "expected `:`", p);
                 return ValueFailure(text, SkipSpace(text, p + 1));
             case Last::kValue:
                 break;
         }
-        if (m_containers.empty())
-            return AtByte(text, "trailing characters", p);
+        if (m_containers.empty()) return AtByte(text, "trailing characters", p);
         const bool inArray = m_containers.back();
-        if (atEnd)
-            return AtEnd(text, inArray ? "EOF while parsing a list" : "EOF while parsing an object");
-        if (text[p] != ',')
-            return AtByte(text, inArray ? "expected `,` or `]`" : "expected `,` or `}`", p);
+        if (atEnd) return AtEnd(text, inArray ? "EOF while parsing a list" : "EOF while parsing an object");
+        if (text[p] != ',') return AtByte(text, inArray ? "expected `,` or `]`" : "expected `,` or `}`", p);
         const std::size_t q = SkipSpace(text, p + 1);
-        if (q >= text.size())
-            return AtEnd(text, "EOF while parsing a value");
-        if (text[q] == (inArray ? ']' : '}'))
-            return AtByte(text, "trailing comma", q);
-        if (inArray)
-            return ValueFailure(text, q);
-        if (text[q] == '"')
-            return StringFailure(text, q);
+        if (q >= text.size()) return AtEnd(text, "EOF while parsing a value");
+        if (text[q] == (inArray ? ']' : '}')) return AtByte(text, "trailing comma", q);
+        if (inArray) return ValueFailure(text, q);
+        if (text[q] == '"') return StringFailure(text, q);
         return AtByte(text, "key must be a string", q);
     }
 
@@ -560,14 +517,12 @@ std::string QuotedForMessage(std::string_view text) {
 Status ReadUnsigned(JsonReader& reader, std::uint64_t max, std::string_view typeName, std::uint64_t& out) {
     const Token& token = reader.Peek();
     const bool isUnsigned = token.kind == TokenKind::kUnsigned;
-    if (!isUnsigned && token.kind != TokenKind::kSigned)
-        return reader.InvalidType(typeName);
+    if (!isUnsigned && token.kind != TokenKind::kSigned) return reader.InvalidType(typeName);
     const bool inRange = isUnsigned ? token.unsignedValue <= max
                                     : token.signedValue >= 0 && static_cast<std::uint64_t>(token.signedValue) <= max;
     const std::string found = JsonReader::Describe(token);
     reader.Consume();
-    if (!inRange)
-        return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
+    if (!inRange) return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
     out = isUnsigned ? token.unsignedValue : static_cast<std::uint64_t>(token.signedValue);
     return {};
 }
@@ -576,14 +531,12 @@ Status ReadSigned(JsonReader& reader, std::int64_t min, std::int64_t max, std::s
                   std::int64_t& out) {
     const Token& token = reader.Peek();
     const bool isSigned = token.kind == TokenKind::kSigned;
-    if (!isSigned && token.kind != TokenKind::kUnsigned)
-        return reader.InvalidType(typeName);
+    if (!isSigned && token.kind != TokenKind::kUnsigned) return reader.InvalidType(typeName);
     const bool inRange = isSigned ? token.signedValue >= min && token.signedValue <= max
                                   : token.unsignedValue <= static_cast<std::uint64_t>(max);
     const std::string found = JsonReader::Describe(token);
     reader.Consume();
-    if (!inRange)
-        return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
+    if (!inRange) return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
     out = isSigned ? token.signedValue : static_cast<std::int64_t>(token.unsignedValue);
     return {};
 }
@@ -625,8 +578,7 @@ JsonReader JsonReader::FromValue(const nlohmann::json& value) {
 }
 
 void JsonReader::Consume() noexcept {
-    if (m_next + 1 >= m_tokens.size())
-        return;  // the final kEnd stays
+    if (m_next + 1 >= m_tokens.size()) return;  // the final kEnd stays
     m_lastEnd = m_tokens[m_next].end;
     ++m_next;
 }
@@ -658,10 +610,8 @@ Status JsonReader::SkipValue() {
 
 Status JsonReader::Finish() const {
     const Token& token = Peek();
-    if (token.kind == TokenKind::kEnd)
-        return {};
-    if (token.kind == TokenKind::kError)
-        return Err(token.text);
+    if (token.kind == TokenKind::kEnd) return {};
+    if (token.kind == TokenKind::kError) return Err(token.text);
     return At("trailing characters", token.start + 1);
 }
 
@@ -690,10 +640,8 @@ std::string JsonReader::Describe(const Token& token) {
 
 Error JsonReader::InvalidType(std::string_view expected) const {
     const Token& token = Peek();
-    if (token.kind == TokenKind::kError)
-        return Err(token.text);
-    if (token.kind == TokenKind::kEnd)
-        return At("EOF while parsing a value", m_text.size());
+    if (token.kind == TokenKind::kError) return Err(token.text);
+    if (token.kind == TokenKind::kEnd) return At("EOF while parsing a value", m_text.size());
     // A scalar has been read when a streaming reader notices its type; a container has not.
     const std::size_t offset = IsContainerStart(token.kind) ? token.start : token.end;
     return At("invalid type: " + Describe(token) + ", expected " + std::string(expected), offset);
@@ -704,31 +652,25 @@ Error JsonReader::Fail(std::string message) const {
 }
 
 Error JsonReader::TooManyElements(std::size_t given) const {
-    if (!m_fromText)
-        return Err("invalid length " + std::to_string(given) + ", expected fewer elements in array");
+    if (!m_fromText) return Err("invalid length " + std::to_string(given) + ", expected fewer elements in array");
     // From text the extra element is never looked at: what follows the last field's value
     // is simply not the end of the array.
     const std::size_t p = SkipSpace(m_text, m_lastEnd);
-    if (p >= m_text.size())
-        return At("EOF while parsing a list", m_text.size());
-    if (m_text[p] != ',')
-        return At("trailing characters", p + 1);
+    if (p >= m_text.size()) return At("EOF while parsing a list", m_text.size());
+    if (m_text[p] != ',') return At("trailing characters", p + 1);
     const std::size_t q = SkipSpace(m_text, p + 1);
-    if (q < m_text.size() && m_text[q] == ']')
-        return At("trailing comma", q + 1);
+    if (q < m_text.size() && m_text[q] == ']') return At("trailing comma", q + 1);
     return At("trailing characters", std::min(q + 1, m_text.size()));
 }
 
 Error JsonReader::At(std::string message, std::size_t offset) const {
-    if (!m_fromText)
-        return Err(std::move(message));
+    if (!m_fromText) return Err(std::move(message));
     return Err(message + PositionSuffix(m_text, offset));
 }
 
 Status ReadValue(JsonReader& reader, std::string& out) {
     const Token& token = reader.Peek();
-    if (token.kind != TokenKind::kString)
-        return reader.InvalidType("a string");
+    if (token.kind != TokenKind::kString) return reader.InvalidType("a string");
     out = token.text;
     reader.Consume();
     return {};
@@ -736,8 +678,7 @@ Status ReadValue(JsonReader& reader, std::string& out) {
 
 Status ReadValue(JsonReader& reader, bool& out) {
     const Token& token = reader.Peek();
-    if (token.kind != TokenKind::kBool)
-        return reader.InvalidType("a boolean");
+    if (token.kind != TokenKind::kBool) return reader.InvalidType("a boolean");
     out = token.boolean;
     reader.Consume();
     return {};
@@ -745,8 +686,7 @@ Status ReadValue(JsonReader& reader, bool& out) {
 
 Status ReadValue(JsonReader& reader, std::uint32_t& out) {
     std::uint64_t value = 0;
-    if (auto read = ReadUnsigned(reader, std::numeric_limits<std::uint32_t>::max(), "u32", value); !read)
-        return read;
+    if (auto read = ReadUnsigned(reader, std::numeric_limits<std::uint32_t>::max(), "u32", value); !read) return read;
     out = static_cast<std::uint32_t>(value);
     return {};
 }
@@ -802,35 +742,27 @@ Status ReadVariant(JsonReader& reader, std::span<const std::string_view> texts, 
     if (token.kind == TokenKind::kString) {
         index = find(token.text);
         reader.Consume();
-        if (index == texts.size())
-            return unknown(token.text);
+        if (index == texts.size()) return unknown(token.text);
         return {};
     }
-    if (token.kind != TokenKind::kBeginObject)
-        return reader.InvalidType("string or map");
+    if (token.kind != TokenKind::kBeginObject) return reader.InvalidType("string or map");
     // A value's object is judged by its size first; text is read as it streams by.
-    if (!reader.FromTextSource() && token.count != 1)
-        return reader.Fail(std::string(kSingleKey));
+    if (!reader.FromTextSource() && token.count != 1) return reader.Fail(std::string(kSingleKey));
     reader.Consume();
     const Token& key = reader.Peek();
-    if (key.kind == TokenKind::kError)
-        return Err(key.text);
+    if (key.kind == TokenKind::kError) return Err(key.text);
     if (key.kind != TokenKind::kKey) {
         reader.Consume();
         return reader.Fail(std::string(kSingleKey));
     }
     index = find(key.text);
     reader.Consume();
-    if (index == texts.size())
-        return unknown(key.text);
-    if (reader.Peek().kind != TokenKind::kNull)
-        return reader.InvalidType("unit");
+    if (index == texts.size()) return unknown(key.text);
+    if (reader.Peek().kind != TokenKind::kNull) return reader.InvalidType("unit");
     reader.Consume();
     const Token& close = reader.Peek();
-    if (close.kind == TokenKind::kError)
-        return Err(close.text);
-    if (close.kind != TokenKind::kEndObject)
-        return reader.Fail(std::string(kSingleKey));
+    if (close.kind == TokenKind::kError) return Err(close.text);
+    if (close.kind != TokenKind::kEndObject) return reader.Fail(std::string(kSingleKey));
     reader.Consume();
     return {};
 }
@@ -842,16 +774,12 @@ std::string ListAlternatives(std::span<const std::string_view> texts) {
         out += '`';
         return out;
     };
-    if (texts.empty())
-        return "there are no variants";
-    if (texts.size() == 1)
-        return quoted(texts[0]);
-    if (texts.size() == 2)
-        return quoted(texts[0]) + " or " + quoted(texts[1]);
+    if (texts.empty()) return "there are no variants";
+    if (texts.size() == 1) return quoted(texts[0]);
+    if (texts.size() == 2) return quoted(texts[0]) + " or " + quoted(texts[1]);
     std::string out = "one of ";
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0)
-            out += ", ";
+        if (i > 0) out += ", ";
         out += quoted(texts[i]);
     }
     return out;

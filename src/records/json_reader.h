@@ -115,8 +115,7 @@ Status ReadValue(JsonReader& reader, std::optional<T>& out) {
         return {};
     }
     T value{};
-    if (auto read = ReadValue(reader, value); !read)
-        return read;
+    if (auto read = ReadValue(reader, value); !read) return read;
     out = std::move(value);
     return {};
 }
@@ -124,14 +123,12 @@ Status ReadValue(JsonReader& reader, std::optional<T>& out) {
 // A JSON array only; the first failing element fails the whole list.
 template <class T>
 Status ReadValue(JsonReader& reader, std::vector<T>& out) {
-    if (reader.Peek().kind != TokenKind::kBeginArray)
-        return reader.InvalidType("a sequence");
+    if (reader.Peek().kind != TokenKind::kBeginArray) return reader.InvalidType("a sequence");
     reader.Consume();
     out.clear();
     while (reader.Peek().kind != TokenKind::kEndArray) {
         T element{};
-        if (auto read = ReadValue(reader, element); !read)
-            return read;
+        if (auto read = ReadValue(reader, element); !read) return read;
         out.push_back(std::move(element));
     }
     reader.Consume();

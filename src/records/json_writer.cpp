@@ -68,13 +68,10 @@ void JsonWriter::BeforeItem() {
         m_afterKey = false;
         return;
     }
-    if (m_hasItems.empty())
-        return;
-    if (m_hasItems.back())
-        m_out += ',';
+    if (m_hasItems.empty()) return;
+    if (m_hasItems.back()) m_out += ',';
     m_hasItems.back() = true;
-    if (m_pretty)
-        NewLine();
+    if (m_pretty) NewLine();
 }
 
 void JsonWriter::Open(char bracket) {
@@ -85,10 +82,8 @@ void JsonWriter::Open(char bracket) {
 
 void JsonWriter::Close(char bracket) {
     const bool hadItems = !m_hasItems.empty() && m_hasItems.back();
-    if (!m_hasItems.empty())
-        m_hasItems.pop_back();
-    if (m_pretty && hadItems)
-        NewLine();
+    if (!m_hasItems.empty()) m_hasItems.pop_back();
+    if (m_pretty && hadItems) NewLine();
     m_out += bracket;
 }
 
@@ -229,8 +224,7 @@ void WriteJsonValue(JsonWriter& writer, const nlohmann::json& root) {
             continue;
         }
         const auto it = frame.it++;
-        if (container.is_object())
-            writer.Key(it.key());
+        if (container.is_object()) writer.Key(it.key());
         visit(*it);  // may grow `frames`
     }
 }

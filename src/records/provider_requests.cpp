@@ -97,8 +97,7 @@ ResponsesRequest BuildResponsesRequest(const AiConfig& config, std::vector<LlmMe
     request.model = TrimmedModel(config);
     request.input = std::move(messages);
     request.temperature = config.temperature;
-    if (const auto level = LevelOf(config.reasoningEffort))
-        request.reasoning = ReasoningOptions{*level};
+    if (const auto level = LevelOf(config.reasoningEffort)) request.reasoning = ReasoningOptions{*level};
     return request;
 }
 
@@ -108,8 +107,7 @@ ChatCompletionsRequest BuildChatCompletionsRequest(const AiConfig& config, std::
     request.model = TrimmedModel(config);
     request.messages = std::move(messages);
     request.temperature = config.temperature;
-    if (jsonObjectAnswer)
-        request.responseFormat = ResponseFormat{};
+    if (jsonObjectAnswer) request.responseFormat = ResponseFormat{};
     request.reasoningEffort = LevelOf(config.reasoningEffort);
     return request;
 }

@@ -126,21 +126,17 @@ Status ReadRecord(JsonReader& reader, R& out, std::string_view name, const std::
                 reader.Consume();
                 break;
             }
-            if (token.kind != TokenKind::kKey)
-                return reader.InvalidType("a key");  // an error token
+            if (token.kind != TokenKind::kKey) return reader.InvalidType("a key");  // an error token
             std::size_t index = 0;
             while (index < fields.size() && !fields[index].Matches(token.text)) ++index;
             reader.Consume();
             if (index == fields.size()) {
-                if (auto skipped = reader.SkipValue(); !skipped)
-                    return skipped;
+                if (auto skipped = reader.SkipValue(); !skipped) return skipped;
                 continue;
             }
-            if (seen[index])
-                return reader.Fail("duplicate field `" + std::string(fields[index].key) + "`");
+            if (seen[index]) return reader.Fail("duplicate field `" + std::string(fields[index].key) + "`");
             seen[index] = true;
-            if (auto read = fields[index].read(reader, out); !read)
-                return read;
+            if (auto read = fields[index].read(reader, out); !read) return read;
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!seen[i] && fields[i].presence == Presence::kRequired) {
@@ -154,18 +150,15 @@ Status ReadRecord(JsonReader& reader, R& out, std::string_view name, const std::
         reader.Consume();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (reader.Peek().kind == TokenKind::kEndArray) {
-                if (fields[i].presence == Presence::kDefaulted)
-                    continue;
+                if (fields[i].presence == Presence::kDefaulted) continue;
                 reader.Consume();
                 const std::size_t n = fields.size();
                 return reader.Fail("invalid length " + std::to_string(i) + ", expected struct " + std::string(name) +
                                    " with " + std::to_string(n) + (n == 1 ? " element" : " elements"));
             }
-            if (auto read = fields[i].read(reader, out); !read)
-                return read;
+            if (auto read = fields[i].read(reader, out); !read) return read;
         }
-        if (reader.Peek().kind != TokenKind::kEndArray)
-            return reader.TooManyElements(given);
+        if (reader.Peek().kind != TokenKind::kEndArray) return reader.TooManyElements(given);
         reader.Consume();
         return {};
     }
@@ -176,8 +169,7 @@ Status ReadRecord(JsonReader& reader, R& out, std::string_view name, const std::
 template <class R, std::size_t N>
 void WriteMembers(JsonWriter& writer, const R& value, const std::array<RecordField<R>, N>& fields) {
     for (const RecordField<R>& field : fields) {
-        if (field.emit != Emit::kAlways && field.vacant(value))
-            continue;
+        if (field.emit != Emit::kAlways && field.vacant(value)) continue;
         writer.Key(field.key);
         field.write(writer, value);
     }
@@ -203,8 +195,7 @@ Status ReadEnum(JsonReader& reader, E& out, const std::array<EnumText<E>, N>& ta
     std::array<std::string_view, N> texts;
     for (std::size_t i = 0; i < N; ++i) texts[i] = table[i].text;
     std::size_t index = 0;
-    if (auto read = ReadVariant(reader, texts, index); !read)
-        return read;
+    if (auto read = ReadVariant(reader, texts, index); !read) return read;
     out = table[index].value;
     return {};
 }
@@ -212,8 +203,7 @@ Status ReadEnum(JsonReader& reader, E& out, const std::array<EnumText<E>, N>& ta
 template <class E, std::size_t N>
 std::string_view EnumTextOf(E value, const std::array<EnumText<E>, N>& table) {
     for (const EnumText<E>& row : table) {
-        if (row.value == value)
-            return row.text;
+        if (row.value == value) return row.text;
     }
     return table[0].text;  // unreachable for a value of the enumeration
 }

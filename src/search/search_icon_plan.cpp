@@ -10,13 +10,12 @@
 namespace pinnacove::icons {
 namespace {
 
-constexpr std::array<std::string_view, 8> kThumbnailExtensions = {"png", "jpg",  "jpeg", "gif",
-                                                                  "bmp", "tif",  "tiff", "webp"};
+constexpr std::array<std::string_view, 8> kThumbnailExtensions = {"png", "jpg", "jpeg", "gif",
+                                                                  "bmp", "tif", "tiff", "webp"};
 // Files that carry an icon of their own rather than their type's shared one.
 constexpr std::array<std::string_view, 18> kOwnIconExtensions = {
-    "exe", "com", "scr",      "pif",       "dll",        "ocx",       "cpl",        "msc", "lnk",
-    "url", "ico", "cur",      "ani",       "msstyles",   "appref-ms", "search-ms", "library-ms",
-    "settingcontent-ms"};
+    "exe", "com", "scr", "pif", "dll",      "ocx",       "cpl",       "msc",        "lnk",
+    "url", "ico", "cur", "ani", "msstyles", "appref-ms", "search-ms", "library-ms", "settingcontent-ms"};
 
 template <std::size_t N>
 bool Contains(const std::array<std::string_view, N>& list, std::string_view value) {
@@ -31,8 +30,7 @@ IconPlan PlanIcon(std::string_view path, bool isFolder) {
         return {IconPlanKind::kShellItem, unicode::ToLowerFull(*parsed)};
     }
     if (auto appId = AppsFolderAppId(trimmed)) {
-        return {IconPlanKind::kShellItem,
-                unicode::ToLowerFull(std::string(kAppsFolderNamespace) + "\\" + *appId)};
+        return {IconPlanKind::kShellItem, unicode::ToLowerFull(std::string(kAppsFolderNamespace) + "\\" + *appId)};
     }
     if (isFolder) return {IconPlanKind::kPathIcon, unicode::ToLowerFull(trimmed)};
     std::string extension = LowerExtension(trimmed);

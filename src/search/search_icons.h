@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "search/search_icon_plan.h"
 #include "library/icon_shell/shell_image.h"
+#include "search/search_icon_plan.h"
 
 namespace pinnacove::icons {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "main/dispatcher.h"
 #include "library/layout_db/layout_db.h"
+#include "main/dispatcher.h"
 #include "support/test_app.h"
 
 namespace pinnacove::ai {

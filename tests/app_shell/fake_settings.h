@@ -34,7 +34,8 @@ private:
     std::shared_ptr<FakeSettingsData> m_data;
 };
 
-inline std::function<Result<std::shared_ptr<settings::SettingsFile>>()> OpenFake(std::shared_ptr<FakeSettingsData> data) {
+inline std::function<Result<std::shared_ptr<settings::SettingsFile>>()> OpenFake(
+    std::shared_ptr<FakeSettingsData> data) {
     return [data]() -> Result<std::shared_ptr<settings::SettingsFile>> {
         if (data->openFails) return Err("store locked");
         return std::shared_ptr<settings::SettingsFile>(std::make_shared<FakeSettingsFile>(data));

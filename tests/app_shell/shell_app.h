@@ -13,13 +13,13 @@
 #include <thread>
 #include <vector>
 
-#include "app_shell/state/shell_states.h"
-#include "framework/app.h"
-#include "framework/window/window_plugin.h"
 #include "app_shell/state/launchpad_actions.h"
-#include "support/test_app.h"
+#include "app_shell/state/shell_states.h"
 #include "app_shell/tray/tray.h"
 #include "app_shell/window_icon/window_icon.h"
+#include "framework/app.h"
+#include "framework/window/window_plugin.h"
+#include "support/test_app.h"
 
 namespace pinnacove::testing {
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -8,16 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "app_shell/state/shell_states.h"
 #include "app_shell/fake_settings.h"
-#include "framework/desktop/global_shortcut.h"
-#include "framework/desktop/tray_icon.h"
-#include "app_shell/state/launchpad_actions.h"
-#include "app_shell/shortcut/launchpad_shortcut.h"
 #include "app_shell/shell_app.h"
+#include "app_shell/shortcut/launchpad_shortcut.h"
+#include "app_shell/state/launchpad_actions.h"
+#include "app_shell/state/shell_states.h"
 #include "app_shell/tray/tray.h"
 #include "app_shell/tray/tray_icon.h"
 #include "app_shell/window_icon/window_icon.h"
+#include "framework/desktop/global_shortcut.h"
+#include "framework/desktop/tray_icon.h"
 
 namespace pinnacove {
 namespace {
@@ -41,7 +41,9 @@ bool SendKey(WORD key, bool up) {
     return SendInput(1, &input, sizeof(input)) == 1;
 }
 
-bool IsDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+bool IsDown(int key) {
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
 
 TEST(Win32LogoFrames, PngFramesOfTheBuiltInLogoDecodeThroughTheSystemCodecs) {
     window_icon::BuiltInLogo logo(testing::ReadLogoFile(), window_icon::SystemPngDecoder());
@@ -115,13 +117,15 @@ TEST(Win32Shell, TrayShortcutAndQuitInARunningApplication) {
         auto setup = setupDone.get_future();
         if (setup.wait_for(20s) != std::future_status::ready) return end("the setup hook never finished");
         if (auto outcome = setup.get(); !outcome.empty()) return end(outcome);
-        if (settings->values["launchpadShortcut"] != "control+Space") return end("the normalised shortcut was not stored");
+        if (settings->values["launchpadShortcut"] != "control+Space")
+            return end("the normalised shortcut was not stored");
 
         const auto icon = icons->ById("main");
         if (!icon) return end("no tray icon");
         std::vector<std::string> texts;
         for (const auto& entry : icon->MenuEntries()) texts.push_back(entry.separator ? "-" : entry.text);
-        if (texts != std::vector<std::string>{"启动台当前: 已隐藏", "-", "显示启动台", "打开设置", "-", "退出 Pinnacove"}) {
+        if (texts !=
+            std::vector<std::string>{"启动台当前: 已隐藏", "-", "显示启动台", "打开设置", "-", "退出 Pinnacove"}) {
             return end("unexpected menu: " + texts.front());
         }
         if (icon->Tooltip() != "Pinnacove") return end("unexpected tooltip");

@@ -15,13 +15,13 @@ TEST(ToLowerFull, FollowsTheUnicodeTablesNotAscii) {
         {"ÄPFEL ÉTÉ", "äpfel été"},
         {"ΑΘΗΝΑ", "αθηνα"},
         {"\u0130stanbul", "i\u0307stanbul"},  // dotted capital I lower-cases to two code points
-        {"ΟΔΟΣ", "οδος"},                      // a word-final capital sigma takes the final form
+        {"ΟΔΟΣ", "οδος"},                     // a word-final capital sigma takes the final form
         {"ΟΔΟΣ ΣΑ", "οδος σα"},
-        {"Σ", "σ"},                            // alone it is not word-final
-        {"ΟΔΟΣ'", "οδος'"},                    // case-ignorable apostrophe after it is skipped
-        {"\u212A", "k"},                       // Kelvin sign
-        {"\U00010400", "\U00010428"},          // Deseret, outside the basic plane
-        {"ÀB\xFF", "àb\xFF"},                  // stray bytes pass through
+        {"Σ", "σ"},                    // alone it is not word-final
+        {"ΟΔΟΣ'", "οδος'"},            // case-ignorable apostrophe after it is skipped
+        {"\u212A", "k"},               // Kelvin sign
+        {"\U00010400", "\U00010428"},  // Deseret, outside the basic plane
+        {"ÀB\xFF", "àb\xFF"},          // stray bytes pass through
         {"已经是中文", "已经是中文"},
         {"", ""},
     };

@@ -15,7 +15,9 @@ TEST(TextEncoding, RoundTripsAcrossThePlanes) {
 }
 
 TEST(TextEncoding, ReplacesMalformedInput) {
-    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"),
+              "\xEF\xBF\xBD"
+              "a");
     EXPECT_EQ(Utf16ToUtf8(u"a" + std::u16string(1, char16_t(0xDC00))), "a\xEF\xBF\xBD");
     EXPECT_EQ(Utf8ToUtf16("\xFFz"), std::u16string(u"\uFFFDz"));
 }

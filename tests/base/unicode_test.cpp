@@ -13,14 +13,14 @@ TEST(TrimWhiteSpace, StripsEveryUnicodeWhiteSpaceAtBothEnds) {
     const Case cases[] = {
         {"  key  ", "key"},
         {"\t\n\v\f\rkey\r\n", "key"},
-        {"\u00A0key\u3000", "key"},             // no-break space, ideographic space
+        {"\u00A0key\u3000", "key"},              // no-break space, ideographic space
         {"\u2028\u2029key\u0085\u1680", "key"},  // line/paragraph separators, NEL, ogham
         {"\u202Fk e y\u205F", "k e y"},          // inner white space stays
         {"\u200Bkey\u200B", "\u200Bkey\u200B"},  // zero-width space is not White_Space
         {"\uFEFFkey", "\uFEFFkey"},              // nor is the byte-order mark
         {" \u3000 ", ""},
         {"", ""},
-        {" \xFF ", "\xFF"},          // a stray byte is kept, never taken for white space
+        {" \xFF ", "\xFF"},                // a stray byte is kept, never taken for white space
         {"\xE3\x80 key", "\xE3\x80 key"},  // a truncated ideographic space is not trimmed
         {"key \xC2", "key \xC2"},
         {"\xF0\x9F\x98\x80 ", "\xF0\x9F\x98\x80"},

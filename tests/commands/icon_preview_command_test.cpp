@@ -76,9 +76,10 @@ TEST_F(IconPreviewCommandTest, CustomIconSourcePassesWorkErrorsUnchanged) {
     EXPECT_EQ(blank.json, "\"\"");
 
     const auto file = m_app.localAppData() / "one.gif";
-    std::ofstream(file, std::ios::binary) << std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
-                                                         "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
-                                                         34);
+    std::ofstream(file, std::ios::binary) << std::string(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+        "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+        34);
     const Answer gif = Call("get_custom_icon_source", {{"path", file.string()}});
     ASSERT_TRUE(gif.ok) << gif.json;
     EXPECT_TRUE(json::parse(gif.json).get<std::string>().starts_with("data:image/gif;base64,R0lGODlh"));

@@ -19,7 +19,7 @@ TEST(ProgramGrants, ResolveToTheExpectedTable) {
     EXPECT_EQ(entries.size(), 126u);
     EXPECT_EQ(grants, 133u);
     const std::map<std::string, int> expected = {
-        {"app", 7},  {"dialog", 1}, {"event", 4},     {"image", 5},  {"log", 1},   {"menu", 22},    {"opener", 3},
+        {"app", 7},  {"dialog", 1},    {"event", 4}, {"image", 5},  {"log", 1},   {"menu", 22},   {"opener", 3},
         {"path", 8}, {"resources", 1}, {"shell", 2}, {"store", 14}, {"tray", 11}, {"webview", 5}, {"window", 42}};
     EXPECT_EQ(perPlugin, expected);
     for (const char* doubled : {"current_monitor", "inner_size", "is_fullscreen", "is_maximized", "outer_position",
@@ -68,7 +68,8 @@ TEST(ProgramGrants, OpenerScopeAllowsOnlyDefaultUrlSchemes) {
     const auto& scope = ProgramGrants().GlobalScope("opener");
     ASSERT_EQ(scope, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
     const auto allowed = [&](std::string_view url) {
-        return std::any_of(scope.begin(), scope.end(), [&](const std::string& p) { return config::MatchesUrlPattern(p, url); });
+        return std::any_of(scope.begin(), scope.end(),
+                           [&](const std::string& p) { return config::MatchesUrlPattern(p, url); });
     };
     EXPECT_TRUE(allowed("https://example.com/a?b"));
     EXPECT_TRUE(allowed("http://x"));

@@ -73,18 +73,19 @@ framework::AppBuilder Builder(Journal& journal) {
 
 TEST(App, PluginsAndTheRunCallbackSeeTheLifecycleInOrder) {
     Journal journal;
-    auto app = Builder(journal).Setup([&](const AppHandle& handle) {
-                                   journal.add("setup");
-                                   // Exit from another thread, as the console handler does.
-                                   std::thread([handle] { handle.Exit(3); }).detach();
-                                   return Status{};
-                               })
+    auto app = Builder(journal)
+                   .Setup([&](const AppHandle& handle) {
+                       journal.add("setup");
+                       // Exit from another thread, as the console handler does.
+                       std::thread([handle] { handle.Exit(3); }).detach();
+                       return Status{};
+                   })
                    .Build();
     ASSERT_TRUE(app) << app.error();
     EXPECT_EQ((*app)->Run(), 3);
-    const std::vector<std::string> expected = {
-        "first init",     "second init",    "setup",          "first event 0",  "second event 0", "run 0",
-        "first event 1",  "second event 1", "run 1",          "first event 2",  "second event 2", "run 2"};
+    const std::vector<std::string> expected = {"first init",     "second init",   "setup",          "first event 0",
+                                               "second event 0", "run 0",         "first event 1",  "second event 1",
+                                               "run 1",          "first event 2", "second event 2", "run 2"};
     EXPECT_EQ(journal.lines, expected);
 }
 
@@ -126,13 +127,14 @@ Answer Invoke(const AppHandle& handle, std::string command, std::string label) {
 
 TEST(App, PluginCommandsAreCheckedAgainstTheGrantsThenRouted) {
     Journal journal;
-    auto app = Builder(journal).Dispatcher([](const AppHandle&, framework::InvokeRequest& request,
-                                              framework::Responder& responder) {
-                                   if (request.command != "own_command") return false;
-                                   responder.Resolve("1");
-                                   return true;
-                               })
-                   .Build();
+    auto app =
+        Builder(journal)
+            .Dispatcher([](const AppHandle&, framework::InvokeRequest& request, framework::Responder& responder) {
+                if (request.command != "own_command") return false;
+                responder.Resolve("1");
+                return true;
+            })
+            .Build();
     ASSERT_TRUE(app);
     const AppHandle handle = (*app)->Handle();
     std::thread loop([&] { (*app)->Run(); });
@@ -157,30 +159,32 @@ TEST(App, BlockingJobsReturnTheirValueOrTheJoinError) {
     std::thread loop([&] { (*app)->Run(); });
 
     std::promise<std::vector<std::string>> done;
-    framework::Spawn(handle.Runtime(), [](AppHandle h, std::promise<std::vector<std::string>>& out) -> framework::Task<void> {
-        std::vector<std::string> seen;
-        auto value = co_await framework::RunBlocking(h.BlockingPool(), [] { return 42; });
-        seen.push_back(value ? std::to_string(*value) : value.error());
-        auto failed = co_await framework::RunBlocking(h.BlockingPool(), []() -> int { throw std::runtime_error("boom"); });
-        seen.push_back(failed ? "value" : failed.error());
-        auto onMain = co_await framework::RunOnMain(h.Main(), [&h] { return h.Main().IsMainThread(); });
-        seen.push_back(onMain && *onMain ? "on main" : "off main");
-        auto nothing = co_await framework::RunBlocking(h.BlockingPool(), [] {});
-        seen.push_back(nothing ? "void ok" : nothing.error());
-        // Captured state that owns memory is moved along exactly once and freed once. (The job
-        // is named first: GCC 12 destroys an owning lambda built inside a co_await twice.)
-        std::string path = "C:\\Users\\someone\\Desktop\\a rather long file name.lnk";
-        auto owned = std::make_unique<int>(7);
-        auto job = [path = std::move(path), owned = std::move(owned)] { return path + std::to_string(*owned); };
-        auto captured = co_await framework::RunBlocking(h.BlockingPool(), std::move(job));
-        seen.push_back(captured ? *captured : captured.error());
-        out.set_value(seen);
-    }(handle, done));
+    framework::Spawn(
+        handle.Runtime(), [](AppHandle h, std::promise<std::vector<std::string>>& out) -> framework::Task<void> {
+            std::vector<std::string> seen;
+            auto value = co_await framework::RunBlocking(h.BlockingPool(), [] { return 42; });
+            seen.push_back(value ? std::to_string(*value) : value.error());
+            auto failed =
+                co_await framework::RunBlocking(h.BlockingPool(), []() -> int { throw std::runtime_error("boom"); });
+            seen.push_back(failed ? "value" : failed.error());
+            auto onMain = co_await framework::RunOnMain(h.Main(), [&h] { return h.Main().IsMainThread(); });
+            seen.push_back(onMain && *onMain ? "on main" : "off main");
+            auto nothing = co_await framework::RunBlocking(h.BlockingPool(), [] {});
+            seen.push_back(nothing ? "void ok" : nothing.error());
+            // Captured state that owns memory is moved along exactly once and freed once. (The job
+            // is named first: GCC 12 destroys an owning lambda built inside a co_await twice.)
+            std::string path = "C:\\Users\\someone\\Desktop\\a rather long file name.lnk";
+            auto owned = std::make_unique<int>(7);
+            auto job = [path = std::move(path), owned = std::move(owned)] { return path + std::to_string(*owned); };
+            auto captured = co_await framework::RunBlocking(h.BlockingPool(), std::move(job));
+            seen.push_back(captured ? *captured : captured.error());
+            out.set_value(seen);
+        }(handle, done));
 
     auto future = done.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(future.get(), (std::vector<std::string>{"42", "task panicked: boom", "on main", "void ok",
-                                                    "C:\\Users\\someone\\Desktop\\a rather long file name.lnk7"}));
+                                                      "C:\\Users\\someone\\Desktop\\a rather long file name.lnk7"}));
     handle.Exit(0);
     loop.join();
 }

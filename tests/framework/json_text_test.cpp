@@ -30,9 +30,10 @@ TEST(JsonText, KeepsWhatNestsWithinTheBoundAndDropsTheLevelsBelowIt) {
         {"exactly the bound", Nested(kMaxJsonDepth, "1"), json::parse(Nested(kMaxJsonDepth, "1")), false},
         // The 128th level is left out; what remains is 127 levels with an empty innermost array.
         {"one level more", Nested(kMaxJsonDepth + 1, "1"), json::parse(Nested(kMaxJsonDepth)), true},
-        {"members beside a deep one stay",
-         R"({"id":7,"args":)" + deep + R"(,"after":[2]})", json{{"id", 7}, {"args", json::parse(Nested(kMaxJsonDepth - 1))}, {"after", json::array({2})}}, true},
-        {"elements beside a deep one stay", "[1," + deep + ",3]", json{1, json::parse(Nested(kMaxJsonDepth - 1)), 3}, true},
+        {"members beside a deep one stay", R"({"id":7,"args":)" + deep + R"(,"after":[2]})",
+         json{{"id", 7}, {"args", json::parse(Nested(kMaxJsonDepth - 1))}, {"after", json::array({2})}}, true},
+        {"elements beside a deep one stay", "[1," + deep + ",3]", json{1, json::parse(Nested(kMaxJsonDepth - 1)), 3},
+         true},
     };
     for (const Case& c : cases) {
         const auto read = ReadJsonText(c.text);

@@ -48,7 +48,8 @@ protected:
                                           const std::string& extraHost = {}) {
         asio::io_context io;
         beast::tcp_stream stream(io);
-        stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
+        stream.connect(
+            tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
         http::request<http::empty_body> request(http::verb::get, target, 11);
         request.set(http::field::host, host.empty() ? "127.0.0.1:" + m_port : host);
         if (!extraHost.empty()) request.insert(http::field::host, extraHost);
@@ -79,10 +80,11 @@ protected:
         auto socket = std::make_unique<Socket>();
         socket->ws.next_layer().connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(m_port))));
-        socket->ws.set_option(websocket::stream_base::decorator([origin, extraOrigin](websocket::request_type& request) {
-            request.set(http::field::origin, origin);
-            if (!extraOrigin.empty()) request.insert(http::field::origin, extraOrigin);
-        }));
+        socket->ws.set_option(
+            websocket::stream_base::decorator([origin, extraOrigin](websocket::request_type& request) {
+                request.set(http::field::origin, origin);
+                if (!extraOrigin.empty()) request.insert(http::field::origin, extraOrigin);
+            }));
         socket->ws.handshake("127.0.0.1:" + m_port, path, error);
         return socket;
     }
@@ -152,19 +154,21 @@ TEST_F(LoopbackServerTest, RefusesSocketsFromOtherOriginsOrTokens) {
 
 TEST_F(LoopbackServerTest, InvokesCommandsAndAnswersEachCallById) {
     auto socket = connectIpc();
-    socket->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "set_layout_payload"},
-                  {"args", {{"key", "k"}, {"payload", "[1]"}}}});
+    socket->send(
+        {{"kind", "invoke"}, {"id", 1}, {"cmd", "set_layout_payload"}, {"args", {{"key", "k"}, {"payload", "[1]"}}}});
     EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 1}, {"ok", true}, {"value", nullptr}}));
 
     socket->send({{"kind", "invoke"}, {"id", 2}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
     EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 2}, {"ok", true}, {"value", "[1]"}}));
 
     socket->send({{"kind", "invoke"}, {"id", 3}, {"cmd", "no_such_command"}});
-    EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 3}, {"ok", false},
-                                       {"error", "Command no_such_command not found"}}));
+    EXPECT_EQ(socket->receive(),
+              json({{"kind", "response"}, {"id", 3}, {"ok", false}, {"error", "Command no_such_command not found"}}));
     // Nothing is granted to a plug-in that the permission table does not name.
     socket->send({{"kind", "invoke"}, {"id", 4}, {"cmd", "plugin:nothing|here"}});
-    EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 4}, {"ok", false},
+    EXPECT_EQ(socket->receive(), json({{"kind", "response"},
+                                       {"id", 4},
+                                       {"ok", false},
                                        {"error", "Command plugin:nothing|here not allowed by ACL"}}));
 }
 
@@ -186,7 +190,9 @@ TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
     EXPECT_EQ(listener->receive()["payload"], 3);
 }
 
-std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string Nested(std::size_t levels) {
+    return std::string(levels, '[') + std::string(levels, ']');
+}
 
 TEST_F(LoopbackServerTest, RefusesMessagesNestedBeyondTheLimitAndKeepsServing) {
     const std::string tooDeep =

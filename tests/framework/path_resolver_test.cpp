@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app_shell/local_data/local_data.h"
 #include "base/paths.h"
 #include "framework/path_resolver.h"
 #include "main/run.h"
-#include "app_shell/local_data/local_data.h"
 
 namespace pinnacove {
 namespace {

@@ -27,15 +27,13 @@ namespace pinnacove::records {
 namespace {
 
 void Check(bool condition) {
-    if (!condition)
-        std::abort();
+    if (!condition) std::abort();
 }
 
 void CheckMessage(const std::string& message, bool fromText) {
     Check(!message.empty());
     Check(SanitizedUtf8(message) == message);
-    if (fromText)
-        Check(message.find(" at line ") != std::string::npos);
+    if (fromText) Check(message.find(" at line ") != std::string::npos);
 }
 
 template <class T, class Write>
@@ -55,15 +53,13 @@ void RoundTrip(std::string_view text, Write write) {
 template <class T>
 void ReadOnlyText(std::string_view text) {
     auto read = ReadFromText<T>(text);
-    if (!read)
-        CheckMessage(read.error(), true);
+    if (!read) CheckMessage(read.error(), true);
 }
 
 template <class T>
 void ReadValue(const nlohmann::json& value) {
     auto read = ReadFromValue<T>(value);
-    if (!read)
-        CheckMessage(read.error(), false);
+    if (!read) CheckMessage(read.error(), false);
 }
 
 }  // namespace
@@ -81,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The value path, on whatever nlohmann accepts (no exceptions: a discarded value on error).
     const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-    if (value.is_discarded())
-        return 0;
+    if (value.is_discarded()) return 0;
     ReadValue<SearchQuery>(value);
     ReadValue<AiConfig>(value);
     ReadValue<LauncherCatalogConfig>(value);

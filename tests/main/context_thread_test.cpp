@@ -33,8 +33,8 @@ TEST(ContextThread, RunsTheJobOnItsOwnThreadWithAnEightMebibyteStack) {
 }
 
 TEST(ContextThreadDeathTest, AFailingJobEndsTheProcessWithStatus101) {
-    EXPECT_EXIT(RunOnContextThread([] { throw std::runtime_error("bad constant"); }),
-                testing::ExitedWithCode(101), "generated application context");
+    EXPECT_EXIT(RunOnContextThread([] { throw std::runtime_error("bad constant"); }), testing::ExitedWithCode(101),
+                "generated application context");
 }
 
 }  // namespace

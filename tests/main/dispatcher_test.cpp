@@ -39,8 +39,16 @@ protected:
 };
 
 TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
-    const std::string names[] = {"", "get_icon", "Get_layout_payload", "get_layout_payload ", "get_layout_payloadx",
-                                 "plugin:store|get", std::string(38, 'a'), std::string("get_icons\0", 10), "launch_app", "search_files"};
+    const std::string names[] = {"",
+                                 "get_icon",
+                                 "Get_layout_payload",
+                                 "get_layout_payload ",
+                                 "get_layout_payloadx",
+                                 "plugin:store|get",
+                                 std::string(38, 'a'),
+                                 std::string("get_icons\0", 10),
+                                 "launch_app",
+                                 "search_files"};
     for (const std::string& name : names) {
         auto [handled, answer] = call(name);
         EXPECT_FALSE(handled) << name;
@@ -64,8 +72,8 @@ TEST(DispatcherTables, NameEachCommandOnceWithItsKind) {
             if (entry.name == name) return entry.kind;
         return commands::CommandKind::kSync;
     };
-    for (const char* name : {"create_settings_window", "open_wallpaper_viewer", "import_app_entries", "scan_invalid_icons",
-                             "get_custom_icon_source", "get_drag_preview_icon"})
+    for (const char* name : {"create_settings_window", "open_wallpaper_viewer", "import_app_entries",
+                             "scan_invalid_icons", "get_custom_icon_source", "get_drag_preview_icon"})
         EXPECT_EQ(kindOf(name), commands::CommandKind::kAsync) << name;
 }
 
@@ -84,9 +92,10 @@ TEST_F(DispatcherTest, LayoutPayloadRoundTrip) {
     EXPECT_EQ(missing.json, "null");
 
     // Entries come as objects or as positional arrays; the last entry for a key wins.
-    auto [batchSetHandled, batchSet] = call(
-        "set_layout_payloads",
-        {{"entries", json::array({{{"key", "b"}, {"payload", "1"}}, json::array({"b", "2"}), json::array({"c", "3"})})}});
+    auto [batchSetHandled, batchSet] =
+        call("set_layout_payloads",
+             {{"entries",
+               json::array({{{"key", "b"}, {"payload", "1"}}, json::array({"b", "2"}), json::array({"c", "3"})})}});
     ASSERT_TRUE(batchSetHandled);
     EXPECT_EQ(batchSet.json, "null");
     auto [___, batchRead] = call("get_layout_payloads", {{"keys", {"b", "c"}}});
@@ -107,25 +116,41 @@ TEST_F(DispatcherTest, ArgumentErrorsNameKeyAndCommand) {
     const Case cases[] = {
         {"get_layout_payload", json::object(), false,
          "invalid args `key` for command `get_layout_payload`: command get_layout_payload missing required key key"},
-        {"get_layout_payload", {{"key", nullptr}}, false,
+        {"get_layout_payload",
+         {{"key", nullptr}},
+         false,
          "invalid args `key` for command `get_layout_payload`: invalid type: unit value, expected a string"},
-        {"get_layout_payload", {{"key", 5}}, false,
+        {"get_layout_payload",
+         {{"key", 5}},
+         false,
          "invalid args `key` for command `get_layout_payload`: invalid type: integer `5`, expected a string"},
-        {"get_layout_payload", {{"Key", "k"}}, false,
+        {"get_layout_payload",
+         {{"Key", "k"}},
+         false,
          "invalid args `key` for command `get_layout_payload`: command get_layout_payload missing required key key"},
-        {"set_layout_payload", {{"key", "k"}, {"payload", {{"v", 9}}}}, false,
+        {"set_layout_payload",
+         {{"key", "k"}, {"payload", {{"v", 9}}}},
+         false,
          "invalid args `payload` for command `set_layout_payload`: invalid type: map, expected a string"},
-        {"set_layout_payload", {{"key", 1}, {"payload", 2}}, false,
+        {"set_layout_payload",
+         {{"key", 1}, {"payload", 2}},
+         false,
          "invalid args `key` for command `set_layout_payload`: invalid type: integer `1`, expected a string"},
         {"get_layout_payload", json::object(), true,
          "invalid args `key` for command `get_layout_payload`: command get_layout_payload expected a value for key "
          "key but the IPC call used a bytes payload"},
         {"get_layout_payload", {{"key", "\u3000"}}, false, "Layout key cannot be empty"},
-        {"set_layout_payloads", {{"entries", json::array({{{"key", "k"}, {"payload", {{"v", 9}}}}})}}, false,
+        {"set_layout_payloads",
+         {{"entries", json::array({{{"key", "k"}, {"payload", {{"v", 9}}}}})}},
+         false,
          "invalid args `entries` for command `set_layout_payloads`: invalid type: map, expected a string"},
-        {"set_layout_payloads", {{"entries", {{"key", "k"}}}}, false,
+        {"set_layout_payloads",
+         {{"entries", {{"key", "k"}}}},
+         false,
          "invalid args `entries` for command `set_layout_payloads`: invalid type: map, expected a sequence"},
-        {"get_layout_payloads", {{"keys", {"a", 1}}}, false,
+        {"get_layout_payloads",
+         {{"keys", {"a", 1}}},
+         false,
          "invalid args `keys` for command `get_layout_payloads`: invalid type: integer `1`, expected a string"},
     };
     for (const Case& c : cases) {
@@ -148,7 +173,8 @@ TEST_F(DispatcherTest, AiCancelAnswersNullForAnyIdAndCancelsARunningOne) {
     }
     auto [_, missing] = call("ai_cancel");
     EXPECT_EQ(missing.json,
-              json("invalid args `requestId` for command `ai_cancel`: command ai_cancel missing required key requestId").dump());
+              json("invalid args `requestId` for command `ai_cancel`: command ai_cancel missing required key requestId")
+                  .dump());
 }
 
 }  // namespace

@@ -77,18 +77,12 @@ TEST(CommandArgs, EachTypeAcceptsOnlyItsJsonKind) {
         const json payload = {{"k", c.value}};
         const std::string type = c.type;
         std::string error;
-        if (type == "text")
-            error = ArgError<std::string>(payload, "k");
-        if (type == "boolean")
-            error = ArgError<bool>(payload, "k");
-        if (type == "i32")
-            error = ArgError<std::int32_t>(payload, "k");
-        if (type == "u32?")
-            error = ArgError<std::optional<std::uint32_t>>(payload, "k");
-        if (type == "text?")
-            error = ArgError<std::optional<std::string>>(payload, "k");
-        if (type == "text list")
-            error = ArgError<std::vector<std::string>>(payload, "k");
+        if (type == "text") error = ArgError<std::string>(payload, "k");
+        if (type == "boolean") error = ArgError<bool>(payload, "k");
+        if (type == "i32") error = ArgError<std::int32_t>(payload, "k");
+        if (type == "u32?") error = ArgError<std::optional<std::uint32_t>>(payload, "k");
+        if (type == "text?") error = ArgError<std::optional<std::string>>(payload, "k");
+        if (type == "text list") error = ArgError<std::vector<std::string>>(payload, "k");
         EXPECT_EQ(error, c.error) << c.type << " " << c.value.dump();
     }
 }

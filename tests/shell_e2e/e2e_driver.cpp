@@ -27,7 +27,9 @@ int Fail(const char* why) {
     return 1;
 }
 
-bool Down(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+bool Down(int key) {
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
 
 bool SendKey(WORD key, bool up) {
     INPUT input{};
@@ -82,7 +84,9 @@ HWND TrayWindowOf(DWORD pid) {
     return search.found;
 }
 
-unsigned long Number(const wchar_t* text) { return std::wcstoul(text, nullptr, 0); }
+unsigned long Number(const wchar_t* text) {
+    return std::wcstoul(text, nullptr, 0);
+}
 
 int TrayNotify(int argc, wchar_t** argv) {
     if (argc < 6) return Fail("tray-notify <pid> <message> <iconId> <version4> <notice>...");

@@ -6,9 +6,9 @@
 #include "app_shell/state/main_window_state.h"
 #include "app_shell/state/shell_states.h"
 #include "base/random.h"
-#include "updater/pending_update.h"
 #include "main/dispatcher.h"
 #include "main/run.h"
+#include "updater/pending_update.h"
 
 namespace pinnacove::testing {
 

@@ -95,7 +95,9 @@ void ResolveUiLanguage(const framework::AppHandle& app, const LanguageEnvironmen
     ResolveUiLanguage(app.State<app_state::TrayState>(), env);
 }
 
-std::string SettingsWindowTitle(bool english) { return english ? "Settings" : "设置"; }
+std::string SettingsWindowTitle(bool english) {
+    return english ? "Settings" : "设置";
+}
 
 void ApplySettingsWindowTitle(const framework::AppHandle& app) {
     const auto system = app.States().Shared<framework::WindowSystem>();

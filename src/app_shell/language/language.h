@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "app_shell/startup/launch_on_startup.h"
 #include "app_shell/state/shell_states.h"
 #include "base/result.h"
 #include "framework/app.h"
-#include "app_shell/startup/launch_on_startup.h"
 
 namespace pinnacove::language {
 

@@ -6,10 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app_shell/settings/settings_file.h"
 #include "base/result.h"
 #include "framework/app.h"
 #include "framework/plugins/store.h"
-#include "app_shell/settings/settings_file.h"
 
 namespace pinnacove::settings {
 

@@ -2,9 +2,9 @@
 
 #include <mutex>
 
+#include "app_shell/state/launchpad_actions.h"
 #include "base/unicode.h"
 #include "framework/desktop/shortcut.h"
-#include "app_shell/state/launchpad_actions.h"
 
 namespace pinnacove::launchpad_shortcut {
 
@@ -12,7 +12,9 @@ Status GlobalShortcutsRegistrar::Register(const std::string& shortcut, framework
     return m_shortcuts->Register(shortcut, std::move(handler));
 }
 
-Status GlobalShortcutsRegistrar::Unregister(const std::string& shortcut) { return m_shortcuts->Unregister(shortcut); }
+Status GlobalShortcutsRegistrar::Unregister(const std::string& shortcut) {
+    return m_shortcuts->Unregister(shortcut);
+}
 
 Result<std::string> ParseLaunchpadShortcut(std::string_view text) {
     const std::string_view trimmed = unicode::TrimWhiteSpace(text);

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "app_shell/startup/launch_on_startup.h"
 #include "app_shell/state/shell_states.h"
 #include "base/result.h"
 #include "framework/app.h"
 #include "framework/desktop/global_shortcut.h"
-#include "app_shell/startup/launch_on_startup.h"
 
 namespace pinnacove::launchpad_shortcut {
 

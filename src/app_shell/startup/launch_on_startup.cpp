@@ -7,7 +7,9 @@ namespace {
 
 constexpr char kSettingKey[] = "launchOnStartup";
 
-const char* BoolText(bool value) { return value ? "true" : "false"; }
+const char* BoolText(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace
 
@@ -86,7 +88,8 @@ Result<bool> LaunchOnStartup::UpdateEnabled(bool enabled) {
     auto persisted = Persist(enabled);
     if (persisted) return enabled;
     auto undone = Apply(previous);
-    const std::string rollback = undone ? "已回滚系统开机自启状态。" : "回滚系统开机自启状态也失败了：" + undone.error();
+    const std::string rollback =
+        undone ? "已回滚系统开机自启状态。" : "回滚系统开机自启状态也失败了：" + undone.error();
     return Err(persisted.error() + " " + rollback);
 }
 

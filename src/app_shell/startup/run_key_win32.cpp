@@ -1,9 +1,9 @@
 #include <windows.h>
 
+#include "app_shell/startup/launch_on_startup.h"
 #include "base/text_encoding.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
-#include "app_shell/startup/launch_on_startup.h"
 
 namespace pinnacove::startup {
 namespace {
@@ -11,7 +11,9 @@ namespace {
 constexpr wchar_t kRunKeyPath[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr wchar_t kValueName[] = L"Pinnacove";
 
-std::string SystemErrorText(LSTATUS code) { return win32::SystemErrorText(static_cast<DWORD>(code)); }
+std::string SystemErrorText(LSTATUS code) {
+    return win32::SystemErrorText(static_cast<DWORD>(code));
+}
 
 // The Run key, opened (or created) for reading and writing.
 Result<win32::UniqueHKey> OpenRunKey() {
@@ -37,8 +39,8 @@ public:
         std::wstring data(size / sizeof(wchar_t) + 1, L'\0');
         if (status == ERROR_SUCCESS) {
             size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-            status = RegQueryValueExW(key->Get(), kValueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                                      &size);
+            status =
+                RegQueryValueExW(key->Get(), kValueName, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
         }
         if (status != ERROR_SUCCESS) return Err("无法读取 Windows 开机自启状态：" + SystemErrorText(status));
         // A multi-string reads as its first string; stored text need not end with a NUL.
@@ -51,9 +53,9 @@ public:
         auto key = OpenRunKey();
         if (!key) return std::move(key).takeError();
         const std::wstring wide = Utf8ToWide(data);
-        const LSTATUS status = RegSetValueExW(key->Get(), kValueName, 0, REG_SZ,
-                                              reinterpret_cast<const BYTE*>(wide.c_str()),
-                                              static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+        const LSTATUS status =
+            RegSetValueExW(key->Get(), kValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                           static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
         if (status != ERROR_SUCCESS) return Err("无法写入 Windows 开机自启配置：" + SystemErrorText(status));
         return {};
     }
@@ -71,6 +73,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<RunKey> CreateSystemRunKey() { return std::make_unique<SystemRunKey>(); }
+std::unique_ptr<RunKey> CreateSystemRunKey() {
+    return std::make_unique<SystemRunKey>();
+}
 
 }  // namespace pinnacove::startup

@@ -42,9 +42,8 @@ public:
         const auto now = Now();
         if (m_lastActivationAt) {
             const auto elapsed = now - *m_lastActivationAt;
-            const auto millis = elapsed.count() < 0
-                                    ? std::chrono::milliseconds(0)
-                                    : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
+            const auto millis = elapsed.count() < 0 ? std::chrono::milliseconds(0)
+                                                    : std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
             if (millis < debounce) return false;
         }
         m_lastActivationAt = now;

@@ -1,11 +1,11 @@
 #include "app_shell/tray/tray.h"
 
-#include "app_shell/state/shell_states.h"
-#include "framework/warning.h"
-#include "framework/window/window_plugin.h"
 #include "app_shell/language/language.h"
 #include "app_shell/state/launchpad_actions.h"
+#include "app_shell/state/shell_states.h"
 #include "app_shell/window_icon/window_icon.h"
+#include "framework/warning.h"
+#include "framework/window/window_plugin.h"
 
 namespace pinnacove::tray {
 
@@ -17,8 +17,8 @@ std::array<std::string, 4> ItemTexts(bool english, bool launchpadVisible) {
         return {launchpadVisible ? "Launchpad: visible" : "Launchpad: hidden",
                 launchpadVisible ? "Hide Launchpad" : "Show Launchpad", "Open Settings", "Quit Pinnacove"};
     }
-    return {launchpadVisible ? "启动台当前: 已显示" : "启动台当前: 已隐藏", launchpadVisible ? "隐藏启动台" : "显示启动台",
-            "打开设置", "退出 Pinnacove"};
+    return {launchpadVisible ? "启动台当前: 已显示" : "启动台当前: 已隐藏",
+            launchpadVisible ? "隐藏启动台" : "显示启动台", "打开设置", "退出 Pinnacove"};
 }
 
 std::vector<TrayMenuEntry> MenuEntries(bool english, bool launchpadVisible) {
@@ -60,8 +60,9 @@ Status BuildTray(const AppHandle& app) {
 
     if (auto added = shell->AddIcon(std::move(spec)); !added) return added;
     state.SetMenuItems({kStatusItem, kToggleItem, kSettingsItem, kQuitItem});
-    shell->SetLanguageListener(app.Listen(
-        language::kLanguageChangedEvent, [app](const std::string& payloadJson) { OnLanguageChanged(app, payloadJson); }));
+    shell->SetLanguageListener(app.Listen(language::kLanguageChangedEvent, [app](const std::string& payloadJson) {
+        OnLanguageChanged(app, payloadJson);
+    }));
     return {};
 }
 
@@ -86,7 +87,8 @@ void RefreshTrayMenu(const AppHandle& app) {
         }
     }
     if (!shell->HasIcon(kTrayIconId)) return;
-    if (auto set = shell->SetTooltip(kTrayIconId, kTrayTooltip); !set) framework::Warn("refresh tray menu", set.error());
+    if (auto set = shell->SetTooltip(kTrayIconId, kTrayTooltip); !set)
+        framework::Warn("refresh tray menu", set.error());
 }
 
 void HandleTrayClick(const AppHandle& app, const TrayClick& click) {

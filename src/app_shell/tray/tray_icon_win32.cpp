@@ -23,17 +23,22 @@ public:
                 tray::TrayClick click;
                 click.doubleClick = event.kind == framework::TrayIconEvent::Kind::DoubleClick;
                 switch (event.button) {
-                    case framework::MouseButton::Left: click.button = tray::TrayButton::Left; break;
-                    case framework::MouseButton::Right: click.button = tray::TrayButton::Right; break;
-                    case framework::MouseButton::Middle: click.button = tray::TrayButton::Middle; break;
+                    case framework::MouseButton::Left:
+                        click.button = tray::TrayButton::Left;
+                        break;
+                    case framework::MouseButton::Right:
+                        click.button = tray::TrayButton::Right;
+                        break;
+                    case framework::MouseButton::Middle:
+                        click.button = tray::TrayButton::Middle;
+                        break;
                 }
                 onClick(click);
             };
         }
         if (spec.handlers.onMenuPick) {
-            options.onMenuEvent = [onPick = std::move(spec.handlers.onMenuPick)](const framework::TrayMenuEvent& event) {
-                onPick(event.itemId);
-            };
+            options.onMenuEvent = [onPick = std::move(spec.handlers.onMenuPick)](
+                                      const framework::TrayMenuEvent& event) { onPick(event.itemId); };
         }
         auto added = m_icons->Add(std::move(options));
         if (!added) return std::move(added).takeError();
@@ -46,14 +51,16 @@ public:
 
     Status SetItemText(std::string_view iconId, std::string_view itemId, std::string text) override {
         const auto icon = m_icons->ById(iconId);
-        if (!icon) return Err("Failed to set the text of tray menu item `" + std::string(itemId) + "`: no tray icon `" +
-                              std::string(iconId) + "`");
+        if (!icon)
+            return Err("Failed to set the text of tray menu item `" + std::string(itemId) + "`: no tray icon `" +
+                       std::string(iconId) + "`");
         return icon->SetItemText(itemId, std::move(text));
     }
 
     Status SetTooltip(std::string_view iconId, std::string text) override {
         const auto icon = m_icons->ById(iconId);
-        if (!icon) return Err("Failed to set the tooltip of tray icon `" + std::string(iconId) + "`: it does not exist");
+        if (!icon)
+            return Err("Failed to set the tooltip of tray icon `" + std::string(iconId) + "`: it does not exist");
         return icon->SetTooltip(std::move(text));
     }
 

@@ -21,7 +21,9 @@ std::shared_ptr<WindowManager> MainWindow(const ShellContext& shell) {
     return windows;
 }
 
-bool MainExists(const ShellContext& shell) { return MainWindow(shell) != nullptr; }
+bool MainExists(const ShellContext& shell) {
+    return MainWindow(shell) != nullptr;
+}
 
 void VisibilityChanged(const ShellContext& shell) {
     if (shell.visibilityChanged) shell.visibilityChanged();
@@ -300,9 +302,9 @@ void SetWindowMode(const ShellContext& shell, const std::string& mode, std::opti
         if (outerPosition && innerPosition && outerSize && innerSize)
             offset = {outerPosition->x - innerPosition->x, outerPosition->y - innerPosition->y};
 
-        (void)windows->SetPosition(kMainLabel, {static_cast<double>(monitor->position.x + offset.x),
-                                                static_cast<double>(monitor->position.y + offset.y),
-                                                PixelUnit::Physical});
+        (void)windows->SetPosition(kMainLabel,
+                                   {static_cast<double>(monitor->position.x + offset.x),
+                                    static_cast<double>(monitor->position.y + offset.y), PixelUnit::Physical});
         (void)windows->SetSize(kMainLabel, {static_cast<double>(monitor->size.width),
                                             static_cast<double>(monitor->size.height), PixelUnit::Physical});
         return;
@@ -337,7 +339,9 @@ Result<bool> SyncWindowPersistentState(const ShellContext& shell, bool enabled) 
     return enabled;
 }
 
-bool MainWindowAlwaysOnTop(const ShellContext& shell) { return shell.state->alwaysOnTop.load(); }
+bool MainWindowAlwaysOnTop(const ShellContext& shell) {
+    return shell.state->alwaysOnTop.load();
+}
 
 bool SetMainWindowAlwaysOnTop(const ShellContext& shell, bool enabled) {
     shell.state->alwaysOnTop.store(enabled);

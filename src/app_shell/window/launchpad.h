@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "base/result.h"
 #include "app_shell/window/shell_context.h"
+#include "base/result.h"
 
 namespace pinnacove::window {
 

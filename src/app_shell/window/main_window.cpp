@@ -54,6 +54,8 @@ void ApplyLaunchpadFlags(const framework::AppHandle& app) {
     OnMain(app, [](const ShellContext& shell) { ApplyMainWindowFlags(shell); });
 }
 
-bool ForceForegroundWindow(void* window) { return ForceForegroundWindow(SystemWindowPlatform(), window); }
+bool ForceForegroundWindow(void* window) {
+    return ForceForegroundWindow(SystemWindowPlatform(), window);
+}
 
 }  // namespace pinnacove::window

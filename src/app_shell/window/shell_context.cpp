@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "app_shell/state/shell_states.h"
+#include "app_shell/window/shell_hooks.h"
 #include "framework/app.h"
 #include "framework/plugins/store.h"
 #include "framework/window/window_plugin.h"
-#include "app_shell/window/shell_hooks.h"
 
 namespace pinnacove::window {
 namespace {

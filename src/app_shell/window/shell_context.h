@@ -13,10 +13,10 @@
 #include <string>
 
 #include "app_shell/state/main_window_state.h"
-#include "base/result.h"
-#include "framework/window/window_manager.h"
 #include "app_shell/window/window_platform.h"
 #include "app_shell/window/window_settings.h"
+#include "base/result.h"
+#include "framework/window/window_manager.h"
 
 namespace pinnacove::framework {
 class AppHandle;

@@ -5,13 +5,15 @@
 
 #include <cstdio>
 
-#include "base/win32/system_error.h"
 #include "app_shell/window/window_platform.h"
+#include "base/win32/system_error.h"
 
 namespace pinnacove::window {
 namespace {
 
-HWND Hwnd(void* window) { return static_cast<HWND>(window); }
+HWND Hwnd(void* window) {
+    return static_cast<HWND>(window);
+}
 
 std::string SystemText(HRESULT code) {
     std::string text = win32::SystemMessage(static_cast<DWORD>(code));

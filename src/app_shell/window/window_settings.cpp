@@ -32,7 +32,9 @@ std::string ThemeInitScript(std::string_view themeMode) {
            "(() => {\n"
            "  const root = document.documentElement;\n"
            "  if (!root) return;\n"
-           "  const themeMode = " + quoted + ";\n"
+           "  const themeMode = " +
+           quoted +
+           ";\n"
            "  root.classList.remove('dark', 'window-style-native-acrylic', 'window-style-native-mica');\n"
            "  root.style.opacity = '1';\n"
            "  root.style.transition = '';\n"

@@ -18,14 +18,20 @@ std::uint32_t U32(std::string_view data, std::size_t at) {
     return static_cast<std::uint32_t>(U16(data, at)) | (static_cast<std::uint32_t>(U16(data, at + 2)) << 16);
 }
 
-std::int32_t I32(std::string_view data, std::size_t at) { return static_cast<std::int32_t>(U32(data, at)); }
+std::int32_t I32(std::string_view data, std::size_t at) {
+    return static_cast<std::int32_t>(U32(data, at));
+}
 
 constexpr std::size_t kHeaderSize = 6;
 constexpr std::size_t kEntrySize = 16;
 constexpr std::size_t kInfoHeaderSize = 40;
 
-Error BadIco(const std::string& cause) { return Err("Failed to read ICO file: " + cause); }
-Error BadBitmap(const std::string& cause) { return Err("Failed to decode ICO bitmap frame: " + cause); }
+Error BadIco(const std::string& cause) {
+    return Err("Failed to read ICO file: " + cause);
+}
+Error BadBitmap(const std::string& cause) {
+    return Err("Failed to decode ICO bitmap frame: " + cause);
+}
 
 std::uint32_t EdgeFor(double scaleFactor, double base, std::uint32_t low, std::uint32_t high) {
     if (!std::isfinite(scaleFactor) || scaleFactor <= 0) return low;
@@ -82,8 +88,12 @@ Result<std::size_t> ChooseSquareFrame(const std::vector<IcoFrame>& frames, std::
     return *chosen;
 }
 
-std::uint32_t WindowIconEdge(double scaleFactor) { return EdgeFor(scaleFactor, 32, 32, 256); }
-std::uint32_t TrayIconEdge(double scaleFactor) { return EdgeFor(scaleFactor, 16, 16, 64); }
+std::uint32_t WindowIconEdge(double scaleFactor) {
+    return EdgeFor(scaleFactor, 32, 32, 256);
+}
+std::uint32_t TrayIconEdge(double scaleFactor) {
+    return EdgeFor(scaleFactor, 16, 16, 64);
+}
 
 bool IsPngData(std::string_view data) {
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";

@@ -1,7 +1,7 @@
 #include "app_shell/window_icon/window_icon.h"
 
-#include "framework/asset_table.h"
 #include "base/fatal.h"
+#include "framework/asset_table.h"
 #include "framework/state.h"
 
 namespace pinnacove::window_icon {
@@ -18,7 +18,9 @@ Result<framework::IconImage> BuiltInLogo::Frame(std::uint32_t edge) const {
 }
 
 #ifndef _WIN32
-PngDecoder SystemPngDecoder() { return {}; }
+PngDecoder SystemPngDecoder() {
+    return {};
+}
 #endif
 
 Result<framework::IconImage> LoadWindowIcon(const framework::AppHandle& app, std::uint32_t edge) {

@@ -9,11 +9,11 @@
 #include <span>
 #include <string>
 
+#include "app_shell/window_icon/ico_frames.h"
 #include "base/result.h"
 #include "framework/app.h"
 #include "framework/embedded_assets.h"
 #include "framework/window/window_types.h"
-#include "app_shell/window_icon/ico_frames.h"
 
 namespace pinnacove::window_icon {
 

@@ -8,25 +8,27 @@
 #include <mutex>
 #include <utility>
 
+#include "app_shell/window_icon/window_icon.h"
 #include "base/win32/com_init.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
 #include "base/win32/window_class.h"
 #include "framework/warning.h"
 #include "framework/window/window_plugin.h"
-#include "app_shell/window_icon/window_icon.h"
 
 namespace pinnacove::window_icon {
 namespace {
 
-using win32::ComPtr;
 using framework::IconImage;
-using win32::UniqueHIcon;
+using win32::ComPtr;
 using win32::SystemErrorText;
+using win32::UniqueHIcon;
 
 constexpr WORD kAppIconResource = 32512;
 
-std::string HresultText(HRESULT hr) { return SystemErrorText(static_cast<DWORD>(hr)); }
+std::string HresultText(HRESULT hr) {
+    return SystemErrorText(static_cast<DWORD>(hr));
+}
 
 Result<IconImage> DecodePngWithWic(std::string_view png) {
     const auto fail = [](const char* step, HRESULT hr) {
@@ -36,8 +38,8 @@ Result<IconImage> DecodePngWithWic(std::string_view png) {
     // means it is in the other kind, which serves as well).
     win32::ScopedComInit apartment;
     win32::ComPtr<IWICImagingFactory> factory;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                  factory.Out());
+    HRESULT hr =
+        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory, factory.Out());
     if (FAILED(hr)) return fail("create the imaging factory", hr);
     win32::ComPtr<IWICStream> stream;
     hr = factory->CreateStream(reinterpret_cast<IWICStream**>(stream.Out()));
@@ -160,7 +162,9 @@ std::shared_ptr<framework::WindowManager> Windows(const framework::AppHandle& ap
 
 }  // namespace
 
-PngDecoder SystemPngDecoder() { return &DecodePngWithWic; }
+PngDecoder SystemPngDecoder() {
+    return &DecodePngWithWic;
+}
 
 Status LoadAppIcons(const framework::AppHandle& app, const std::string& label, const IconImage& frame) {
     auto module = AppModule();
@@ -235,6 +239,8 @@ framework::WindowEventHandler RefreshWindowIconsForDpi(const framework::AppHandl
     };
 }
 
-std::size_t WindowIconTableSize() { return WindowIcons().Size(); }
+std::size_t WindowIconTableSize() {
+    return WindowIcons().Size();
+}
 
 }  // namespace pinnacove::window_icon

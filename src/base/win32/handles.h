@@ -13,14 +13,30 @@
 namespace pinnacove::win32 {
 
 namespace close {
-inline void KernelHandle(HANDLE handle) noexcept { CloseHandle(handle); }
-inline void Icon(HICON icon) noexcept { DestroyIcon(icon); }
-inline void Menu(HMENU menu) noexcept { DestroyMenu(menu); }
-inline void RegistryKey(HKEY key) noexcept { RegCloseKey(key); }
-inline void Window(HWND window) noexcept { DestroyWindow(window); }
-inline void ScreenDc(HDC dc) noexcept { ReleaseDC(nullptr, dc); }
-inline void GdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
-inline void Bitmap(HBITMAP bitmap) noexcept { DeleteObject(bitmap); }
+inline void KernelHandle(HANDLE handle) noexcept {
+    CloseHandle(handle);
+}
+inline void Icon(HICON icon) noexcept {
+    DestroyIcon(icon);
+}
+inline void Menu(HMENU menu) noexcept {
+    DestroyMenu(menu);
+}
+inline void RegistryKey(HKEY key) noexcept {
+    RegCloseKey(key);
+}
+inline void Window(HWND window) noexcept {
+    DestroyWindow(window);
+}
+inline void ScreenDc(HDC dc) noexcept {
+    ReleaseDC(nullptr, dc);
+}
+inline void GdiObject(HGDIOBJ object) noexcept {
+    DeleteObject(object);
+}
+inline void Bitmap(HBITMAP bitmap) noexcept {
+    DeleteObject(bitmap);
+}
 template <class P>
 void LocalMemory(P memory) noexcept {
     LocalFree(reinterpret_cast<HLOCAL>(memory));

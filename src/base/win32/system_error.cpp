@@ -13,7 +13,8 @@ std::string SystemMessage(DWORD code) {
     DWORD length = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                                   reinterpret_cast<wchar_t*>(buffer.Out()), 0, nullptr);
     // No English table on this system: the user's language rather than nothing.
-    if (length == 0) length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.Out()), 0, nullptr);
+    if (length == 0)
+        length = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(buffer.Out()), 0, nullptr);
     if (length == 0 || !buffer) return {};
     std::wstring message(buffer.Get(), length);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))

@@ -145,7 +145,7 @@ GlobalShortcutPlugin::GlobalShortcutPlugin(HotKeyHostFactory factory) : m_factor
 #ifdef _WIN32
     m_factory = &CreateWin32HotKeyHost;
 #else
-    m_factory = [](HotKeySink&) -> Result<std::unique_ptr<HotKeyHost> > {
+    m_factory = [](HotKeySink&) -> Result<std::unique_ptr<HotKeyHost>> {
         return Err("this system has no global hot keys");
     };
 #endif

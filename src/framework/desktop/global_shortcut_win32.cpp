@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "framework/desktop/global_shortcut.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
 #include "base/win32/window_class.h"
+#include "framework/desktop/global_shortcut.h"
 
 namespace pinnacove::framework {
 namespace {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.h"
-#include "framework/desktop/single_instance_payload.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
 #include "base/win32/window_class.h"
+#include "framework/app.h"
+#include "framework/desktop/single_instance_payload.h"
 #include "framework/plugin.h"
 
 namespace pinnacove::framework {

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "framework/desktop/tray_listing.h"
-#include "framework/desktop/tray_menu.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
 #include "base/win32/window_class.h"
+#include "framework/desktop/tray_listing.h"
+#include "framework/desktop/tray_menu.h"
 #include "framework/plugin.h"
 
 namespace pinnacove::framework {
@@ -116,7 +116,7 @@ private:
     const std::shared_ptr<TrayListFile> m_listing;
     win32::UniqueHwnd m_window;
     std::atomic<bool> m_version4{false};  // written on the main thread, listed from any
-    HMENU m_openMenu = nullptr;  // while TrackPopupMenu runs; owned by ShowMenu
+    HMENU m_openMenu = nullptr;           // while TrackPopupMenu runs; owned by ShowMenu
     std::atomic<bool> m_menuOpen{false};
 
     mutable std::mutex m_mutex;  // guards the fields below

@@ -9,30 +9,24 @@ namespace {
 
 Result<bool> ReadFlag(std::string_view command, const json& options, std::string_view key) {
     const json* value = FindArg(options, key);
-    if (!value)
-        return false;
-    if (!value->is_boolean())
-        return Err(InvalidArgs(command, "options." + std::string(key), "expected a boolean"));
+    if (!value) return false;
+    if (!value->is_boolean()) return Err(InvalidArgs(command, "options." + std::string(key), "expected a boolean"));
     return value->get<bool>();
 }
 
 Result<std::string> ReadOptionalText(std::string_view command, const json& options, std::string_view key) {
     const json* value = FindArg(options, key);
-    if (!value)
-        return std::string();
-    if (!value->is_string())
-        return Err(InvalidArgs(command, "options." + std::string(key), "expected a string"));
+    if (!value) return std::string();
+    if (!value->is_string()) return Err(InvalidArgs(command, "options." + std::string(key), "expected a string"));
     return value->get<std::string>();
 }
 
 bool IsUsableExtension(const std::string& extension) {
-    if (extension.empty())
-        return false;
+    if (extension.empty()) return false;
     for (char c : extension) {
         // ';' separates patterns in the system's filter text, and a separator or control
         // character cannot be part of a file name's ending.
-        if (c == ';' || c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            return false;
+        if (c == ';' || c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
     }
     return true;
 }
@@ -40,10 +34,8 @@ bool IsUsableExtension(const std::string& extension) {
 Result<std::vector<DialogFilter>> ReadFilters(std::string_view command, const json& options) {
     std::vector<DialogFilter> filters;
     const json* given = FindArg(options, "filters");
-    if (!given)
-        return filters;
-    if (!given->is_array())
-        return Err(InvalidArgs(command, "options.filters", "expected a list of filters"));
+    if (!given) return filters;
+    if (!given->is_array()) return Err(InvalidArgs(command, "options.filters", "expected a list of filters"));
     for (std::size_t i = 0; i < given->size(); ++i) {
         const json& entry = (*given)[i];
         const std::string key = "options.filters[" + std::to_string(i) + "]";
@@ -51,8 +43,7 @@ Result<std::vector<DialogFilter>> ReadFilters(std::string_view command, const js
             return Err(InvalidArgs(command, key, "expected an object with `name` and `extensions`"));
         DialogFilter filter;
         const json* name = FindArg(entry, "name");
-        if (!name || !name->is_string())
-            return Err(InvalidArgs(command, key + ".name", "expected a string"));
+        if (!name || !name->is_string()) return Err(InvalidArgs(command, key + ".name", "expected a string"));
         filter.name = name->get<std::string>();
         const json* extensions = FindArg(entry, "extensions");
         if (!extensions || !extensions->is_array())
@@ -89,25 +80,18 @@ std::shared_ptr<FileDialogs> CreateSystemFileDialogs() {
 Result<OpenDialogOptions> ReadOpenDialogOptions(std::string_view command, const json& args) {
     OpenDialogOptions options;
     const json* given = FindArg(args, "options");
-    if (!given)
-        return options;
-    if (!given->is_object())
-        return Err(InvalidArgs(command, "options", "expected an object"));
+    if (!given) return options;
+    if (!given->is_object()) return Err(InvalidArgs(command, "options", "expected an object"));
     auto title = ReadOptionalText(command, *given, "title");
-    if (!title)
-        return std::move(title).takeError();
+    if (!title) return std::move(title).takeError();
     auto directory = ReadFlag(command, *given, "directory");
-    if (!directory)
-        return std::move(directory).takeError();
+    if (!directory) return std::move(directory).takeError();
     auto multiple = ReadFlag(command, *given, "multiple");
-    if (!multiple)
-        return std::move(multiple).takeError();
+    if (!multiple) return std::move(multiple).takeError();
     auto defaultPath = ReadOptionalText(command, *given, "defaultPath");
-    if (!defaultPath)
-        return std::move(defaultPath).takeError();
+    if (!defaultPath) return std::move(defaultPath).takeError();
     auto filters = ReadFilters(command, *given);
-    if (!filters)
-        return std::move(filters).takeError();
+    if (!filters) return std::move(filters).takeError();
     options.title = std::move(title).value();
     options.directory = *directory;
     options.multiple = *multiple;
@@ -117,17 +101,14 @@ Result<OpenDialogOptions> ReadOpenDialogOptions(std::string_view command, const 
 }
 
 json OpenDialogAnswer(const PickedPaths& picked, bool multiple) {
-    if (!picked || picked->empty())
-        return nullptr;
-    if (multiple)
-        return json(*picked);
+    if (!picked || picked->empty()) return nullptr;
+    if (multiple) return json(*picked);
     return json(picked->front());
 }
 
 bool DialogPlugin::HandleCommand(const AppHandle&, std::string_view command, InvokeRequest& request,
                                  Responder& responder) {
-    if (command != "open")
-        return false;
+    if (command != "open") return false;
     auto options = ReadOpenDialogOptions(command, request.args);
     if (!options) {
         responder.Reject(options.error());
@@ -149,8 +130,7 @@ bool DialogPlugin::HandleCommand(const AppHandle&, std::string_view command, Inv
 }
 
 void DialogPlugin::OnRunEvent(const AppHandle&, const RunEvent& event) {
-    if (event.kind == RunEventKind::Exit)
-        m_dialogs->Shutdown();
+    if (event.kind == RunEventKind::Exit) m_dialogs->Shutdown();
 }
 
 }  // namespace pinnacove::framework

@@ -14,10 +14,10 @@
 
 #include "base/paths.h"
 #include "base/text_encoding.h"
-#include "framework/plugins/dialog.h"
 #include "base/win32/com_init.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
+#include "framework/plugins/dialog.h"
 
 namespace pinnacove::framework {
 namespace {
@@ -31,8 +31,7 @@ Error Failed(std::string_view step, HRESULT hr) {
 Result<win32::ComPtr<IShellItem>> ShellItem(const std::wstring& path) {
     win32::ComPtr<IShellItem> item;
     const HRESULT hr = SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItem, item.Out());
-    if (FAILED(hr))
-        return Failed("open the starting folder", hr);
+    if (FAILED(hr)) return Failed("open the starting folder", hr);
     return item;
 }
 
@@ -43,29 +42,24 @@ bool IsFolder(const std::wstring& path) {
 
 // Starts the dialog in `defaultPath` (a folder), or in its folder with its name proposed.
 void ApplyDefaultPath(IFileOpenDialog& dialog, const std::string& defaultPath) {
-    if (defaultPath.empty())
-        return;
+    if (defaultPath.empty()) return;
     const std::filesystem::path path = PathFromUtf8(defaultPath);
     const std::wstring wide = path.wstring();
     if (IsFolder(wide)) {
-        if (auto folder = ShellItem(wide))
-            dialog.SetFolder(folder->Get());
+        if (auto folder = ShellItem(wide)) dialog.SetFolder(folder->Get());
         return;
     }
     const std::wstring parent = path.parent_path().wstring();
     if (!parent.empty() && IsFolder(parent)) {
-        if (auto folder = ShellItem(parent))
-            dialog.SetFolder(folder->Get());
+        if (auto folder = ShellItem(parent)) dialog.SetFolder(folder->Get());
     }
-    if (path.has_filename())
-        dialog.SetFileName(path.filename().wstring().c_str());
+    if (path.has_filename()) dialog.SetFileName(path.filename().wstring().c_str());
 }
 
 Result<std::string> FileSystemPath(IShellItem& item) {
     win32::UniqueCoTaskMem<wchar_t*> path;
     const HRESULT hr = item.GetDisplayName(SIGDN_FILESYSPATH, path.Out());
-    if (FAILED(hr))
-        return Failed("read the picked path", hr);
+    if (FAILED(hr)) return Failed("read the picked path", hr);
     return WideToUtf8(path.Get());
 }
 
@@ -74,31 +68,25 @@ Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner)
     win32::ComPtr<IFileOpenDialog> dialog;
     HRESULT hr =
         CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, dialog.Out());
-    if (FAILED(hr))
-        return Failed("create the dialog", hr);
+    if (FAILED(hr)) return Failed("create the dialog", hr);
 
     FILEOPENDIALOGOPTIONS flags = 0;
     dialog->GetOptions(&flags);
     flags |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR | FOS_PATHMUSTEXIST;
     flags |= options.directory ? FOS_PICKFOLDERS : FOS_FILEMUSTEXIST;
-    if (options.multiple)
-        flags |= FOS_ALLOWMULTISELECT;
-    if (hr = dialog->SetOptions(flags); FAILED(hr))
-        return Failed("set the dialog's options", hr);
-    if (!options.title.empty())
-        dialog->SetTitle(Utf8ToWide(options.title).c_str());
+    if (options.multiple) flags |= FOS_ALLOWMULTISELECT;
+    if (hr = dialog->SetOptions(flags); FAILED(hr)) return Failed("set the dialog's options", hr);
+    if (!options.title.empty()) dialog->SetTitle(Utf8ToWide(options.title).c_str());
 
     // The filter texts (COMDLG_FILTERSPEC) must outlive SetFileTypes' copy, so they are built first.
     std::vector<std::wstring> names;
     std::vector<std::wstring> patterns;
     if (!options.directory) {
         for (const DialogFilter& filter : options.filters) {
-            if (filter.extensions.empty())
-                continue;
+            if (filter.extensions.empty()) continue;
             std::wstring pattern;
             for (const std::string& extension : filter.extensions) {
-                if (!pattern.empty())
-                    pattern += L';';
+                if (!pattern.empty()) pattern += L';';
                 pattern += extension == "*" ? std::wstring(L"*.*") : L"*." + Utf8ToWide(extension);
             }
             names.push_back(Utf8ToWide(filter.name));
@@ -115,10 +103,8 @@ Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner)
 
     // The window may have gone while the dialog waited its turn; it then has no owner.
     hr = dialog->Show(owner && IsWindow(owner) ? owner : nullptr);
-    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED))
-        return PickedPaths();
-    if (FAILED(hr))
-        return Failed("run the dialog", hr);
+    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return PickedPaths();
+    if (FAILED(hr)) return Failed("run the dialog", hr);
 
     std::vector<std::string> picked;
     if (options.multiple) {
@@ -132,8 +118,7 @@ Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner)
             if (hr = items->GetItemAt(i, reinterpret_cast<IShellItem**>(item.Out())); FAILED(hr))
                 return Failed("read the picked items", hr);
             auto path = FileSystemPath(*item.Get());
-            if (!path)
-                return std::move(path).takeError();
+            if (!path) return std::move(path).takeError();
             picked.push_back(std::move(path).value());
         }
     } else {
@@ -141,8 +126,7 @@ Result<PickedPaths> ShowOpenDialog(const OpenDialogOptions& options, HWND owner)
         if (hr = dialog->GetResult(reinterpret_cast<IShellItem**>(item.Out())); FAILED(hr))
             return Failed("read the picked item", hr);
         auto path = FileSystemPath(*item.Get());
-        if (!path)
-            return std::move(path).takeError();
+        if (!path) return std::move(path).takeError();
         picked.push_back(std::move(path).value());
     }
     return PickedPaths(std::move(picked));
@@ -160,8 +144,7 @@ public:
             std::lock_guard lock(m_state->mutex);
             if (!m_state->stopping) {
                 m_state->jobs.push_back({std::move(options), static_cast<HWND>(owner), std::move(done)});
-                if (!m_thread.joinable())
-                    m_thread = std::thread(&ShellFileDialogs::Run, m_state);
+                if (!m_thread.joinable()) m_thread = std::thread(&ShellFileDialogs::Run, m_state);
                 m_state->wake.notify_all();
                 return;
             }
@@ -178,15 +161,13 @@ public:
             m_state->wake.notify_all();
         }
         for (Job& job : waiting) job.done(Err(std::string(kShowFailed) + "the program is closing"));
-        if (!m_thread.joinable())
-            return;
+        if (!m_thread.joinable()) return;
         // A dialog still open is closed as if cancelled; its thread then ends.
         std::unique_lock lock(m_state->mutex);
         for (int round = 0; round < kCloseRounds && !m_state->finished; ++round) {
             const DWORD threadId = m_state->threadId;
             lock.unlock();
-            if (threadId != 0)
-                EnumThreadWindows(threadId, &ShellFileDialogs::CloseVisibleWindow, 0);
+            if (threadId != 0) EnumThreadWindows(threadId, &ShellFileDialogs::CloseVisibleWindow, 0);
             lock.lock();
             m_state->idle.wait_for(lock, std::chrono::milliseconds(100), [&] { return m_state->finished; });
         }
@@ -220,8 +201,7 @@ private:
 
     static BOOL CALLBACK CloseVisibleWindow(HWND window, LPARAM) {
         // Only the dialog is visible; COM's hidden windows on the thread are left alone.
-        if (IsWindowVisible(window))
-            PostMessageW(window, WM_CLOSE, 0, 0);
+        if (IsWindowVisible(window)) PostMessageW(window, WM_CLOSE, 0, 0);
         return TRUE;
     }
 
@@ -236,8 +216,7 @@ private:
             {
                 std::unique_lock lock(state->mutex);
                 state->wake.wait(lock, [&] { return state->stopping || !state->jobs.empty(); });
-                if (state->jobs.empty())
-                    break;
+                if (state->jobs.empty()) break;
                 job = std::move(state->jobs.front());
                 state->jobs.pop_front();
             }

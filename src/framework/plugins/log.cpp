@@ -44,31 +44,23 @@ std::optional<RotatedName> ParseRotated(const fs::path& path, const std::string&
     const std::string name = PathToUtf8(path.filename());
     const std::string prefix = stem + "_";
     constexpr std::string_view kSuffix = ".log";
-    if (name.size() < prefix.size() + kTimestampFormat.size() + kSuffix.size())
-        return std::nullopt;
-    if (name.compare(0, prefix.size(), prefix) != 0)
-        return std::nullopt;
-    if (name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
-        return std::nullopt;
+    if (name.size() < prefix.size() + kTimestampFormat.size() + kSuffix.size()) return std::nullopt;
+    if (name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    if (name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0) return std::nullopt;
     const std::string middle = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
     for (std::size_t i = 0; i < kTimestampFormat.size(); ++i) {
         const char pattern = kTimestampFormat[i];
         const char c = middle[i];
         const bool digit = c >= '0' && c <= '9';
-        if ((pattern >= 'A' && pattern <= 'Z') != digit)
-            return std::nullopt;
-        if (!digit && c != pattern)
-            return std::nullopt;
+        if ((pattern >= 'A' && pattern <= 'Z') != digit) return std::nullopt;
+        if (!digit && c != pattern) return std::nullopt;
     }
     RotatedName parsed{middle.substr(0, kTimestampFormat.size()), 0, path};
     const std::string rest = middle.substr(kTimestampFormat.size());
-    if (rest.empty())
-        return parsed;
-    if (rest.size() < 2 || rest.size() > 6 || rest[0] != '_')
-        return std::nullopt;
+    if (rest.empty()) return parsed;
+    if (rest.size() < 2 || rest.size() > 6 || rest[0] != '_') return std::nullopt;
     for (char c : rest.substr(1)) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
+        if (c < '0' || c > '9') return std::nullopt;
         parsed.counter = parsed.counter * 10 + static_cast<unsigned>(c - '0');
     }
     return parsed;
@@ -92,24 +84,17 @@ std::shared_ptr<Logger> ConsoleOnlyLogger() {
 std::optional<LogLevel> LevelFromArgument(const nlohmann::json& value) {
     if (value.is_number_integer()) {
         const auto number = value.get<std::int64_t>();
-        if (number >= 1 && number <= 5)
-            return static_cast<LogLevel>(number);
+        if (number >= 1 && number <= 5) return static_cast<LogLevel>(number);
         return std::nullopt;
     }
-    if (!value.is_string())
-        return std::nullopt;
+    if (!value.is_string()) return std::nullopt;
     std::string name = value.get<std::string>();
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (name == "trace")
-        return LogLevel::Trace;
-    if (name == "debug")
-        return LogLevel::Debug;
-    if (name == "info")
-        return LogLevel::Info;
-    if (name == "warn" || name == "warning")
-        return LogLevel::Warn;
-    if (name == "error")
-        return LogLevel::Error;
+    if (name == "trace") return LogLevel::Trace;
+    if (name == "debug") return LogLevel::Debug;
+    if (name == "info") return LogLevel::Info;
+    if (name == "warn" || name == "warning") return LogLevel::Warn;
+    if (name == "error") return LogLevel::Error;
     return std::nullopt;
 }
 
@@ -132,14 +117,10 @@ std::string_view LogLevelName(LogLevel level) {
 }
 
 Logger::Logger(LoggerOptions options) : m_options(std::move(options)) {
-    if (!m_options.clock)
-        m_options.clock = SystemWallClock();
-    if (!m_options.console)
-        m_options.console = &WriteToStandardOutput;
-    if (m_options.keepRotated == 0)
-        m_options.keepRotated = 1;
-    if (m_options.folder.empty())
-        return;
+    if (!m_options.clock) m_options.clock = SystemWallClock();
+    if (!m_options.console) m_options.console = &WriteToStandardOutput;
+    if (m_options.keepRotated == 0) m_options.keepRotated = 1;
+    if (m_options.folder.empty()) return;
     std::error_code error;
     fs::create_directories(m_options.folder, error);
     if (error) {
@@ -151,8 +132,7 @@ Logger::Logger(LoggerOptions options) : m_options(std::move(options)) {
 }
 
 fs::path Logger::ActiveFile() const {
-    if (m_options.folder.empty())
-        return {};
+    if (m_options.folder.empty()) return {};
     return m_options.folder / PathFromUtf8(m_options.fileStem + ".log");
 }
 
@@ -162,8 +142,7 @@ void Logger::OpenActive(bool truncate) {
     m_file.clear();
     m_file.open(path, std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
     if (!m_file) {
-        if (!m_fileFailureReported)
-            Warn("open log file `" + PathToUtf8(path) + "`", "the file cannot be written");
+        if (!m_fileFailureReported) Warn("open log file `" + PathToUtf8(path) + "`", "the file cannot be written");
         m_fileFailureReported = true;
         m_fileBytes = 0;
         return;
@@ -175,27 +154,20 @@ void Logger::OpenActive(bool truncate) {
 }
 
 void Logger::Write(LogLevel level, std::string_view target, std::string_view message) {
-    if (!Enabled(level))
-        return;
+    if (!Enabled(level)) return;
     std::lock_guard lock(m_mutex);
     const auto now = m_options.clock();
     const std::string line = FormatLine(now, level, target, message);
     m_options.console(line);
-    if (m_options.folder.empty())
-        return;
-    if (!m_file.is_open())
-        OpenActive(false);  // a file that failed to open is tried again
-    if (!m_file.is_open())
-        return;
-    if (m_fileBytes > 0 && m_fileBytes + line.size() > m_options.maxFileBytes)
-        Rotate(now);
-    if (!m_file.is_open())
-        return;
+    if (m_options.folder.empty()) return;
+    if (!m_file.is_open()) OpenActive(false);  // a file that failed to open is tried again
+    if (!m_file.is_open()) return;
+    if (m_fileBytes > 0 && m_fileBytes + line.size() > m_options.maxFileBytes) Rotate(now);
+    if (!m_file.is_open()) return;
     m_file.write(line.data(), static_cast<std::streamsize>(line.size()));
     m_file.flush();
     if (!m_file) {
-        if (!m_fileFailureReported)
-            Warn("write log file `" + PathToUtf8(ActiveFile()) + "`", "the write failed");
+        if (!m_fileFailureReported) Warn("write log file `" + PathToUtf8(ActiveFile()) + "`", "the write failed");
         m_fileFailureReported = true;
         m_file.close();  // reopened by the next record
         return;
@@ -216,8 +188,7 @@ void Logger::Rotate(std::chrono::system_clock::time_point now) {
     fs::rename(active, target, error);
     if (error) {
         // The file stays active and grows; logging matters more than the size limit.
-        if (!m_rotationFailureReported)
-            Warn("rotate log file `" + PathToUtf8(active) + "`", ErrorText(error));
+        if (!m_rotationFailureReported) Warn("rotate log file `" + PathToUtf8(active) + "`", ErrorText(error));
         m_rotationFailureReported = true;
         OpenActive(false);
         return;
@@ -231,11 +202,9 @@ void Logger::PruneRotated() {
     std::vector<RotatedName> rotated;
     std::error_code error;
     for (fs::directory_iterator it(m_options.folder, error), end; !error && it != end; it.increment(error)) {
-        if (auto parsed = ParseRotated(it->path(), m_options.fileStem))
-            rotated.push_back(std::move(*parsed));
+        if (auto parsed = ParseRotated(it->path(), m_options.fileStem)) rotated.push_back(std::move(*parsed));
     }
-    if (rotated.size() <= m_options.keepRotated)
-        return;
+    if (rotated.size() <= m_options.keepRotated) return;
     std::sort(rotated.begin(), rotated.end(), [](const RotatedName& a, const RotatedName& b) {
         return a.stamp != b.stamp ? a.stamp < b.stamp : a.counter < b.counter;
     });
@@ -243,8 +212,7 @@ void Logger::PruneRotated() {
     for (std::size_t i = 0; i < excess; ++i) {
         std::error_code removeError;
         fs::remove(rotated[i].path, removeError);
-        if (removeError)
-            Warn("remove old log file `" + PathToUtf8(rotated[i].path) + "`", ErrorText(removeError));
+        if (removeError) Warn("remove old log file `" + PathToUtf8(rotated[i].path) + "`", ErrorText(removeError));
     }
 }
 
@@ -297,8 +265,7 @@ LogPlugin::LogPlugin(LoggerOptions options) : m_options(std::move(options)) {}
 
 LogPlugin::~LogPlugin() {
     std::lock_guard lock(FacadeMutex());
-    if (m_logger && FacadeLogger() == m_logger)
-        FacadeLogger().reset();
+    if (m_logger && FacadeLogger() == m_logger) FacadeLogger().reset();
 }
 
 Status LogPlugin::Initialize(const AppHandle& handle) {
@@ -319,25 +286,20 @@ Status LogPlugin::Initialize(const AppHandle& handle) {
 
 bool LogPlugin::HandleCommand(const AppHandle&, std::string_view command, InvokeRequest& request,
                               Responder& responder) {
-    if (command != "log")
-        return false;
+    if (command != "log") return false;
     const auto invalid = [&](std::string_view key, std::string_view reason) {
         responder.Reject(InvalidArgs(command, key, reason));
         return true;
     };
     const nlohmann::json* level = FindArg(request.args, "level");
-    if (!level)
-        return invalid("level", "missing");
+    if (!level) return invalid("level", "missing");
     const auto parsedLevel = LevelFromArgument(*level);
-    if (!parsedLevel)
-        return invalid("level", "expected 1 to 5 or a level name");
+    if (!parsedLevel) return invalid("level", "expected 1 to 5 or a level name");
     const nlohmann::json* message = FindArg(request.args, "message");
-    if (!message || !message->is_string())
-        return invalid("message", "expected a string");
+    if (!message || !message->is_string()) return invalid("message", "expected a string");
     std::string target = "webview";
     if (const nlohmann::json* location = FindArg(request.args, "location")) {
-        if (!location->is_string())
-            return invalid("location", "expected a string");
+        if (!location->is_string()) return invalid("location", "expected a string");
         target += ":" + EscapeLogText(location->get_ref<const std::string&>());
     }
     const auto& logger = m_logger ? m_logger : InstalledLogger();

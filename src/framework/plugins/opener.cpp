@@ -21,10 +21,8 @@ bool IsSeparator(char c) {
 
 Result<std::string> ReadText(std::string_view command, const nlohmann::json& args, std::string_view key) {
     const nlohmann::json* value = FindArg(args, key);
-    if (!value)
-        return Err(InvalidArgs(command, key, "missing"));
-    if (!value->is_string())
-        return Err(InvalidArgs(command, key, "expected a string"));
+    if (!value) return Err(InvalidArgs(command, key, "missing"));
+    if (!value->is_string()) return Err(InvalidArgs(command, key, "expected a string"));
     return value->get<std::string>();
 }
 
@@ -54,12 +52,10 @@ Status CheckUrlToOpen(std::string_view url, const UrlScope& scope) {
         // A refused address is shown whole unless it is long; the answer and any log line
         // carry its start only.
         std::string shown(url.substr(0, kShownUrlBytes));
-        if (shown.size() < url.size())
-            shown += "...";
+        if (shown.size() < url.size()) shown += "...";
         return Err("Failed to open URL `" + shown + "`: " + std::string(reason));
     };
-    if (url.empty())
-        return refuse("the address is empty");
+    if (url.empty()) return refuse("the address is empty");
     if (url.size() > kMaxUrlBytes)
         return refuse("the address is longer than " + std::to_string(kMaxUrlBytes) + " bytes");
     for (char c : url) {
@@ -67,8 +63,7 @@ Status CheckUrlToOpen(std::string_view url, const UrlScope& scope) {
         if (IsControl(byte) || c == ' ' || c == '"')
             return refuse("the address contains blanks, quotes or control characters");
     }
-    if (!scope || !scope(url))
-        return refuse("the address is not allowed by the opener's URL scope");
+    if (!scope || !scope(url)) return refuse("the address is not allowed by the opener's URL scope");
     return {};
 }
 
@@ -76,23 +71,19 @@ Result<std::filesystem::path> CheckPathToReveal(std::string_view path) {
     const auto refuse = [&](std::string_view reason) {
         return Err("Failed to reveal `" + std::string(path) + "`: " + std::string(reason));
     };
-    if (path.empty())
-        return refuse("the path is empty");
+    if (path.empty()) return refuse("the path is empty");
     for (char c : path) {
-        if (IsControl(static_cast<unsigned char>(c)))
-            return refuse("the path contains control characters");
+        if (IsControl(static_cast<unsigned char>(c))) return refuse("the path contains control characters");
     }
     // "\\server\share" would make the shell contact another machine for a page's text, and
     // "\\?\" or "\\.\" reach device namespaces; only local paths are shown.
     if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
         return refuse("network and device paths are not shown");
     std::filesystem::path parsed = PathFromUtf8(path);
-    if (!parsed.is_absolute())
-        return refuse("the path is not absolute");
+    if (!parsed.is_absolute()) return refuse("the path is not absolute");
     parsed = parsed.lexically_normal();
     // "C:\dir\" names the folder itself; without the trailing separator the shell selects it.
-    if (!parsed.has_filename() && parsed.has_relative_path())
-        parsed = parsed.parent_path();
+    if (!parsed.has_filename() && parsed.has_relative_path()) parsed = parsed.parent_path();
     return parsed;
 }
 

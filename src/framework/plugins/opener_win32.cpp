@@ -73,8 +73,7 @@ public:
         OwnedIdList item(ILCreateFromPathW(path.c_str()));
         if (item) {
             const HRESULT hr = SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0);
-            if (SUCCEEDED(hr))
-                return {};
+            if (SUCCEEDED(hr)) return {};
         }
         return RevealWithExplorer(path);
     }

@@ -17,11 +17,9 @@ inline std::string InvalidArgs(std::string_view command, std::string_view key, s
 // The member `key` of the call's arguments, or nullptr when it is missing (a JSON null
 // counts as missing: pages send undefined optional arguments either way).
 inline const nlohmann::json* FindArg(const nlohmann::json& args, std::string_view key) {
-    if (!args.is_object())
-        return nullptr;
+    if (!args.is_object()) return nullptr;
     const auto it = args.find(key);
-    if (it == args.end() || it->is_null())
-        return nullptr;
+    if (it == args.end() || it->is_null()) return nullptr;
     return &*it;
 }
 

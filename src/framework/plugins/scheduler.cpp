@@ -22,8 +22,7 @@ TimerThread::~TimerThread() {
 Scheduler::TaskId TimerThread::After(std::chrono::milliseconds delay, std::function<void()> task) {
     std::lock_guard lock(m_mutex);
     const TaskId id = m_nextId++;
-    if (m_stopping)
-        return id;
+    if (m_stopping) return id;
     const Deadline deadline = std::chrono::steady_clock::now() + delay;
     m_tasks.emplace(std::make_pair(deadline, id), std::move(task));
     m_deadlines.emplace(id, deadline);
@@ -34,8 +33,7 @@ Scheduler::TaskId TimerThread::After(std::chrono::milliseconds delay, std::funct
 void TimerThread::Cancel(TaskId id) {
     std::lock_guard lock(m_mutex);
     const auto it = m_deadlines.find(id);
-    if (it == m_deadlines.end())
-        return;
+    if (it == m_deadlines.end()) return;
     m_tasks.erase(std::make_pair(it->second, id));
     m_deadlines.erase(it);
 }

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "base/paths.h"
 #include "base/atomic_file.h"
+#include "base/paths.h"
 #include "framework/json_text.h"
 #include "framework/warning.h"
 
@@ -37,28 +37,21 @@ struct FileRead {
 FileRead ReadStoreFile(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found)
-        return {};
-    if (error)
-        return {FileRead::Kind::Failed, {}, ErrorText(error)};
-    if (fs::is_directory(status))
-        return {FileRead::Kind::Failed, {}, "the path is a folder"};
+    if (status.type() == fs::file_type::not_found) return {};
+    if (error) return {FileRead::Kind::Failed, {}, ErrorText(error)};
+    if (fs::is_directory(status)) return {FileRead::Kind::Failed, {}, "the path is a folder"};
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return {FileRead::Kind::Failed, {}, "the file cannot be opened"};
+    if (!in) return {FileRead::Kind::Failed, {}, "the file cannot be opened"};
     std::ostringstream buffer;
     buffer << in.rdbuf();
-    if (in.bad())
-        return {FileRead::Kind::Failed, {}, "the file cannot be read"};
+    if (in.bad()) return {FileRead::Kind::Failed, {}, "the file cannot be read"};
     const std::string text = buffer.str();
     // An empty file holds nothing that a save could lose.
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-        return {FileRead::Kind::Read, json::object(), {}};
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {FileRead::Kind::Read, json::object(), {}};
     // Values copy, compare and write recursively: a file nested deeper than a page could
     // ever have stored counts as unreadable, like any other corrupt file.
     JsonText read = ReadJsonText(text);
-    if (!read.error.empty())
-        return {FileRead::Kind::Failed, {}, read.error};
+    if (!read.error.empty()) return {FileRead::Kind::Failed, {}, read.error};
     json parsed = std::move(read.value);
     if (!parsed.is_object()) {
         return {
@@ -75,26 +68,21 @@ Result<std::string> NormalizeStoreName(std::string_view name) {
     if (text.find('\0') != std::string::npos || text.find(':') != std::string::npos) {
         return Err("the name may not contain `:` or NUL");
     }
-    if (!text.empty() && text.front() == '/')
-        return Err("the name must be relative to the data folder");
+    if (!text.empty() && text.front() == '/') return Err("the name must be relative to the data folder");
     std::string normalized;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find('/', start), text.size());
         const std::string part = text.substr(start, end - start);
-        if (part == "..")
-            return Err("the name may not leave the data folder");
+        if (part == "..") return Err("the name may not leave the data folder");
         if (!part.empty() && part != ".") {
-            if (!normalized.empty())
-                normalized.push_back('/');
+            if (!normalized.empty()) normalized.push_back('/');
             normalized += part;
         }
         start = end + 1;
     }
-    if (normalized.empty())
-        return Err("the name is empty");
-    if (!text.empty() && text.back() == '/')
-        return Err("the name is a folder");
+    if (normalized.empty()) return Err("the name is empty");
+    if (!text.empty() && text.back() == '/') return Err("the name is a folder");
     return normalized;
 }
 
@@ -113,8 +101,7 @@ json Store::WithDefaults(const json& fileValues) const {
 }
 
 void Store::LoadLocked() {
-    if (m_loaded)
-        return;
+    if (m_loaded) return;
     m_loaded = true;
     FileRead read = ReadStoreFile(m_file);
     if (read.kind == FileRead::Kind::Failed) {
@@ -135,17 +122,13 @@ void Store::Changed(Pending& pending, const std::string& key) {
     const auto it = m_values.find(key);
     const bool exists = it != m_values.end();
     pending.changes.push_back({m_id, m_name, key, exists ? *it : json(), exists});
-    if (!m_options.autoSave)
-        return;
+    if (!m_options.autoSave) return;
     // Only the last of a burst of changes leads to a write.
     auto scheduler = m_shared->scheduler.lock();
-    if (!scheduler)
-        return;
-    if (m_pendingSave)
-        scheduler->Cancel(*m_pendingSave);
+    if (!scheduler) return;
+    if (m_pendingSave) scheduler->Cancel(*m_pendingSave);
     m_pendingSave = scheduler->After(*m_options.autoSave, [weak = weak_from_this()] {
-        if (auto store = weak.lock())
-            store->SaveFromTimer();
+        if (auto store = weak.lock()) store->SaveFromTimer();
     });
 }
 
@@ -154,26 +137,22 @@ void Store::ReplaceAll(Pending& pending, json next) {
     std::set<std::string> changed;
     for (const auto& [key, value] : previous.items()) {
         const auto now = m_values.find(key);
-        if (now == m_values.end() || *now != value)
-            changed.insert(key);
+        if (now == m_values.end() || *now != value) changed.insert(key);
     }
     for (const auto& [key, value] : m_values.items()) {
-        if (!previous.contains(key))
-            changed.insert(key);
+        if (!previous.contains(key)) changed.insert(key);
     }
     for (const auto& key : changed) Changed(pending, key);
 }
 
 void Store::Notify(Pending& pending) {
-    if (pending.changes.empty())
-        return;
+    if (pending.changes.empty()) return;
     StoreChangeListener listener;
     {
         std::lock_guard lock(m_shared->listenerMutex);
         listener = m_shared->listener;
     }
-    if (!listener)
-        return;
+    if (!listener) return;
     for (const auto& change : pending.changes) listener(change);
 }
 
@@ -181,8 +160,7 @@ std::optional<json> Store::Get(const std::string& key) {
     std::lock_guard lock(m_mutex);
     LoadLocked();
     const auto it = m_values.find(key);
-    if (it == m_values.end())
-        return std::nullopt;
+    if (it == m_values.end()) return std::nullopt;
     return *it;
 }
 
@@ -192,8 +170,7 @@ void Store::Set(const std::string& key, json value) {
         std::lock_guard lock(m_mutex);
         LoadLocked();
         const auto it = m_values.find(key);
-        if (it != m_values.end() && *it == value)
-            return;
+        if (it != m_values.end() && *it == value) return;
         m_values[key] = std::move(value);
         Changed(pending, key);
     }
@@ -211,8 +188,7 @@ bool Store::Delete(const std::string& key) {
     {
         std::lock_guard lock(m_mutex);
         LoadLocked();
-        if (m_values.erase(key) == 0)
-            return false;
+        if (m_values.erase(key) == 0) return false;
         Changed(pending, key);
     }
     Notify(pending);
@@ -285,8 +261,7 @@ Status Store::Reload() {
     {
         std::lock_guard lock(m_mutex);
         if (read.kind != FileRead::Kind::Read) {
-            if (!m_loaded)
-                m_values = WithDefaults(json::object());
+            if (!m_loaded) m_values = WithDefaults(json::object());
             m_loaded = true;
             if (read.kind == FileRead::Kind::Missing) {
                 return Err("Failed to reload store `" + m_name + "`: the file `" + PathToUtf8(m_file) +
@@ -301,8 +276,7 @@ Status Store::Reload() {
         // The values are the file's now: nothing is left to save.
         m_savedGeneration = m_generation;
         if (m_pendingSave) {
-            if (auto scheduler = m_shared->scheduler.lock())
-                scheduler->Cancel(*m_pendingSave);
+            if (auto scheduler = m_shared->scheduler.lock()) scheduler->Cancel(*m_pendingSave);
             m_pendingSave.reset();
         }
     }
@@ -312,8 +286,7 @@ Status Store::Reload() {
 
 Status Store::MoveCorruptAside() {
     std::error_code error;
-    if (!fs::exists(m_file, error))
-        return {};
+    if (!fs::exists(m_file, error)) return {};
     const std::string base =
         PathToUtf8(m_file.filename()) + ".corrupt-" + FormatLocalTime(m_shared->clock(), "%Y%m%d-%H%M%S");
     fs::path aside = m_file.parent_path() / PathFromUtf8(base);
@@ -353,21 +326,18 @@ Status Store::Save() {
     }
     text.push_back('\n');
     if (keepAside) {
-        if (auto moved = MoveCorruptAside(); !moved)
-            return failed(moved.error());
+        if (auto moved = MoveCorruptAside(); !moved) return failed(moved.error());
         std::lock_guard lock(m_mutex);
         m_keepAside = false;
     }
-    if (auto written = WriteFileAtomically(m_file, text); !written)
-        return failed(written.error());
+    if (auto written = WriteFileAtomically(m_file, text); !written) return failed(written.error());
     std::lock_guard lock(m_mutex);
     m_savedGeneration = std::max(m_savedGeneration, generation);
     return {};
 }
 
 void Store::SaveFromTimer() {
-    if (!HasUnsavedChanges())
-        return;
+    if (!HasUnsavedChanges()) return;
     WarnIfFailed(Save());
 }
 
@@ -386,14 +356,12 @@ StoreCollection::~StoreCollection() {
 
 void StoreCollection::BindFolder(const fs::path& folder) {
     std::lock_guard lock(m_mutex);
-    if (m_folder.empty())
-        m_folder = folder;
+    if (m_folder.empty()) m_folder = folder;
 }
 
 std::optional<fs::path> StoreCollection::Folder() const {
     std::lock_guard lock(m_mutex);
-    if (m_folder.empty())
-        return std::nullopt;
+    if (m_folder.empty()) return std::nullopt;
     return m_folder;
 }
 
@@ -404,13 +372,10 @@ void StoreCollection::SetChangeListener(StoreChangeListener listener) {
 
 Result<std::shared_ptr<Store>> StoreCollection::Open(std::string_view name, const StoreOptions& options) {
     auto normalized = NormalizeStoreName(name);
-    if (!normalized)
-        return Err("Failed to open store `" + std::string(name) + "`: " + normalized.error());
+    if (!normalized) return Err("Failed to open store `" + std::string(name) + "`: " + normalized.error());
     std::lock_guard lock(m_mutex);
-    if (const auto it = m_stores.find(*normalized); it != m_stores.end())
-        return it->second;
-    if (m_folder.empty())
-        return Err("Failed to open store `" + *normalized + "`: the data folder is not known");
+    if (const auto it = m_stores.find(*normalized); it != m_stores.end()) return it->second;
+    if (m_folder.empty()) return Err("Failed to open store `" + *normalized + "`: the data folder is not known");
     auto store =
         std::make_shared<Store>(m_nextId++, *normalized, m_folder / PathFromUtf8(*normalized), options, m_shared);
     m_stores.emplace(*normalized, store);
@@ -419,8 +384,7 @@ Result<std::shared_ptr<Store>> StoreCollection::Open(std::string_view name, cons
 
 std::shared_ptr<Store> StoreCollection::Find(std::string_view name) const {
     auto normalized = NormalizeStoreName(name);
-    if (!normalized)
-        return nullptr;
+    if (!normalized) return nullptr;
     std::lock_guard lock(m_mutex);
     const auto it = m_stores.find(*normalized);
     return it == m_stores.end() ? nullptr : it->second;
@@ -429,8 +393,7 @@ std::shared_ptr<Store> StoreCollection::Find(std::string_view name) const {
 std::shared_ptr<Store> StoreCollection::FindById(std::uint64_t id) const {
     std::lock_guard lock(m_mutex);
     for (const auto& [name, store] : m_stores) {
-        if (store->Id() == id)
-            return store;
+        if (store->Id() == id) return store;
     }
     return nullptr;
 }
@@ -443,13 +406,10 @@ Status StoreCollection::SaveAll() {
     }
     std::string failures;
     for (const auto& store : stores) {
-        if (!store->AutoSaves() || !store->HasUnsavedChanges())
-            continue;
-        if (auto saved = store->Save(); !saved)
-            failures += (failures.empty() ? "" : "; ") + saved.error();
+        if (!store->AutoSaves() || !store->HasUnsavedChanges()) continue;
+        if (auto saved = store->Save(); !saved) failures += (failures.empty() ? "" : "; ") + saved.error();
     }
-    if (!failures.empty())
-        return Err(failures);
+    if (!failures.empty()) return Err(failures);
     return {};
 }
 

@@ -16,16 +16,17 @@ namespace {
 // that opened one as a store would replace it with its own JSON on the next save. (The
 // layout database, the logs and the icon cache have other names or live in subfolders.)
 constexpr std::string_view kProgramFiles[] = {
-    "icon_library_snapshot.json",     // the icon library
-    "icons_snapshot.json",            // its two older predecessors, merged on first run
+    "icon_library_snapshot.json",  // the icon library
+    "icons_snapshot.json",         // its two older predecessors, merged on first run
     "customapp_icons_snapshot.json",
-    ".update-state.json",             // the updater's store, kept by the back end alone
+    ".update-state.json",  // the updater's store, kept by the back end alone
 };
 
 // Names that Windows maps to a device in any folder, whatever follows the first dot.
 constexpr std::string_view kDeviceNames[] = {
-    "con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4", "com5", "com6", "com7", "com8",
-    "com9", "lpt1", "lpt2", "lpt3", "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9", "conin$", "conout$",
+    "con",         "prn",         "aux",         "nul",         "com1",        "com2",        "com3",   "com4",
+    "com5",        "com6",        "com7",        "com8",        "com9",        "lpt1",        "lpt2",   "lpt3",
+    "lpt4",        "lpt5",        "lpt6",        "lpt7",        "lpt8",        "lpt9",        "conin$", "conout$",
     "com\xC2\xB9", "com\xC2\xB2", "com\xC2\xB3", "lpt\xC2\xB9", "lpt\xC2\xB2", "lpt\xC2\xB3",  // COM¹ ... LPT³
 };
 
@@ -39,19 +40,15 @@ constexpr std::int64_t kMaxAutoSaveMilliseconds = 60'000;
 Result<StoreOptions> ReadLoadOptions(std::string_view command, const json& args) {
     StoreOptions options;
     const json* given = FindArg(args, "options");
-    if (!given)
-        return options;
-    if (!given->is_object())
-        return Err(InvalidArgs(command, "options", "expected an object"));
+    if (!given) return options;
+    if (!given->is_object()) return Err(InvalidArgs(command, "options", "expected an object"));
     if (const json* defaults = FindArg(*given, "defaults")) {
-        if (!defaults->is_object())
-            return Err(InvalidArgs(command, "options.defaults", "expected an object"));
+        if (!defaults->is_object()) return Err(InvalidArgs(command, "options.defaults", "expected an object"));
         options.defaults = *defaults;
     }
     if (const json* autoSave = FindArg(*given, "autoSave")) {
         if (autoSave->is_boolean()) {
-            if (!autoSave->get<bool>())
-                options.autoSave.reset();
+            if (!autoSave->get<bool>()) options.autoSave.reset();
         } else if (autoSave->is_number_integer() || autoSave->is_number_unsigned()) {
             const auto ms = autoSave->get<std::int64_t>();
             if (ms < 0 || ms > kMaxAutoSaveMilliseconds) {
@@ -67,17 +64,14 @@ Result<StoreOptions> ReadLoadOptions(std::string_view command, const json& args)
 
 Result<std::string> ReadString(std::string_view command, const json& args, std::string_view key) {
     const json* value = FindArg(args, key);
-    if (!value)
-        return Err(InvalidArgs(command, key, "missing"));
-    if (!value->is_string())
-        return Err(InvalidArgs(command, key, "expected a string"));
+    if (!value) return Err(InvalidArgs(command, key, "missing"));
+    if (!value->is_string()) return Err(InvalidArgs(command, key, "expected a string"));
     return value->get<std::string>();
 }
 
 // Why a page may not use `name` as a store, or nothing when it may.
 std::optional<std::string> PageStoreNameProblem(std::string_view name) {
-    if (auto normalized = NormalizeStoreName(name); !normalized)
-        return normalized.error();
+    if (auto normalized = NormalizeStoreName(name); !normalized) return normalized.error();
     if (name.size() > kMaxStoreNameBytes)
         return "the name is longer than " + std::to_string(kMaxStoreNameBytes) + " bytes";
     for (char c : name) {
@@ -87,8 +81,7 @@ std::optional<std::string> PageStoreNameProblem(std::string_view name) {
         if (byte < 0x20 || byte == 0x7f || std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
             return std::string("the name may not contain control characters or any of < > : \" | ? *");
     }
-    if (name.front() == ' ' || name.back() == ' ')
-        return std::string("the name may not start or end with a blank");
+    if (name.front() == ' ' || name.back() == ' ') return std::string("the name may not start or end with a blank");
     constexpr std::string_view kExtension = ".json";
     if (name.size() <= kExtension.size() || !name.ends_with(kExtension))
         return std::string("the name must be a file name that ends in `.json`");
@@ -96,20 +89,17 @@ std::optional<std::string> PageStoreNameProblem(std::string_view name) {
     std::string_view stem = name.substr(0, name.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
     for (std::string_view device : kDeviceNames) {
-        if (unicode::EqualsIgnoreAsciiCase(stem, device))
-            return "`" + std::string(stem) + "` is a device name";
+        if (unicode::EqualsIgnoreAsciiCase(stem, device)) return "`" + std::string(stem) + "` is a device name";
     }
     for (std::string_view own : kProgramFiles) {
-        if (unicode::EqualsIgnoreAsciiCase(name, own))
-            return std::string("the file belongs to the program");
+        if (unicode::EqualsIgnoreAsciiCase(name, own)) return std::string("the file belongs to the program");
     }
     return std::nullopt;
 }
 
 Result<std::shared_ptr<Store>> ReadStore(std::string_view command, const json& args, const StoreCollection& stores) {
     const json* rid = FindArg(args, "rid");
-    if (!rid)
-        return Err(InvalidArgs(command, "rid", "missing"));
+    if (!rid) return Err(InvalidArgs(command, "rid", "missing"));
     if (!rid->is_number_unsigned() && !(rid->is_number_integer() && rid->get<std::int64_t>() > 0)) {
         return Err(InvalidArgs(command, "rid", "expected a resource id"));
     }
@@ -125,37 +115,29 @@ Result<std::shared_ptr<Store>> ReadStore(std::string_view command, const json& a
 Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCollection& stores) {
     if (command == "load") {
         auto path = ReadString(command, args, "path");
-        if (!path)
-            return std::move(path).takeError();
+        if (!path) return std::move(path).takeError();
         // Checked before anything is opened, read or written.
-        if (auto problem = PageStoreNameProblem(*path))
-            return Err("Failed to open store `" + *path + "`: " + *problem);
+        if (auto problem = PageStoreNameProblem(*path)) return Err("Failed to open store `" + *path + "`: " + *problem);
         auto options = ReadLoadOptions(command, args);
-        if (!options)
-            return std::move(options).takeError();
+        if (!options) return std::move(options).takeError();
         auto store = stores.Open(*path, *options);
-        if (!store)
-            return std::move(store).takeError();
+        if (!store) return std::move(store).takeError();
         (*store)->Load();
         return json((*store)->Id());
     }
     if (command == "get_store") {
         auto path = ReadString(command, args, "path");
-        if (!path)
-            return std::move(path).takeError();
-        if (auto problem = PageStoreNameProblem(*path))
-            return Err("Failed to open store `" + *path + "`: " + *problem);
+        if (!path) return std::move(path).takeError();
+        if (auto problem = PageStoreNameProblem(*path)) return Err("Failed to open store `" + *path + "`: " + *problem);
         auto store = stores.Find(*path);
         return store ? json(store->Id()) : json();
     }
     auto found = ReadStore(command, args, stores);
-    if (!found)
-        return std::move(found).takeError();
+    if (!found) return std::move(found).takeError();
     Store& store = **found;
     const auto withKey = [&](auto body) -> Result<json> {
         auto key = ReadString(command, args, "key");
-        if (!key)
-            return std::move(key).takeError();
+        if (!key) return std::move(key).takeError();
         return body(*key);
     };
     if (command == "get") {
@@ -167,16 +149,13 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
     if (command == "set") {
         return withKey([&](const std::string& key) -> Result<json> {
             const auto value = args.find("value");
-            if (value == args.end())
-                return Err(InvalidArgs(command, "value", "missing"));
+            if (value == args.end()) return Err(InvalidArgs(command, "value", "missing"));
             store.Set(key, *value);
             return json();
         });
     }
-    if (command == "has")
-        return withKey([&](const std::string& key) { return json(store.Has(key)); });
-    if (command == "delete")
-        return withKey([&](const std::string& key) { return json(store.Delete(key)); });
+    if (command == "has") return withKey([&](const std::string& key) { return json(store.Has(key)); });
+    if (command == "delete") return withKey([&](const std::string& key) { return json(store.Delete(key)); });
     if (command == "clear") {
         store.Clear();
         return json();
@@ -185,25 +164,20 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
         store.Reset();
         return json();
     }
-    if (command == "keys")
-        return json(store.Keys());
-    if (command == "values")
-        return json(store.Values());
+    if (command == "keys") return json(store.Keys());
+    if (command == "values") return json(store.Values());
     if (command == "entries") {
         json entries = json::array();
         for (auto& [key, value] : store.Entries()) entries.push_back(json::array({key, std::move(value)}));
         return entries;
     }
-    if (command == "length")
-        return json(store.Length());
+    if (command == "length") return json(store.Length());
     if (command == "reload") {
-        if (auto reloaded = store.Reload(); !reloaded)
-            return std::move(reloaded).takeError();
+        if (auto reloaded = store.Reload(); !reloaded) return std::move(reloaded).takeError();
         return json();
     }
     if (command == "save") {
-        if (auto saved = store.Save(); !saved)
-            return std::move(saved).takeError();
+        if (auto saved = store.Save(); !saved) return std::move(saved).takeError();
         return json();
     }
     return Err("Command " + std::string(command) + " not found");  // IsStoreCommand keeps this unreachable
@@ -214,8 +188,7 @@ bool IsStoreCommand(std::string_view command) {
                                                      "delete",  "clear",     "reset",  "keys", "values",
                                                      "entries", "length",    "reload", "save"};
     for (auto known : kCommands) {
-        if (known == command)
-            return true;
+        if (known == command) return true;
     }
     return false;
 }
@@ -240,8 +213,7 @@ StorePlugin::~StorePlugin() {
 }
 
 Status StorePlugin::Initialize(const AppHandle& handle) {
-    if (m_stores->Folder())
-        return {};
+    if (m_stores->Folder()) return {};
     auto folder = handle.LocalDataDirPath();
     // Without the folder the stores cannot open, but the program can still start.
     if (!folder) {
@@ -277,8 +249,7 @@ void StorePlugin::OnRunEvent(const AppHandle& handle, const RunEvent& event) {
 
 bool StorePlugin::HandleCommand(const AppHandle&, std::string_view command, InvokeRequest& request,
                                 Responder& responder) {
-    if (!IsStoreCommand(command))
-        return false;
+    if (!IsStoreCommand(command)) return false;
     auto answer = RunStoreCommand(command, request.args, *m_stores);
     if (!answer) {
         responder.Reject(answer.error());

@@ -43,17 +43,14 @@ public:
         // The page outlives the window in the outside browser: tell it, then retire the address.
         SendCommand("closed", json::object());
         Unroute();
-        if (!m_address.empty())
-            m_channel->ClosePage(m_label);
+        if (!m_address.empty()) m_channel->ClosePage(m_label);
     }
 
     Status Navigate(std::string_view query) override {
         auto address = m_channel->PageAddress(m_label, query);
-        if (!address)
-            return Err("Failed to navigate window `" + m_label + "`: " + address.error());
+        if (!address) return Err("Failed to navigate window `" + m_label + "`: " + address.error());
         auto token = PageTokenOf(*address);
-        if (!token)
-            return Err("Failed to navigate window `" + m_label + "`: " + token.error());
+        if (!token) return Err("Failed to navigate window `" + m_label + "`: " + token.error());
         // A page that is open follows the new address; a page that opens later asks for it.
         SendCommand("navigate", json{{"url", *address}});
         Unroute();
@@ -69,8 +66,7 @@ public:
     std::string Address() const override { return m_address; }
 
     Status Eval(std::string script) override {
-        if (m_address.empty())
-            return Err("Failed to evaluate a script in window `" + m_label + "`: no page is loaded");
+        if (m_address.empty()) return Err("Failed to evaluate a script in window `" + m_label + "`: no page is loaded");
         if (!m_currentLoad.empty()) {
             SendCommand("eval", json{{"script", std::move(script)}});
             return {};
@@ -89,8 +85,7 @@ public:
     bool HandlesCloseRequests() const override { return !m_currentLoad.empty() && m_handlesClose; }
 
     void SendWindowEvent(std::string_view name, const json& payload) override {
-        if (m_currentLoad.empty())
-            return;
+        if (m_currentLoad.empty()) return;
         SendCommand("window-event", json{{"event", name}, {"payload", payload}});
     }
 
@@ -105,8 +100,7 @@ public:
             // A new document: whatever an earlier one had asked for ends with it.
             m_currentLoad = load;
             m_handlesClose = false;
-            if (!m_initScripts.empty())
-                SendCommand("init-scripts", json{{"scripts", m_initScripts}});
+            if (!m_initScripts.empty()) SendCommand("init-scripts", json{{"scripts", m_initScripts}});
             std::deque<std::string> waiting;
             waiting.swap(m_waiting);
             for (auto& script : waiting) SendCommand("eval", json{{"script", std::move(script)}});
@@ -114,8 +108,7 @@ public:
             return;
         }
         // Notices of an older document (one being replaced) change nothing.
-        if (load != m_currentLoad)
-            return;
+        if (load != m_currentLoad) return;
         if (notice == "finished") {
             FirePageLoad(PageLoadStage::Finished, message);
         } else if (notice == "unloading") {
@@ -123,15 +116,13 @@ public:
             m_handlesClose = false;
         } else if (notice == "close-requests") {
             const auto handles = message.find("handle");
-            if (handles != message.end() && handles->is_boolean())
-                m_handlesClose = handles->get<bool>();
+            if (handles != message.end() && handles->is_boolean()) m_handlesClose = handles->get<bool>();
         }
     }
 
 private:
     void SendCommand(const char* kind, json body) {
-        if (m_token.empty())
-            return;
+        if (m_token.empty()) return;
         body["token"] = m_token;
         // Commands for the current document carry its load id; the page drops the others.
         body["load"] = m_currentLoad.empty() ? json(nullptr) : json(m_currentLoad);
@@ -140,16 +131,13 @@ private:
     }
 
     void Unroute() {
-        if (m_token.empty())
-            return;
+        if (m_token.empty()) return;
         const auto it = m_router->byToken.find(m_token);
-        if (it != m_router->byToken.end() && it->second == this)
-            m_router->byToken.erase(it);
+        if (it != m_router->byToken.end() && it->second == this) m_router->byToken.erase(it);
     }
 
     void FirePageLoad(PageLoadStage stage, const json& message) {
-        if (!m_pageLoad)
-            return;
+        if (!m_pageLoad) return;
         PageLoadEvent event{stage, m_address};
         // The page's own address (it may have changed its query) when it is this window's page.
         const auto url = message.find("url");
@@ -178,8 +166,7 @@ private:
 Result<std::string> PageTokenOf(std::string_view address) {
     constexpr std::string_view kPrefix = "/w/";
     const auto start = address.find(kPrefix);
-    if (start == std::string_view::npos)
-        return Err("the page address `" + std::string(address) + "` has no token");
+    if (start == std::string_view::npos) return Err("the page address `" + std::string(address) + "` has no token");
     const auto tokenStart = start + kPrefix.size();
     const auto end = address.find('/', tokenStart);
     if (end == std::string_view::npos || end == tokenStart) {
@@ -192,8 +179,7 @@ LoopbackWebViewFactory::LoopbackWebViewFactory(std::shared_ptr<PageChannel> chan
     : m_channel(std::move(channel)), m_router(std::make_shared<Router>()) {
     std::weak_ptr<Router> weakRouter = m_router;
     m_listenId = m_channel->Listen(kPageNoticeEvent, [weakRouter](const std::string& payload) {
-        if (auto router = weakRouter.lock())
-            router->Route(payload);
+        if (auto router = weakRouter.lock()) router->Route(payload);
     });
 }
 
@@ -213,8 +199,7 @@ void LoopbackWebViewFactory::HandlePageNotice(const std::string& payloadJson) {
 void LoopbackWebViewFactory::Router::Route(const std::string& payloadJson) {
     const json message = json::parse(payloadJson, nullptr, false);
     const auto text = [&message](const char* key) -> const std::string* {
-        if (!message.is_object())
-            return nullptr;
+        if (!message.is_object()) return nullptr;
         const auto it = message.find(key);
         return it != message.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
     };
@@ -227,8 +212,7 @@ void LoopbackWebViewFactory::Router::Route(const std::string& payloadJson) {
     }
     // An unknown token is a page of a window that is gone, or a guess; either way, no one's.
     const auto it = byToken.find(*token);
-    if (it == byToken.end())
-        return;
+    if (it == byToken.end()) return;
     it->second->OnNotice(*load, *notice, message);
 }
 

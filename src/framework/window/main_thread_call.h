@@ -34,15 +34,13 @@ public:
     template <class F>
     auto Call(F fn) -> std::invoke_result_t<F&> {
         using R = std::invoke_result_t<F&>;
-        if (m_loop.IsMainThread())
-            return Guarded<R>(fn);
+        if (m_loop.IsMainThread()) return Guarded<R>(fn);
 
         auto call = std::make_shared<PendingCall<R>>();
         std::uint64_t id = 0;
         {
             std::lock_guard lock(m_state->mutex);
-            if (m_state->closed)
-                return R(Err(kMainLoopEndedError));
+            if (m_state->closed) return R(Err(kMainLoopEndedError));
             id = m_state->nextId++;
             m_state->pending.emplace(id, call);
         }
@@ -52,8 +50,7 @@ public:
         auto ticket = std::make_shared<Ticket<R>>(call);
         auto shared = std::make_shared<F>(std::move(fn));
         m_loop.Post([ticket, shared] {
-            if (ticket->call->Settled())
-                return;
+            if (ticket->call->Settled()) return;
             ticket->call->Settle(Guarded<R>(*shared));
         });
         ticket.reset();
@@ -73,8 +70,7 @@ public:
             pending.swap(m_state->pending);
         }
         for (auto& [id, weak] : pending) {
-            if (auto call = weak.lock())
-                call->Fail(kMainLoopEndedError);
+            if (auto call = weak.lock()) call->Fail(kMainLoopEndedError);
         }
     }
 
@@ -91,8 +87,7 @@ private:
 
         bool Settled() const noexcept { return settled.load(); }
         void Settle(R value) {
-            if (settled.exchange(true))
-                return;
+            if (settled.exchange(true)) return;
             promise.set_value(std::move(value));
         }
         void Fail(const std::string& message) override { Settle(R(Err(message))); }

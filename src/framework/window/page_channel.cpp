@@ -22,8 +22,7 @@ public:
     }
     void Unlisten(std::uint64_t id) override { m_app.Unlisten(id); }
     void ClosePage(const std::string& label) override {
-        if (m_closePage)
-            m_closePage(label);
+        if (m_closePage) m_closePage(label);
     }
 
 private:

@@ -10,10 +10,8 @@ Function Find(const wchar_t* module, const char* name) {
     // A module loaded here stays loaded for the life of the process: the cached function
     // pointers point into it.
     HMODULE handle = GetModuleHandleW(module);
-    if (!handle)
-        handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!handle)
-        return nullptr;
+    if (!handle) handle = LoadLibraryExW(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!handle) return nullptr;
     // Through a generic function pointer: a direct cast between function types warns.
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(handle, name)));
 }
@@ -42,8 +40,7 @@ const DpiFunctions& Functions() {
 
 UINT ScreenDpi() {
     const win32::UniqueScreenDc screen{GetDC(nullptr)};
-    if (!screen)
-        return kDefaultDpi;
+    if (!screen) return kDefaultDpi;
     const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSX);
     return dpi > 0 ? static_cast<UINT>(dpi) : kDefaultDpi;
 }
@@ -52,8 +49,7 @@ UINT ScreenDpi() {
 
 UINT DpiOfWindow(HWND window) {
     if (const auto fn = Functions().getDpiForWindow) {
-        if (const UINT dpi = fn(window); dpi != 0)
-            return dpi;
+        if (const UINT dpi = fn(window); dpi != 0) return dpi;
     }
     return ScreenDpi();
 }
@@ -63,21 +59,18 @@ UINT DpiOfMonitor(HMONITOR monitor) {
         UINT x = 0;
         UINT y = 0;
         constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
-        if (SUCCEEDED(fn(monitor, kEffectiveDpi, &x, &y)) && x != 0)
-            return x;
+        if (SUCCEEDED(fn(monitor, kEffectiveDpi, &x, &y)) && x != 0) return x;
     }
     return ScreenDpi();
 }
 
 void AdjustRectForDpi(RECT& rect, DWORD style, DWORD exStyle, UINT dpi) {
-    if (const auto fn = Functions().adjustWindowRectExForDpi; fn && fn(&rect, style, FALSE, exStyle, dpi))
-        return;
+    if (const auto fn = Functions().adjustWindowRectExForDpi; fn && fn(&rect, style, FALSE, exStyle, dpi)) return;
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
 }
 
 int SystemMetricForDpi(int index, UINT dpi) {
-    if (const auto fn = Functions().getSystemMetricsForDpi)
-        return fn(index, dpi);
+    if (const auto fn = Functions().getSystemMetricsForDpi) return fn(index, dpi);
     return GetSystemMetrics(index);
 }
 

@@ -42,10 +42,9 @@ Result<OwnedIcon> CreateIconFromImage(const IconImage& image) {
 
     void* bits = nullptr;
     win32::UniqueScreenDc screen(GetDC(nullptr));
-    win32::UniqueGdiObject color(CreateDIBSection(screen.Get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                          &bits, nullptr, 0));
-    if (!color || !bits)
-        return Err("Failed to create window icon: " + LastErrorText());
+    win32::UniqueGdiObject color(CreateDIBSection(screen.Get(), reinterpret_cast<const BITMAPINFO*>(&header),
+                                                  DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!color || !bits) return Err("Failed to create window icon: " + LastErrorText());
     auto* out = static_cast<std::uint8_t*>(bits);
     for (std::size_t i = 0; i < pixels; ++i) {
         const std::uint8_t* in = &image.rgba[i * 4];
@@ -55,17 +54,16 @@ Result<OwnedIcon> CreateIconFromImage(const IconImage& image) {
         out[i * 4 + 3] = in[3];
     }
     // The mask is ignored for 32-bit colour with alpha, but CreateIconIndirect wants one.
-    win32::UniqueGdiObject mask(CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
-    if (!mask)
-        return Err("Failed to create window icon: " + LastErrorText());
+    win32::UniqueGdiObject mask(
+        CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
+    if (!mask) return Err("Failed to create window icon: " + LastErrorText());
 
     ICONINFO info{};
     info.fIcon = TRUE;
     info.hbmColor = static_cast<HBITMAP>(color.Get());
     info.hbmMask = static_cast<HBITMAP>(mask.Get());
     HICON icon = CreateIconIndirect(&info);  // copies both bitmaps; ours are freed on return
-    if (!icon)
-        return Err("Failed to create window icon: " + LastErrorText());
+    if (!icon) return Err("Failed to create window icon: " + LastErrorText());
     return OwnedIcon(icon);
 }
 

@@ -12,10 +12,10 @@
 
 #include "base/paths.h"
 #include "base/text_encoding.h"
-#include "framework/window/main_thread_call.h"
-#include "framework/window/win32_dpi.h"
 #include "base/win32/com_init.h"
 #include "base/win32/handles.h"
+#include "framework/window/main_thread_call.h"
+#include "framework/window/win32_dpi.h"
 #include "framework/window/win32_icon.h"
 #include "framework/window/window_event_hub.h"
 #include "framework/window/window_listing.h"
@@ -36,8 +36,7 @@ std::string LastErrorText() {
 }
 
 bool IsValidLabel(const std::string& label) {
-    if (label.empty() || label.size() > kMaxLabelLength)
-        return false;
+    if (label.empty() || label.size() > kMaxLabelLength) return false;
     return std::all_of(label.begin(), label.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
                c == '/' || c == ':';
@@ -50,12 +49,10 @@ bool IsUsableSize(const WindowSize& size) {
 }
 
 std::optional<MonitorInfo> DescribeMonitor(HMONITOR monitor) {
-    if (!monitor)
-        return std::nullopt;
+    if (!monitor) return std::nullopt;
     MONITORINFOEXW info{};
     info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(monitor, &info))
-        return std::nullopt;
+    if (!GetMonitorInfoW(monitor, &info)) return std::nullopt;
     MonitorInfo result;
     result.name = WideToUtf8(info.szDevice);
     result.position = {info.rcMonitor.left, info.rcMonitor.top};
@@ -202,8 +199,7 @@ public:
 
     Status Unminimize(const std::string& label) override {
         return With(label, [](NativeWindow& w) -> Status {
-            if (IsIconic(w.Handle()))
-                ShowWindow(w.Handle(), SW_RESTORE);
+            if (IsIconic(w.Handle())) ShowWindow(w.Handle(), SW_RESTORE);
             return {};
         });
     }
@@ -221,8 +217,7 @@ public:
 
     Status Unmaximize(const std::string& label) override {
         return With(label, [](NativeWindow& w) -> Status {
-            if (IsZoomed(w.Handle()))
-                ShowWindow(w.Handle(), SW_RESTORE);
+            if (IsZoomed(w.Handle())) ShowWindow(w.Handle(), SW_RESTORE);
             return {};
         });
     }
@@ -306,8 +301,7 @@ public:
     Result<PhysicalSize> InnerSize(const std::string& label) override {
         return With(label, [](NativeWindow& w) -> Result<PhysicalSize> {
             RECT client{};
-            if (!GetClientRect(w.Handle(), &client))
-                return Err("Failed to read window size: " + LastErrorText());
+            if (!GetClientRect(w.Handle(), &client)) return Err("Failed to read window size: " + LastErrorText());
             return PhysicalSize{client.right - client.left, client.bottom - client.top};
         });
     }
@@ -315,8 +309,7 @@ public:
     Result<PhysicalSize> OuterSize(const std::string& label) override {
         return With(label, [](NativeWindow& w) -> Result<PhysicalSize> {
             RECT frame{};
-            if (!GetWindowRect(w.Handle(), &frame))
-                return Err("Failed to read window size: " + LastErrorText());
+            if (!GetWindowRect(w.Handle(), &frame)) return Err("Failed to read window size: " + LastErrorText());
             return PhysicalSize{frame.right - frame.left, frame.bottom - frame.top};
         });
     }
@@ -334,15 +327,14 @@ public:
     Result<PhysicalPosition> OuterPosition(const std::string& label) override {
         return With(label, [](NativeWindow& w) -> Result<PhysicalPosition> {
             RECT frame{};
-            if (!GetWindowRect(w.Handle(), &frame))
-                return Err("Failed to read window position: " + LastErrorText());
+            if (!GetWindowRect(w.Handle(), &frame)) return Err("Failed to read window position: " + LastErrorText());
             return PhysicalPosition{frame.left, frame.top};
         });
     }
 
     Result<double> ScaleFactor(const std::string& label) override {
-        return With(
-            label, [](NativeWindow& w) -> Result<double> { return dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle())); });
+        return With(label,
+                    [](NativeWindow& w) -> Result<double> { return dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle())); });
     }
 
     Result<std::optional<MonitorInfo>> CurrentMonitor(const std::string& label) override {
@@ -384,8 +376,7 @@ public:
     Status SetIconImage(const std::string& label, const IconImage& image) override {
         return With(label, [&](NativeWindow& w) -> Status {
             auto icon = CreateIconFromImage(image);
-            if (!icon)
-                return std::move(icon).takeError();
+            if (!icon) return std::move(icon).takeError();
             SetIconOnMain(w, std::move(icon).value());
             return {};
         });
@@ -448,8 +439,7 @@ public:
 
     Status Navigate(const std::string& label, const std::string& pageQuery) override {
         return With(label, [&](NativeWindow& w) -> Status {
-            if (auto navigated = w.webView->Navigate(pageQuery); !navigated)
-                return navigated;
+            if (auto navigated = w.webView->Navigate(pageQuery); !navigated) return navigated;
             PublishListing();
             return {};
         });
@@ -489,8 +479,7 @@ private:
         return m_caller.Call([&]() -> R {
             CheckOnMainThread(m_loop, __func__);
             const auto it = m_windows.find(label);
-            if (it == m_windows.end() || !it->second->Handle())
-                return R(WindowNotFound(label));
+            if (it == m_windows.end() || !it->second->Handle()) return R(WindowNotFound(label));
             // Held for the call: the operation may destroy the window.
             const std::shared_ptr<NativeWindow> window = it->second;
             return fn(*window);
@@ -505,10 +494,8 @@ private:
                        "`: a label is 1 to 128 letters, digits, '-', '_', '/' "
                        "or ':'");
         }
-        if (m_shutDown)
-            return Err("Failed to create window `" + label + "`: the program is shutting down");
-        if (m_windows.count(label))
-            return Err("Failed to create window `" + label + "`: the label is in use");
+        if (m_shutDown) return Err("Failed to create window `" + label + "`: the program is shutting down");
+        if (m_windows.count(label)) return Err("Failed to create window `" + label + "`: the label is in use");
         if (!IsUsableSize(options.innerSize) || (options.minInnerSize && !IsUsableSize(*options.minInnerSize)) ||
             (options.maxInnerSize && !IsUsableSize(*options.maxInnerSize))) {
             return Err("Failed to create window `" + label + "`: a size is not a positive number of pixels");
@@ -522,8 +509,7 @@ private:
         window->minInnerSize = options.minInnerSize;
         window->maxInnerSize = options.maxInnerSize;
 
-        if (options.onEvent)
-            m_events.Add(label, std::move(options.onEvent));
+        if (options.onEvent) m_events.Add(label, std::move(options.onEvent));
         auto failed = [&](std::string message) -> Status {
             window->window.Reset();
             m_windows.erase(label);
@@ -533,60 +519,48 @@ private:
 
         DWORD style = WS_CLIPCHILDREN | WS_SYSMENU;
         style |= options.decorations ? (WS_OVERLAPPED | WS_CAPTION) : WS_POPUP;
-        if (options.resizable)
-            style |= WS_THICKFRAME;
-        if (options.minimizable)
-            style |= WS_MINIMIZEBOX;
-        if (options.maximizable)
-            style |= WS_MAXIMIZEBOX;
+        if (options.resizable) style |= WS_THICKFRAME;
+        if (options.minimizable) style |= WS_MINIMIZEBOX;
+        if (options.maximizable) style |= WS_MAXIMIZEBOX;
         DWORD exStyle = options.skipTaskbar ? WS_EX_TOOLWINDOW : WS_EX_APPWINDOW;
-        if (options.alwaysOnTop)
-            exStyle |= WS_EX_TOPMOST;
-        if (options.transparent)
-            exStyle |= WS_EX_LAYERED;
+        if (options.alwaysOnTop) exStyle |= WS_EX_TOPMOST;
+        if (options.transparent) exStyle |= WS_EX_LAYERED;
 
         // A first guess on the primary monitor; the size is set again below at the window's
         // own DPI, which is only known once it exists.
         const UINT guessDpi = dpi::DpiOfMonitor(PrimaryMonitorHandle());
         PhysicalPosition origin{CW_USEDEFAULT, CW_USEDEFAULT};
-        if (options.position && !options.centered)
-            origin = options.position->ToPhysical(dpi::ScaleOfDpi(guessDpi));
+        if (options.position && !options.centered) origin = options.position->ToPhysical(dpi::ScaleOfDpi(guessDpi));
         const PhysicalSize inner = options.innerSize.ToPhysical(dpi::ScaleOfDpi(guessDpi));
         const RECT outer = OuterRect(inner, style, exStyle, options.decorations, guessDpi);
 
         const HWND hwnd = CreateWindowExW(exStyle, kWindowClass, Utf8ToWide(options.title).c_str(), style, origin.x,
                                           origin.y, outer.right - outer.left, outer.bottom - outer.top, nullptr,
                                           nullptr, GetModuleHandleW(nullptr), window.get());
-        if (!hwnd)
-            return failed(LastErrorText());
+        if (!hwnd) return failed(LastErrorText());
         m_windows.emplace(label, window);
 
         if (options.transparent && !SetLayeredWindowAttributes(hwnd, kTransparentKey, 255, LWA_COLORKEY)) {
             return failed("transparency: " + LastErrorText());
         }
-        if (auto sized = SetInnerSize(*window, options.innerSize); !sized)
-            return failed(sized.error());
+        if (auto sized = SetInnerSize(*window, options.innerSize); !sized) return failed(sized.error());
         if (options.centered) {
-            if (auto centered = CenterOnMain(*window); !centered)
-                return failed(centered.error());
+            if (auto centered = CenterOnMain(*window); !centered) return failed(centered.error());
         }
         if (options.icon) {
             auto icon = CreateIconFromImage(*options.icon);
-            if (!icon)
-                return failed(icon.error());
+            if (!icon) return failed(icon.error());
             SetIconOnMain(*window, std::move(icon).value());
         }
 
         auto webView =
             m_webViews ? m_webViews->Create(label, hwnd) : Result<std::unique_ptr<WebView>>(Err("no web views"));
-        if (!webView)
-            return failed("web view: " + webView.error());
+        if (!webView) return failed("web view: " + webView.error());
         window->webView = std::move(webView).value();
         std::weak_ptr<NativeWindow> weak = window;
         window->webView->SetPageLoadHandler([this, weak](const PageLoadEvent& page) {
             const auto target = weak.lock();
-            if (!target || !target->Handle())
-                return;
+            if (!target || !target->Handle()) return;
             WindowEvent event;
             event.kind = WindowEventKind::PageLoad;
             event.label = target->label;
@@ -599,8 +573,7 @@ private:
             return failed(navigated.error());
         }
 
-        if (options.visible)
-            ShowWindow(hwnd, options.focus ? SW_SHOW : SW_SHOWNA);
+        if (options.visible) ShowWindow(hwnd, options.focus ? SW_SHOW : SW_SHOWNA);
         PublishListing();
         return {};
     }
@@ -608,8 +581,7 @@ private:
     static RECT OuterRect(PhysicalSize inner, DWORD style, DWORD exStyle, bool decorations, UINT dpi) {
         RECT rect{0, 0, inner.width, inner.height};
         // An undecorated window's client area is the whole window (see WM_NCCALCSIZE).
-        if (decorations)
-            dpi::AdjustRectForDpi(rect, style, exStyle, dpi);
+        if (decorations) dpi::AdjustRectForDpi(rect, style, exStyle, dpi);
         return rect;
     }
 
@@ -624,10 +596,8 @@ private:
         const double scale = dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle()));
         std::optional<PhysicalSize> low;
         std::optional<PhysicalSize> high;
-        if (w.minInnerSize)
-            low = w.minInnerSize->ToPhysical(scale);
-        if (w.maxInnerSize)
-            high = w.maxInnerSize->ToPhysical(scale);
+        if (w.minInnerSize) low = w.minInnerSize->ToPhysical(scale);
+        if (w.maxInnerSize) high = w.maxInnerSize->ToPhysical(scale);
         return {low, high};
     }
 
@@ -637,10 +607,8 @@ private:
         }
         PhysicalSize inner = size.ToPhysical(dpi::ScaleOfDpi(dpi::DpiOfWindow(w.Handle())));
         const auto [low, high] = Limits(w);
-        if (high)
-            inner = {std::min(inner.width, high->width), std::min(inner.height, high->height)};
-        if (low)
-            inner = {std::max(inner.width, low->width), std::max(inner.height, low->height)};
+        if (high) inner = {std::min(inner.width, high->width), std::min(inner.height, high->height)};
+        if (low) inner = {std::max(inner.width, low->width), std::max(inner.height, low->height)};
         const RECT outer = OuterRectOf(w, inner);
         if (!SetWindowPos(w.Handle(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                           SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER)) {
@@ -651,8 +619,7 @@ private:
 
     Status CenterOnMain(NativeWindow& w) {
         const auto monitor = DescribeMonitor(MonitorFromWindow(w.Handle(), MONITOR_DEFAULTTONEAREST));
-        if (!monitor)
-            return Err("Failed to centre window `" + w.label + "`: it is on no monitor");
+        if (!monitor) return Err("Failed to centre window `" + w.label + "`: it is on no monitor");
         RECT frame{};
         if (!GetWindowRect(w.Handle(), &frame))
             return Err("Failed to centre window `" + w.label + "`: " + LastErrorText());
@@ -667,8 +634,7 @@ private:
     Status ChangeStyle(NativeWindow& w, LONG_PTR bits, bool on) {
         const LONG_PTR style = GetWindowLongPtrW(w.Handle(), GWL_STYLE);
         const LONG_PTR changed = on ? (style | bits) : (style & ~bits);
-        if (changed == style)
-            return {};
+        if (changed == style) return {};
         SetLastError(0);
         if (!SetWindowLongPtrW(w.Handle(), GWL_STYLE, changed) && GetLastError() != 0) {
             return Err("Failed to change the style of window `" + w.label + "`: " + LastErrorText());
@@ -704,8 +670,7 @@ private:
     }
 
     ITaskbarList* Taskbar() {
-        if (m_taskbar || m_taskbarUnavailable)
-            return m_taskbar.Get();
+        if (m_taskbar || m_taskbarUnavailable) return m_taskbar.Get();
         if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList,
                                     m_taskbar.Out())) ||
             !m_taskbar || FAILED(m_taskbar->HrInit())) {
@@ -717,12 +682,10 @@ private:
 
     Status SetFullscreenOnMain(NativeWindow& w, bool fullscreen) {
         const HWND hwnd = w.Handle();
-        if (fullscreen == w.fullscreen)
-            return {};
+        if (fullscreen == w.fullscreen) return {};
         if (fullscreen) {
             const auto monitor = DescribeMonitor(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
-            if (!monitor)
-                return Err("Failed to make window `" + w.label + "` full screen: it is on no monitor");
+            if (!monitor) return Err("Failed to make window `" + w.label + "` full screen: it is on no monitor");
             w.savedStyle = GetWindowLongPtrW(hwnd, GWL_STYLE);
             w.savedExStyle = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
             GetWindowRect(hwnd, &w.savedFrame);
@@ -773,8 +736,7 @@ private:
         event.label = w.label;
         event.closeRequest = &request;
         m_events.Dispatch(event);
-        if (!w.Handle() || request.Prevented())
-            return;  // a handler may have destroyed it already
+        if (!w.Handle() || request.Prevented()) return;  // a handler may have destroyed it already
         if (w.webView && w.webView->HandlesCloseRequests()) {
             // The page decides, and destroys the window itself when it agrees.
             w.webView->SendWindowEvent("close-requested", json::object());
@@ -793,12 +755,10 @@ private:
     }
 
     void PublishListing() {
-        if (!m_listing)
-            return;
+        if (!m_listing) return;
         std::vector<WindowListEntry> entries;
         for (const auto& [label, window] : m_windows) {
-            if (!window->Handle())
-                continue;
+            if (!window->Handle()) continue;
             entries.push_back({label, window->webView ? window->webView->Address() : std::string(),
                                IsWindowVisible(window->Handle()) != FALSE, IsIconic(window->Handle()) != FALSE,
                                window->focused, window->webView && window->webView->IsPageConnected()});
@@ -811,8 +771,7 @@ private:
     void Dispatch(WindowEvent event) { m_events.Dispatch(event); }
 
     static void SendToPage(NativeWindow& w, std::string_view name, const json& payload) {
-        if (w.webView)
-            w.webView->SendWindowEvent(name, payload);
+        if (w.webView) w.webView->SendWindowEvent(name, payload);
     }
 
     int ResizeBorder(HWND hwnd) const {
@@ -823,8 +782,7 @@ private:
     LRESULT HandleMessage(NativeWindow& w, HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
         switch (message) {
             case WM_NCCALCSIZE:
-                if (!w.decorations && wp == FALSE)
-                    return 0;  // the proposed rectangle is the client area
+                if (!w.decorations && wp == FALSE) return 0;  // the proposed rectangle is the client area
                 if (!w.decorations) {
                     // No frame and no title bar: the client area is the whole window. A maximised
                     // window hangs its sizing border over the monitor's edge; keep that part out.
@@ -840,18 +798,15 @@ private:
                 }
                 break;
             case WM_NCHITTEST:
-                if (!w.decorations)
-                    return HitTest(w, hwnd, lp);
+                if (!w.decorations) return HitTest(w, hwnd, lp);
                 break;
             case WM_NCACTIVATE:
                 // -1: activation changes do not repaint a frame that this window does not have.
-                if (!w.decorations)
-                    return DefWindowProcW(hwnd, message, wp, -1);
+                if (!w.decorations) return DefWindowProcW(hwnd, message, wp, -1);
                 break;
             case WM_GETMINMAXINFO: {
                 auto* info = reinterpret_cast<MINMAXINFO*>(lp);
-                if (w.fullscreen)
-                    break;
+                if (w.fullscreen) break;
                 const auto [low, high] = Limits(w);
                 if (low) {
                     const RECT outer = OuterRectOf(w, *low);
@@ -898,8 +853,7 @@ private:
             }
             case WM_SIZE: {
                 const PhysicalSize inner{LOWORD(lp), HIWORD(lp)};
-                if (w.webView)
-                    w.webView->HostResized(inner);
+                if (w.webView) w.webView->HostResized(inner);
                 WindowEvent event;
                 event.kind = WindowEventKind::Resized;
                 event.label = w.label;
@@ -918,8 +872,7 @@ private:
                 const bool visibilityChanged = (position->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) != 0;
                 // The default handling sends WM_SIZE and WM_MOVE.
                 const LRESULT result = DefWindowProcW(hwnd, message, wp, lp);
-                if (visibilityChanged)
-                    PublishListing();
+                if (visibilityChanged) PublishListing();
                 return result;
             }
             case WM_DPICHANGED: {
@@ -957,8 +910,7 @@ private:
                 w.webView.reset();
                 w.icon.Reset();
                 const auto it = m_windows.find(w.label);
-                if (it != m_windows.end() && it->second.get() == &w)
-                    m_windows.erase(it);
+                if (it != m_windows.end() && it->second.get() == &w) m_windows.erase(it);
                 m_events.RemoveLabel(w.label);
                 PublishListing();
                 return DefWindowProcW(hwnd, message, wp, lp);
@@ -970,8 +922,7 @@ private:
     }
 
     LRESULT HitTest(NativeWindow& w, HWND hwnd, LPARAM lp) const {
-        if (!w.resizable || IsZoomed(hwnd) || w.fullscreen)
-            return HTCLIENT;
+        if (!w.resizable || IsZoomed(hwnd) || w.fullscreen) return HTCLIENT;
         RECT frame{};
         GetWindowRect(hwnd, &frame);
         // Signed: on a monitor left of or above the primary one, coordinates are negative.
@@ -981,22 +932,14 @@ private:
         const bool right = point.x >= frame.right - border;
         const bool top = point.y < frame.top + border;
         const bool bottom = point.y >= frame.bottom - border;
-        if (top && left)
-            return HTTOPLEFT;
-        if (top && right)
-            return HTTOPRIGHT;
-        if (bottom && left)
-            return HTBOTTOMLEFT;
-        if (bottom && right)
-            return HTBOTTOMRIGHT;
-        if (left)
-            return HTLEFT;
-        if (right)
-            return HTRIGHT;
-        if (top)
-            return HTTOP;
-        if (bottom)
-            return HTBOTTOM;
+        if (top && left) return HTTOPLEFT;
+        if (top && right) return HTTOPRIGHT;
+        if (bottom && left) return HTBOTTOMLEFT;
+        if (bottom && right) return HTBOTTOMRIGHT;
+        if (left) return HTLEFT;
+        if (right) return HTRIGHT;
+        if (top) return HTTOP;
+        if (bottom) return HTBOTTOM;
         return HTCLIENT;
     }
 
@@ -1009,8 +952,7 @@ private:
                 return DefWindowProcW(hwnd, message, wp, lp);
             }
             auto* window = reinterpret_cast<NativeWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-            if (!window)
-                return DefWindowProcW(hwnd, message, wp, lp);
+            if (!window) return DefWindowProcW(hwnd, message, wp, lp);
             const std::shared_ptr<NativeWindow> keep = window->shared_from_this();
             return window->manager->HandleMessage(*window, hwnd, message, wp, lp);
         } catch (const std::exception& e) {
@@ -1043,8 +985,7 @@ std::shared_ptr<WindowManager> CreateWin32WindowManager(MainLoop& loop, std::uni
 
 Result<HWND> WindowHandle(WindowManager& windows, const std::string& label) {
     auto handle = windows.NativeHandle(label);
-    if (!handle)
-        return std::move(handle).takeError();
+    if (!handle) return std::move(handle).takeError();
     return static_cast<HWND>(*handle);
 }
 

@@ -16,8 +16,7 @@ WindowEventHub::SubscriptionId WindowEventHub::Add(std::string label, WindowEven
 void WindowEventHub::Remove(SubscriptionId id) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_entries, [id](const auto& entry) {
-        if (entry->id != id)
-            return false;
+        if (entry->id != id) return false;
         entry->removed = true;
         return true;
     });
@@ -26,8 +25,7 @@ void WindowEventHub::Remove(SubscriptionId id) {
 void WindowEventHub::RemoveLabel(const std::string& label) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_entries, [&label](const auto& entry) {
-        if (entry->label != label)
-            return false;
+        if (entry->label != label) return false;
         entry->removed = true;
         return true;
     });
@@ -44,15 +42,13 @@ void WindowEventHub::Dispatch(const WindowEvent& event) {
     {
         std::lock_guard lock(m_mutex);
         for (const auto& entry : m_entries) {
-            if (entry->label == event.label)
-                targets.push_back(entry);
+            if (entry->label == event.label) targets.push_back(entry);
         }
     }
     for (const auto& entry : targets) {
         {
             std::lock_guard lock(m_mutex);
-            if (entry->removed)
-                continue;
+            if (entry->removed) continue;
         }
         try {
             entry->handler(event);

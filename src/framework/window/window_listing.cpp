@@ -28,8 +28,7 @@ Status ReplaceFile(const std::filesystem::path& from, const std::filesystem::pat
 #else
     std::error_code error;
     std::filesystem::rename(from, to, error);
-    if (error)
-        return Err(ErrorText(error));
+    if (error) return Err(ErrorText(error));
 #endif
     return {};
 }
@@ -55,13 +54,11 @@ std::string FormatWindowList(std::uint64_t sequence, std::uint64_t processId, st
 std::optional<WindowListFile> WindowListFile::FromEnvironment() {
 #ifdef _WIN32
     const wchar_t* value = _wgetenv(L"PINNACOVE_WINDOW_LIST");
-    if (!value || !*value)
-        return std::nullopt;
+    if (!value || !*value) return std::nullopt;
     return WindowListFile(std::filesystem::path(value));
 #else
     const char* value = std::getenv(kWindowListVariable);
-    if (!value || !*value)
-        return std::nullopt;
+    if (!value || !*value) return std::nullopt;
     return WindowListFile(std::filesystem::path(value));
 #endif
 }

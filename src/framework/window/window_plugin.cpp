@@ -42,8 +42,7 @@ void WindowSystem::Detach() {
     }
     // Windows belong to the main thread: destroy them here even if someone still holds the
     // manager; its later calls then find no window.
-    if (manager)
-        manager->Shutdown();
+    if (manager) manager->Shutdown();
 }
 
 std::shared_ptr<WindowManager> WindowSystem::Manager() const {
@@ -61,8 +60,7 @@ json PositionJson(PhysicalPosition position) {
 }
 
 json MonitorJson(const std::optional<MonitorInfo>& monitor) {
-    if (!monitor)
-        return nullptr;
+    if (!monitor) return nullptr;
     return {{"name", monitor->name},
             {"position", PositionJson(monitor->position)},
             {"size", SizeJson(monitor->size)},
@@ -78,38 +76,31 @@ public:
 
     Result<double> Number(const char* key) const {
         const json* value = Find(key);
-        if (!value || !value->is_number() || !std::isfinite(value->get<double>()))
-            return Error(key, "a number");
+        if (!value || !value->is_number() || !std::isfinite(value->get<double>())) return Error(key, "a number");
         return value->get<double>();
     }
     Result<bool> Boolean(const char* key) const {
         const json* value = Find(key);
-        if (!value || !value->is_boolean())
-            return Error(key, "true or false");
+        if (!value || !value->is_boolean()) return Error(key, "true or false");
         return value->get<bool>();
     }
     Result<std::string> Text(const char* key) const {
         const json* value = Find(key);
-        if (!value || !value->is_string())
-            return Error(key, "a string");
+        if (!value || !value->is_string()) return Error(key, "a string");
         return value->get<std::string>();
     }
     // "logical" unless the call says "physical".
     Result<PixelUnit> Unit() const {
         const json* value = Find("unit");
-        if (!value || value->is_null())
-            return PixelUnit::Logical;
-        if (*value == "logical")
-            return PixelUnit::Logical;
-        if (*value == "physical")
-            return PixelUnit::Physical;
+        if (!value || value->is_null()) return PixelUnit::Logical;
+        if (*value == "logical") return PixelUnit::Logical;
+        if (*value == "physical") return PixelUnit::Physical;
         return Error("unit", "\"logical\" or \"physical\"");
     }
 
 private:
     const json* Find(const char* key) const {
-        if (!m_args.is_object())
-            return nullptr;
+        if (!m_args.is_object()) return nullptr;
         const auto it = m_args.find(key);
         return it == m_args.end() ? nullptr : &*it;
     }
@@ -133,21 +124,18 @@ struct Command {
 
 template <class T>
 Result<json> AsJson(Result<T> result) {
-    if (!result)
-        return std::move(result).takeError();
+    if (!result) return std::move(result).takeError();
     return json(std::move(result).value());
 }
 
 Result<json> AsNull(Status status) {
-    if (!status)
-        return std::move(status).takeError();
+    if (!status) return std::move(status).takeError();
     return json(nullptr);
 }
 
 template <class T, class Convert>
 Result<json> AsJson(Result<T> result, Convert convert) {
-    if (!result)
-        return std::move(result).takeError();
+    if (!result) return std::move(result).takeError();
     return convert(result.value());
 }
 
@@ -200,41 +188,33 @@ const std::vector<Command>& Commands() {
         {"set_title", false,
          [](W& w, L l, const Arguments& a) -> Result<json> {
              auto title = a.Text("title");
-             if (!title)
-                 return std::move(title).takeError();
+             if (!title) return std::move(title).takeError();
              return AsNull(w.SetTitle(l, *title));
          }},
         {"set_fullscreen", false,
          [](W& w, L l, const Arguments& a) -> Result<json> {
              auto fullscreen = a.Boolean("fullscreen");
-             if (!fullscreen)
-                 return std::move(fullscreen).takeError();
+             if (!fullscreen) return std::move(fullscreen).takeError();
              return AsNull(w.SetFullscreen(l, *fullscreen));
          }},
         {"set_size", false,
          [](W& w, L l, const Arguments& a) -> Result<json> {
              auto width = a.Number("width");
-             if (!width)
-                 return std::move(width).takeError();
+             if (!width) return std::move(width).takeError();
              auto height = a.Number("height");
-             if (!height)
-                 return std::move(height).takeError();
+             if (!height) return std::move(height).takeError();
              auto unit = a.Unit();
-             if (!unit)
-                 return std::move(unit).takeError();
+             if (!unit) return std::move(unit).takeError();
              return AsNull(w.SetSize(l, {*width, *height, *unit}));
          }},
         {"set_position", false,
          [](W& w, L l, const Arguments& a) -> Result<json> {
              auto x = a.Number("x");
-             if (!x)
-                 return std::move(x).takeError();
+             if (!x) return std::move(x).takeError();
              auto y = a.Number("y");
-             if (!y)
-                 return std::move(y).takeError();
+             if (!y) return std::move(y).takeError();
              auto unit = a.Unit();
-             if (!unit)
-                 return std::move(unit).takeError();
+             if (!unit) return std::move(unit).takeError();
              return AsNull(w.SetPosition(l, {*x, *y, *unit}));
          }},
     };
@@ -244,8 +224,7 @@ const std::vector<Command>& Commands() {
 }  // namespace
 
 Status WindowPlugin::Initialize(const AppHandle& app) {
-    if (m_system->Manager())
-        return {};
+    if (m_system->Manager()) return {};
     return m_system->Attach(app);
 }
 
@@ -254,8 +233,7 @@ bool WindowPlugin::HandleCommand(const AppHandle&, std::string_view command, Inv
     const auto& commands = Commands();
     const auto found =
         std::find_if(commands.begin(), commands.end(), [command](const Command& c) { return c.name == command; });
-    if (found == commands.end())
-        return false;
+    if (found == commands.end()) return false;
 
     std::string label = request.windowLabel;
     if (request.args.is_object()) {
@@ -290,8 +268,7 @@ bool WindowPlugin::HandleCommand(const AppHandle&, std::string_view command, Inv
 }
 
 void WindowPlugin::OnRunEvent(const AppHandle&, const RunEvent& event) {
-    if (event.kind == RunEventKind::Exit)
-        m_system->Detach();
+    if (event.kind == RunEventKind::Exit) m_system->Detach();
 }
 
 }  // namespace pinnacove::framework

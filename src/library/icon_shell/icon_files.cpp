@@ -7,19 +7,19 @@
 #include <limits>
 #include <system_error>
 
+#include "app_shell/local_data/local_data.h"
 #include "base/paths.h"
 #include "base/unicode.h"
-#include "library/targets/entry_kind.h"
+#include "library/icon_shell/shell_image.h"
+#include "library/icon_shell/shortcut_file.h"
 #include "library/image_data/base64.h"
 #include "library/image_data/decode.h"
 #include "library/image_data/image_format.h"
 #include "library/image_data/png_encode.h"
 #include "library/image_data/resize.h"
-#include "library/icon_shell/shell_image.h"
+#include "library/targets/entry_kind.h"
 #include "library/targets/shell_target.h"
-#include "library/icon_shell/shortcut_file.h"
 #include "library/targets/url_shortcut.h"
-#include "app_shell/local_data/local_data.h"
 
 namespace pinnacove::icons {
 
@@ -29,14 +29,19 @@ namespace {
 
 std::string_view KindName(IconKind kind) {
     switch (kind) {
-        case IconKind::kLibrary: return "library";
-        case IconKind::kDesktop: return "desktop";
-        case IconKind::kCustomApp: return "customapp";
+        case IconKind::kLibrary:
+            return "library";
+        case IconKind::kDesktop:
+            return "desktop";
+        case IconKind::kCustomApp:
+            return "customapp";
     }
     return "library";
 }
 
-std::string Trimmed(std::string_view text) { return std::string(unicode::TrimWhiteSpace(text)); }
+std::string Trimmed(std::string_view text) {
+    return std::string(unicode::TrimWhiteSpace(text));
+}
 
 std::string OsCause(const std::error_code& error) {
     return ErrorText(error) + " (os error " + std::to_string(error.value()) + ")";
@@ -47,8 +52,8 @@ std::string OsCause(const std::error_code& error) {
 Status CheckCacheKey(const std::string& key) {
     bool valid = !key.empty() && key != "." && key != "..";
     for (const unsigned char c : key) {
-        if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-            c == '>' || c == '|')
+        if (c < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|')
             valid = false;
     }
     if (!valid) return Err("Icon cache key `" + key + "` is not a valid file name");
@@ -92,8 +97,9 @@ std::uint32_t EntryIconSize(const std::string& itemType, std::uint32_t dpi) {
     const double scaled = std::round(static_cast<double>(base) * dpi / 96.0);
     std::int64_t size = 0;
     if (std::isfinite(scaled)) {
-        size = static_cast<std::int64_t>(std::clamp(scaled, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
-                                                    static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+        size =
+            static_cast<std::int64_t>(std::clamp(scaled, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                                                 static_cast<double>(std::numeric_limits<std::int32_t>::max())));
     }
     return static_cast<std::uint32_t>(std::max(size, base));
 }
@@ -115,8 +121,7 @@ Result<std::string> IconFiles::RenderEntryIcon(const framework::AppHandle& app, 
             } else {
                 candidate = Trimmed(profile.target_path);
             }
-            if (!candidate.empty() && HasImageExtension(candidate))
-                picture = ImageFilePngDataUri(candidate, size);
+            if (!candidate.empty() && HasImageExtension(candidate)) picture = ImageFilePngDataUri(candidate, size);
         }
         if (!picture) {
             auto icon = ExtractEntryIcon(m_shell, profile.path, profile.target_path, profile.item_type, size);
@@ -162,7 +167,8 @@ Result<std::string> IconFiles::StoreCustomIconFile(const framework::AppHandle& a
     if (image_data::DetectImageFormat(*bytes) && image_data::DecodeImage(*bytes))
         return StoreIconImage(app, *bytes, key, kind);
     // Not a picture: the icon the shell shows for the file (a program, a library, a document).
-    const auto profile = ClassifyEntryKind(customIconPath, [this](const std::string& link) { return m_links.ReadTarget(link); });
+    const auto profile =
+        ClassifyEntryKind(customIconPath, [this](const std::string& link) { return m_links.ReadTarget(link); });
     if (!profile) return Err("Custom icon file does not exist or is not supported");
     auto stored = RenderEntryIcon(app, *profile, key, kind);
     if (!stored) return stored;

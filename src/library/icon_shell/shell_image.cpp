@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "library/targets/entry_kind.h"
 #include "library/image_data/image_format.h"
+#include "library/targets/entry_kind.h"
 #include "library/targets/shell_target.h"
 #include "library/targets/url_shortcut.h"
 
@@ -14,7 +14,9 @@ namespace pinnacove::icons {
 
 namespace {
 
-std::string Trimmed(std::string_view text) { return std::string(unicode::TrimWhiteSpace(text)); }
+std::string Trimmed(std::string_view text) {
+    return std::string(unicode::TrimWhiteSpace(text));
+}
 
 }  // namespace
 

@@ -46,10 +46,14 @@ ImageListSize ImageListForSize(std::uint32_t requestedSize) {
 
 std::uint32_t ImageListEdge(ImageListSize list) {
     switch (list) {
-        case ImageListSize::kSmall: return 16;
-        case ImageListSize::kLarge: return 32;
-        case ImageListSize::kExtraLarge: return 48;
-        case ImageListSize::kJumbo: return 256;
+        case ImageListSize::kSmall:
+            return 16;
+        case ImageListSize::kLarge:
+            return 32;
+        case ImageListSize::kExtraLarge:
+            return 48;
+        case ImageListSize::kJumbo:
+            return 256;
     }
     return 256;
 }

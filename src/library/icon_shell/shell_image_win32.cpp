@@ -1,7 +1,7 @@
 // The Windows shell's icon sources. Each primitive obtains its handles and interfaces,
 // uses them and releases them through owners, on every path.
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <commctrl.h>
 #include <commoncontrols.h>
@@ -13,12 +13,12 @@
 
 #include "base/text_encoding.h"
 #include "base/unicode.h"
-#include "library/image_data/png_encode.h"
-#include "library/icon_shell/shell_image.h"
-#include "library/targets/shell_target.h"
 #include "base/win32/com_init.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
+#include "library/icon_shell/shell_image.h"
+#include "library/image_data/png_encode.h"
+#include "library/targets/shell_target.h"
 
 namespace pinnacove::icons {
 
@@ -29,8 +29,8 @@ using win32::UniqueHBitmap;
 using win32::UniqueHIcon;
 using win32::UniqueScreenDc;
 
-constexpr SIIGBF kIconFlags = SIIGBF_ICONONLY | SIIGBF_SCALEUP;                 // 0x104
-constexpr SIIGBF kThumbnailFlags = SIIGBF_THUMBNAILONLY | SIIGBF_INCACHEONLY;   // 0x18
+constexpr SIIGBF kIconFlags = SIIGBF_ICONONLY | SIIGBF_SCALEUP;                // 0x104
+constexpr SIIGBF kThumbnailFlags = SIIGBF_THUMBNAILONLY | SIIGBF_INCACHEONLY;  // 0x18
 
 // IImageList's interface id; mingw-w64's libuuid does not define IID_IImageList.
 constexpr GUID kImageListIid = {0x46eb5926, 0x582e, 0x4017, {0x9f, 0xdf, 0xe8, 0x99, 0x8d, 0xaa, 0x09, 0x50}};
@@ -43,8 +43,7 @@ bool UsableHandle(const void* handle) {
 std::optional<PixelBuffer> BitmapPixels(HDC screen, HBITMAP bitmap) {
     if (!UsableHandle(bitmap)) return std::nullopt;
     BITMAP info{};
-    if (GetObjectW(bitmap, sizeof(info), &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0)
-        return std::nullopt;
+    if (GetObjectW(bitmap, sizeof(info), &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0) return std::nullopt;
     BITMAPINFO header{};
     header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     header.bmiHeader.biWidth = info.bmWidth;
@@ -56,8 +55,8 @@ std::optional<PixelBuffer> BitmapPixels(HDC screen, HBITMAP bitmap) {
     pixels.width = info.bmWidth;
     pixels.height = info.bmHeight;
     pixels.bytes.assign(static_cast<std::size_t>(info.bmWidth) * info.bmHeight * 4, 0);
-    if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.bytes.data(), &header,
-                  DIB_RGB_COLORS) == 0)
+    if (GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.bytes.data(), &header, DIB_RGB_COLORS) ==
+        0)
         return std::nullopt;
     return pixels;
 }
@@ -82,10 +81,14 @@ std::optional<std::string> IconToPngDataUri(HICON rawIcon) {
 
 int ShellImageList(ImageListSize list) {
     switch (list) {
-        case ImageListSize::kSmall: return SHIL_SMALL;
-        case ImageListSize::kLarge: return SHIL_LARGE;
-        case ImageListSize::kExtraLarge: return SHIL_EXTRALARGE;
-        case ImageListSize::kJumbo: return SHIL_JUMBO;
+        case ImageListSize::kSmall:
+            return SHIL_SMALL;
+        case ImageListSize::kLarge:
+            return SHIL_LARGE;
+        case ImageListSize::kExtraLarge:
+            return SHIL_EXTRALARGE;
+        case ImageListSize::kJumbo:
+            return SHIL_JUMBO;
     }
     return SHIL_JUMBO;
 }
@@ -115,8 +118,7 @@ public:
         if (FAILED(item->QueryInterface(IID_IShellItemImageFactory, factory.Out())) || !factory) return std::nullopt;
         HBITMAP rawBitmap = nullptr;
         const SIZE edge{static_cast<LONG>(size), static_cast<LONG>(size)};
-        if (FAILED(factory->GetImage(edge, flags == ShellImageFlags::kIcon ? kIconFlags : kThumbnailFlags,
-                                     &rawBitmap)))
+        if (FAILED(factory->GetImage(edge, flags == ShellImageFlags::kIcon ? kIconFlags : kThumbnailFlags, &rawBitmap)))
             return std::nullopt;
         UniqueHBitmap bitmap(rawBitmap);
         UniqueScreenDc screen(GetDC(nullptr));

@@ -5,14 +5,16 @@
 
 #include "base/paths.h"
 #include "base/unicode.h"
-#include "library/targets/entry_kind.h"
 #include "library/image_data/image_format.h"
+#include "library/targets/entry_kind.h"
 
 namespace pinnacove::icons {
 
 namespace {
 
-std::string Trimmed(std::string_view text) { return std::string(unicode::TrimWhiteSpace(text)); }
+std::string Trimmed(std::string_view text) {
+    return std::string(unicode::TrimWhiteSpace(text));
+}
 
 }  // namespace
 

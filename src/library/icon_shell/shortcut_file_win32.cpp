@@ -1,8 +1,8 @@
 // Shell links through IShellLinkW and IPersistFile. Every step that can fail stops the
 // operation with its own text; steps before Save only change the object in memory, so a
 // failure leaves the file system as it was.
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -22,7 +22,9 @@ namespace {
 using win32::ComCause;
 using win32::ComPtr;
 
-Error Failed(std::string_view action, HRESULT hr) { return Err(std::string(action) + ": " + ComCause(hr)); }
+Error Failed(std::string_view action, HRESULT hr) {
+    return Err(std::string(action) + ": " + ComCause(hr));
+}
 
 class WindowsShortcutLinks final : public ShortcutLinks {
 public:

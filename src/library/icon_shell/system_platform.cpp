@@ -31,7 +31,9 @@ Result<std::vector<std::uint8_t>> SystemPlatform::DecodeIconBase64(const std::st
 std::optional<std::string> SystemPlatform::ImageFileDataUri(const std::string& path) {
     return m_files.ImageFileDataUri(path);
 }
-std::string SystemPlatform::ReadImageDataUri(const std::string& path) { return m_files.ReadImageDataUri(path); }
+std::string SystemPlatform::ReadImageDataUri(const std::string& path) {
+    return m_files.ReadImageDataUri(path);
+}
 std::optional<std::string> SystemPlatform::ResolveShortcutTarget(const std::string& shortcutPath) {
     return m_links.ReadTarget(shortcutPath);
 }
@@ -52,6 +54,8 @@ SystemPlatform& SystemPlatformInstance() {
     return platform;
 }
 
-IconPlatform& SystemIconPlatform() { return SystemPlatformInstance(); }
+IconPlatform& SystemIconPlatform() {
+    return SystemPlatformInstance();
+}
 
 }  // namespace pinnacove::icons

@@ -3,8 +3,8 @@
 // and shortcut links (Windows' shell and COM on Windows; natively the portable half only).
 // Stateless apart from the process-wide shortcut target cache; any thread.
 #include "library/icon_shell/icon_files.h"
-#include "library/icons/icon_platform.h"
 #include "library/icon_shell/shortcut_file.h"
+#include "library/icons/icon_platform.h"
 
 namespace pinnacove::icons {
 

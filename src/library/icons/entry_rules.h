@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "library/targets/entry_kind.h"
 #include "library/icons/icon_platform.h"
+#include "library/targets/entry_kind.h"
 #include "records/snapshot_records.h"
 
 namespace pinnacove::icons {
@@ -21,7 +21,8 @@ bool IsHttpUrl(std::string_view text);
 
 // ClassifyEntryKind with shortcut targets resolved by the platform.
 inline std::optional<EntryProfile> ClassifyEntryKind(IconPlatform& platform, const std::string& path) {
-    return ClassifyEntryKind(path, [&platform](const std::string& link) { return platform.ResolveShortcutTarget(link); });
+    return ClassifyEntryKind(path,
+                             [&platform](const std::string& link) { return platform.ResolveShortcutTarget(link); });
 }
 
 std::string IconEntryKey(const EntryProfile& profile);

@@ -5,16 +5,18 @@
 
 #include "base/paths.h"
 #include "base/unicode.h"
-#include "library/targets/entry_kind.h"
 #include "library/icons/entry_rules.h"
-#include "library/targets/shell_target.h"
 #include "library/icons/website_address.h"
+#include "library/targets/entry_kind.h"
+#include "library/targets/shell_target.h"
 
 namespace pinnacove::icons {
 namespace fs = std::filesystem;
 namespace {
 
-std::string Trimmed(std::string_view text) { return std::string(unicode::TrimWhiteSpace(text)); }
+std::string Trimmed(std::string_view text) {
+    return std::string(unicode::TrimWhiteSpace(text));
+}
 
 constexpr std::array<std::string_view, 9> kEntryColors = {"emerald", "cyan",  "lime",  "pink",    "plum",
                                                           "ocean",   "amber", "coral", "graphite"};
@@ -166,7 +168,8 @@ Result<fs::path> CreateManagedEntryFile(IconPlatform& platform, FileLayer& files
         }
         return file;
     }
-    if (auto created = platform.CreateShortcutFile(fileText, entry.target, entry.launch_arguments, entry.working_directory);
+    if (auto created =
+            platform.CreateShortcutFile(fileText, entry.target, entry.launch_arguments, entry.working_directory);
         !created) {
         // Whatever a failed shell write left behind is not an entry file of ours any more.
         std::error_code ignored;

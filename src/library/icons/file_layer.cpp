@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // fopen reports C errno values, not system error codes.
-std::string ErrnoText(int code) { return OsErrorText(std::error_code(code, std::generic_category())); }
+std::string ErrnoText(int code) {
+    return OsErrorText(std::error_code(code, std::generic_category()));
+}
 
 class SystemFiles final : public FileLayer {
 public:

@@ -25,7 +25,7 @@ public:
     // left as it was. Errors are worded "Failed to <step> temporary icon snapshot: <cause>" or
     // "Failed to replace icon snapshot: <cause>" by the caller's `what`.
     virtual Status ReplaceContents(const std::filesystem::path& target, const std::filesystem::path& temporary,
-                               std::string_view contents) = 0;
+                                   std::string_view contents) = 0;
 
     virtual Status RemoveFile(const std::filesystem::path& path) = 0;
     virtual Status CopyTo(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

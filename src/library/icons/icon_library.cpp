@@ -16,10 +16,14 @@ using records::ImportStats;
 
 namespace {
 
-void PrintLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void PrintLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 std::string PicturePath(IconKind kind, const std::string& key) {
-    const char* folder = kind == IconKind::kDesktop ? "desktop" : kind == IconKind::kCustomApp ? "customapp" : "library";
+    const char* folder = kind == IconKind::kDesktop     ? "desktop"
+                         : kind == IconKind::kCustomApp ? "customapp"
+                                                        : "library";
     return std::string("icons/") + folder + "/" + key + ".img";
 }
 
@@ -31,8 +35,8 @@ SnapshotIconItem* FindById(std::vector<SnapshotIconItem>& items, const std::stri
 }
 
 bool IsOutdated(const SnapshotIconItem& item) {
-    return item.automaticTargetIconCache && !item.icon.empty() && item.automaticTargetIconCacheVersion < kAutomaticIconVersion &&
-           HasAutomaticTargetIcon(item);
+    return item.automaticTargetIconCache && !item.icon.empty() &&
+           item.automaticTargetIconCacheVersion < kAutomaticIconVersion && HasAutomaticTargetIcon(item);
 }
 
 void SetAutomaticFlag(SnapshotIconItem& item, bool allowed) {
@@ -62,7 +66,8 @@ void RememberPicture(std::vector<std::string>& pictures, const std::string& pict
 Result<std::optional<std::string>> StoreChosenPicture(const LibraryContext& context, const ValidatedIconEntry& entry,
                                                       const std::string& key, bool decodeThenStore) {
     if (entry.icon_source == "custom" && entry.generated_icon.empty()) {
-        auto stored = context.platform.StoreCustomIconFile(context.app, entry.custom_icon_path, key, IconKind::kLibrary);
+        auto stored =
+            context.platform.StoreCustomIconFile(context.app, entry.custom_icon_path, key, IconKind::kLibrary);
         if (!stored) return std::move(stored).takeError();
         return std::optional<std::string>(std::move(stored).value());
     }
@@ -144,8 +149,9 @@ std::vector<const SnapshotIconItem*> SortedSelection(const std::vector<SnapshotI
     for (const SnapshotIconItem& item : items) {
         if (!visibleOnly || !item.hidden) selection.push_back(&item);
     }
-    std::stable_sort(selection.begin(), selection.end(),
-                     [](const SnapshotIconItem* a, const SnapshotIconItem* b) { return a->displayOrder < b->displayOrder; });
+    std::stable_sort(selection.begin(), selection.end(), [](const SnapshotIconItem* a, const SnapshotIconItem* b) {
+        return a->displayOrder < b->displayOrder;
+    });
     return selection;
 }
 
@@ -222,7 +228,8 @@ Result<IconSnapshot> RefreshIconCache(const LibraryContext& context) {
         auto library = LoadIconLibrary(context);
         if (!library) return library;
         for (const SnapshotIconItem& item : library->icons) {
-            if (IsOutdated(item)) outdated.push_back({item.id, item.icon, {item.name, item.path, item.targetPath, item.itemType}, {}});
+            if (IsOutdated(item))
+                outdated.push_back({item.id, item.icon, {item.name, item.path, item.targetPath, item.itemType}, {}});
         }
         if (outdated.empty()) return library;
     }
@@ -285,7 +292,8 @@ Result<IconSnapshot> RefreshIconCache(const LibraryContext& context) {
     return result;
 }
 
-std::vector<records::IconListItem> BuildIconList(const LibraryContext& context, const std::vector<SnapshotIconItem>& items) {
+std::vector<records::IconListItem> BuildIconList(const LibraryContext& context,
+                                                 const std::vector<SnapshotIconItem>& items) {
     std::vector<records::IconListItem> list;
     for (const SnapshotIconItem* item : SortedSelection<records::IconListItem>(items, true)) {
         FillListItem(context, *item, list.emplace_back());
@@ -337,7 +345,8 @@ Result<ImportStats> CreateIconEntry(const LibraryContext& context, const records
         entriesDir = IconLibraryEntriesDir(context.dataDir);
         if (!entriesDir) return std::move(entriesDir).takeError();
     }
-    auto prepared = PrepareNewEntry(context, &*entriesDir, std::move(entry).value(), "Created icon entry could not be read");
+    auto prepared =
+        PrepareNewEntry(context, &*entriesDir, std::move(entry).value(), "Created icon entry could not be read");
     if (!prepared) return std::move(prepared).takeError();
 
     std::lock_guard lock(LibraryFileMutex());
@@ -460,7 +469,8 @@ Status UpdateIconEntry(const LibraryContext& context, const records::UpdateIconE
     return {};
 }
 
-Result<ImportStats> ImportAppEntries(const LibraryContext& context, const std::vector<records::CreateIconEntryInput>& entries) {
+Result<ImportStats> ImportAppEntries(const LibraryContext& context,
+                                     const std::vector<records::CreateIconEntryInput>& entries) {
     ImportStats stats;
     if (entries.empty()) return stats;
     auto entriesDir = IconLibraryEntriesDir(context.dataDir);
@@ -480,7 +490,8 @@ Result<ImportStats> ImportAppEntries(const LibraryContext& context, const std::v
             stats.duplicateCount = SaturatingAdd(stats.duplicateCount, 1);
             continue;
         }
-        auto ready = PrepareNewEntry(context, &*entriesDir, std::move(entry).value(), "Created icon entry could not be read");
+        auto ready =
+            PrepareNewEntry(context, &*entriesDir, std::move(entry).value(), "Created icon entry could not be read");
         if (!ready) {
             stats.invalidCount = SaturatingAdd(stats.invalidCount, 1);
             continue;

@@ -20,7 +20,8 @@ namespace pinnacove::icons {
 Result<SnapshotIconItem> NewIconItem(const LibraryContext& context, const EntryProfile& profile, IconKind kind,
                                      std::uint64_t displayOrder);
 Result<IconSnapshot> RefreshIconCache(const LibraryContext& context);
-std::vector<records::IconListItem> BuildIconList(const LibraryContext& context, const std::vector<SnapshotIconItem>& items);
+std::vector<records::IconListItem> BuildIconList(const LibraryContext& context,
+                                                 const std::vector<SnapshotIconItem>& items);
 std::vector<records::IconManagerItem> BuildIconManagerList(const LibraryContext& context,
                                                            const std::vector<SnapshotIconItem>& items);
 // Never fail: a failure is printed and gives an empty list.

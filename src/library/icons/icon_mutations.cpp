@@ -14,9 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void PrintLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void PrintLine(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
-bool SameFolder(const fs::path& a, const fs::path& b) { return a.lexically_normal() == b.lexically_normal(); }
+bool SameFolder(const fs::path& a, const fs::path& b) {
+    return a.lexically_normal() == b.lexically_normal();
+}
 
 bool MetadataReadable(const std::string& path) {
     std::error_code error;
@@ -63,8 +67,8 @@ bool IsRecyclablePath(const std::string& text) {
     return true;
 }
 
-std::vector<std::string> ChooseSourcesToRecycle(const std::vector<SnapshotIconItem>& removed, const fs::path& entriesDir,
-                                                const DeleteSourceSettings& settings) {
+std::vector<std::string> ChooseSourcesToRecycle(const std::vector<SnapshotIconItem>& removed,
+                                                const fs::path& entriesDir, const DeleteSourceSettings& settings) {
     std::vector<std::string> chosen;
     for (const SnapshotIconItem& item : removed) {
         if (!(settings.deleteIconSourceFile || (settings.deleteNewFileSource && item.origin == "new"))) continue;
@@ -163,7 +167,8 @@ Result<std::vector<records::InvalidIconEntry>> ScanInvalidIcons(const LibraryCon
     for (const SnapshotIconItem& item : library.icons) {
         const auto reason = ClassifyInvalidIcon(item);
         if (!reason) continue;
-        found.push_back({unicode::ToLowerFull(item.name), unicode::ToLowerFull(item.path),
+        found.push_back({unicode::ToLowerFull(item.name),
+                         unicode::ToLowerFull(item.path),
                          {item.id, item.name, item.path, item.targetPath, *reason}});
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {

@@ -1,7 +1,7 @@
 #include "library/icons/library_context.h"
 
-#include "base/paths.h"
 #include "app_shell/local_data/local_data.h"
+#include "base/paths.h"
 
 namespace pinnacove::icons {
 namespace fs = std::filesystem;

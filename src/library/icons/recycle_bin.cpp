@@ -16,7 +16,8 @@ class ShellRecycler final : public SourceRecycler {
 public:
     Status Recycle(const std::vector<std::string>& absolutePaths) override {
         for (const std::string& path : absolutePaths) {
-            if (!IsRecyclablePath(path)) return Err("Failed to recycle `" + path + "`: not a whole path to a file or folder");
+            if (!IsRecyclablePath(path))
+                return Err("Failed to recycle `" + path + "`: not a whole path to a file or folder");
         }
 #ifdef _WIN32
         // Double-NUL-terminated list: each path ends in a NUL, one more NUL after the last.

@@ -51,7 +51,8 @@ bool RepairSnapshot(IconSnapshot& snapshot, std::vector<std::string>& obsoletePi
     for (const SnapshotIconItem& item : snapshot.icons) {
         if (!item.icons) continue;
         const std::string kept = !item.icon.empty() ? item.icon : FirstNonEmpty(*item.icons);
-        for (const std::string* legacy : {&item.icons->master, &item.icons->large, &item.icons->medium, &item.icons->small}) {
+        for (const std::string* legacy :
+             {&item.icons->master, &item.icons->large, &item.icons->medium, &item.icons->small}) {
             if (!legacy->empty() && *legacy != kept) obsolete.insert(*legacy);
         }
     }
@@ -138,8 +139,9 @@ Result<IconSnapshot> LoadIconLibrary(const LibraryContext& context) {
         if (!*snapshot) continue;
         for (SnapshotIconItem& item : (*snapshot)->icons) merged.icons.push_back(std::move(item));
     }
-    std::stable_sort(merged.icons.begin(), merged.icons.end(),
-                     [](const SnapshotIconItem& a, const SnapshotIconItem& b) { return a.displayOrder < b.displayOrder; });
+    std::stable_sort(
+        merged.icons.begin(), merged.icons.end(),
+        [](const SnapshotIconItem& a, const SnapshotIconItem& b) { return a.displayOrder < b.displayOrder; });
     std::uint64_t next = 0;
     for (SnapshotIconItem& item : merged.icons) item.displayOrder = next = SaturatingAdd(next, 1);
     if (auto written = WriteIconSnapshot(context, IconKind::kLibrary, merged); !written) {

@@ -7,7 +7,9 @@
 namespace pinnacove::icons {
 namespace {
 
-bool IsSchemeChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
+bool IsSchemeChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
 
 void PercentEncode(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789ABCDEF";

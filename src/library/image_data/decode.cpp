@@ -87,7 +87,9 @@ tsize_t TiffRead(thandle_t handle, tdata_t buffer, tsize_t size) {
     source->position += count;
     return static_cast<tsize_t>(count);
 }
-tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) { return 0; }
+tsize_t TiffWrite(thandle_t, tdata_t, tsize_t) {
+    return 0;
+}
 toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
     auto* source = static_cast<TiffSource*>(handle);
     toff_t base = 0;
@@ -96,9 +98,15 @@ toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
     source->position = base + offset;
     return source->position;
 }
-int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t handle) { return static_cast<TiffSource*>(handle)->bytes.size(); }
-int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
+int TiffClose(thandle_t) {
+    return 0;
+}
+toff_t TiffSize(thandle_t handle) {
+    return static_cast<TiffSource*>(handle)->bytes.size();
+}
+int TiffMap(thandle_t, tdata_t*, toff_t*) {
+    return 0;
+}
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
 // libtiff reports through process-wide handlers; they are silenced so that a bad file
@@ -109,8 +117,8 @@ Result<Image> DecodeTiff(std::span<const std::uint8_t> bytes) {
     TIFFSetErrorHandler(TiffQuiet);
     TIFFSetWarningHandler(TiffQuiet);
     TiffSource source{bytes, 0};
-    TIFF* tiff = TIFFClientOpen("memory", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                                TiffMap, TiffUnmap);
+    TIFF* tiff =
+        TIFFClientOpen("memory", "rm", &source, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
     if (!tiff) return Err("invalid TIFF header");
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
@@ -151,10 +159,14 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
         case ImageFormat::kPng:
         case ImageFormat::kJpeg:
         case ImageFormat::kGif:
-        case ImageFormat::kBmp: return DecodeWithStb(bytes);
-        case ImageFormat::kWebp: return DecodeWebp(bytes);
-        case ImageFormat::kTiff: return DecodeTiff(bytes);
-        case ImageFormat::kIco: return DecodeIco(bytes);
+        case ImageFormat::kBmp:
+            return DecodeWithStb(bytes);
+        case ImageFormat::kWebp:
+            return DecodeWebp(bytes);
+        case ImageFormat::kTiff:
+            return DecodeTiff(bytes);
+        case ImageFormat::kIco:
+            return DecodeIco(bytes);
     }
     return Err("the image format could not be determined");
 }

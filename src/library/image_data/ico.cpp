@@ -39,7 +39,8 @@ Result<Image> DecodeIconDib(std::span<const std::uint8_t> dib) {
     if (width <= 0 || doubledHeight <= 0) return Err("icon bitmap has no pixels");
     const std::int32_t height = doubledHeight / 2;
     if (auto status = CheckDimensions(width, height); !status) return std::move(status).takeError();
-    if (compression != 0 && !(compression == 3 && bitCount == 32)) return Err("compressed icon bitmaps are not supported");
+    if (compression != 0 && !(compression == 3 && bitCount == 32))
+        return Err("compressed icon bitmaps are not supported");
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
         return Err("icon bitmap bit depth " + std::to_string(bitCount) + " is not supported");
 
@@ -51,7 +52,8 @@ Result<Image> DecodeIconDib(std::span<const std::uint8_t> dib) {
         if (colorsUsed == 0 || colorsUsed > maxColors) colorsUsed = maxColors;
         const std::size_t paletteBytes = static_cast<std::size_t>(colorsUsed) * 4;
         if (at + paletteBytes > dib.size()) return Err("icon colour table is truncated");
-        palette.assign(dib.begin() + static_cast<std::ptrdiff_t>(at), dib.begin() + static_cast<std::ptrdiff_t>(at + paletteBytes));
+        palette.assign(dib.begin() + static_cast<std::ptrdiff_t>(at),
+                       dib.begin() + static_cast<std::ptrdiff_t>(at + paletteBytes));
         at += paletteBytes;
     }
     const std::size_t xorStride = ((static_cast<std::size_t>(width) * bitCount + 31) / 32) * 4;

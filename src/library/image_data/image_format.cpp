@@ -30,13 +30,20 @@ std::optional<ImageFormat> DetectImageFormat(std::span<const std::uint8_t> bytes
 
 std::string_view MimeType(ImageFormat format) {
     switch (format) {
-        case ImageFormat::kPng: return "image/png";
-        case ImageFormat::kJpeg: return "image/jpeg";
-        case ImageFormat::kGif: return "image/gif";
-        case ImageFormat::kWebp: return "image/webp";
-        case ImageFormat::kTiff: return "image/tiff";
-        case ImageFormat::kBmp: return "image/bmp";
-        case ImageFormat::kIco: return "image/x-icon";
+        case ImageFormat::kPng:
+            return "image/png";
+        case ImageFormat::kJpeg:
+            return "image/jpeg";
+        case ImageFormat::kGif:
+            return "image/gif";
+        case ImageFormat::kWebp:
+            return "image/webp";
+        case ImageFormat::kTiff:
+            return "image/tiff";
+        case ImageFormat::kBmp:
+            return "image/bmp";
+        case ImageFormat::kIco:
+            return "image/x-icon";
     }
     return "application/octet-stream";
 }

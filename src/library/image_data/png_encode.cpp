@@ -22,8 +22,8 @@ void QuietWarning(png_structp, png_const_charp) {}
 // libpng reports errors by longjmp; this function keeps only trivially destructible locals
 // between setjmp and the calls that may jump, and everything it allocates is owned by
 // the caller (`out`, `rows`) or released by png_destroy_write_struct.
-bool WritePng(std::vector<std::uint8_t>* out, png_bytep* rows, std::uint32_t width, std::uint32_t height,
-              int bitDepth, int colorType) {
+bool WritePng(std::vector<std::uint8_t>* out, png_bytep* rows, std::uint32_t width, std::uint32_t height, int bitDepth,
+              int colorType) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -78,13 +78,21 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image) {
     if (!image.Valid()) return std::nullopt;
     int colorType = PNG_COLOR_TYPE_RGBA;
     switch (image.channels) {
-        case 1: colorType = PNG_COLOR_TYPE_GRAY; break;
-        case 2: colorType = PNG_COLOR_TYPE_GRAY_ALPHA; break;
-        case 3: colorType = PNG_COLOR_TYPE_RGB; break;
-        default: colorType = PNG_COLOR_TYPE_RGBA; break;
+        case 1:
+            colorType = PNG_COLOR_TYPE_GRAY;
+            break;
+        case 2:
+            colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+            break;
+        case 3:
+            colorType = PNG_COLOR_TYPE_RGB;
+            break;
+        default:
+            colorType = PNG_COLOR_TYPE_RGBA;
+            break;
     }
-    return Encode(image.pixels.data(), static_cast<std::uint32_t>(image.width), static_cast<std::uint32_t>(image.height),
-                  image.RowBytes(), image.bitDepth, colorType);
+    return Encode(image.pixels.data(), static_cast<std::uint32_t>(image.width),
+                  static_cast<std::uint32_t>(image.height), image.RowBytes(), image.bitDepth, colorType);
 }
 
 std::optional<std::string> RgbaToPngDataUri(std::span<const std::uint8_t> rgba, std::uint32_t width,

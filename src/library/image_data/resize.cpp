@@ -62,7 +62,8 @@ Taps ComputeTaps(std::int32_t inSize, std::int32_t outSize) {
         taps.first[o] = left;
         taps.count[o] = n;
         for (std::int32_t k = 0; k < n; ++k)
-            taps.weights[static_cast<std::size_t>(o) * taps.support + k] = static_cast<float>(sum != 0.0 ? w[k] / sum : 0.0);
+            taps.weights[static_cast<std::size_t>(o) * taps.support + k] =
+                static_cast<float>(sum != 0.0 ? w[k] / sum : 0.0);
     }
     return taps;
 }
@@ -120,7 +121,8 @@ Image ResizeLanczos3(const Image& source, std::int32_t width, std::int32_t heigh
             for (std::size_t c = 0; c < channels; ++c) {
                 float sum = 0.0f;
                 for (std::int32_t k = 0; k < vertical.count[y]; ++k) {
-                    sum += w[k] * middle[((static_cast<std::size_t>(vertical.first[y]) + k) * width + x) * channels + c];
+                    sum +=
+                        w[k] * middle[((static_cast<std::size_t>(vertical.first[y]) + k) * width + x) * channels + c];
                 }
                 const float clamped = std::clamp(std::round(sum), 0.0f, maxValue);
                 const std::size_t index = (static_cast<std::size_t>(y) * width + x) * channels + c;

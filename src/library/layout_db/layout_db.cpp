@@ -4,10 +4,10 @@
 
 #include <sqlite3.h>
 
+#include "app_shell/local_data/local_data.h"
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "library/layout_db/sqlite_connection.h"
-#include "app_shell/local_data/local_data.h"
 
 namespace pinnacove::layout_db {
 namespace {

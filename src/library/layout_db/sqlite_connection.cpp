@@ -16,8 +16,12 @@ std::string Describe(sqlite3* db, int code) {
 
 }  // namespace
 
-void Statement::Finalize::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
-void SqliteConnection::Close::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+void Statement::Finalize::operator()(sqlite3_stmt* stmt) const noexcept {
+    sqlite3_finalize(stmt);
+}
+void SqliteConnection::Close::operator()(sqlite3* db) const noexcept {
+    sqlite3_close_v2(db);
+}
 
 Status Statement::BindText(int index, std::string_view text) {
     const int rc = sqlite3_bind_text64(m_stmt.get(), index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -38,7 +42,9 @@ std::string Statement::ColumnText(int column) const {
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt.get(), column)));
 }
 
-bool Statement::ColumnIsNull(int column) const { return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL; }
+bool Statement::ColumnIsNull(int column) const {
+    return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL;
+}
 
 void Statement::Reset() {
     sqlite3_reset(m_stmt.get());

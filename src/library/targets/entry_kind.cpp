@@ -53,7 +53,7 @@ bool HasExtensionIgnoreCase(std::string_view path, std::string_view extension) {
 
 bool HasImageExtension(std::string_view path) {
     static constexpr std::array<std::string_view, 9> kExtensions = {"png", "jpg", "jpeg", "gif", "bmp",
-                                                                      "ico", "tif", "tiff", "webp"};
+                                                                    "ico", "tif", "tiff", "webp"};
     const std::string found = LowerExtension(path);
     for (const std::string_view candidate : kExtensions) {
         if (found == candidate) return true;

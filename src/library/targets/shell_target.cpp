@@ -8,7 +8,9 @@ namespace {
 constexpr std::string_view kShellPrefix = "shell:";
 constexpr std::string_view kAppsPrefixes[] = {"shell:apps\\", "shell:appsfolder\\"};
 
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool AllHex(std::string_view text) {
     for (char c : text) {
@@ -59,7 +61,9 @@ std::optional<std::string> ParseShellNamespaceTarget(std::string_view text) {
            lower.substr(16, 4) + "-" + lower.substr(20) + "}";
 }
 
-bool IsShellNamespaceTarget(std::string_view text) { return ParseShellNamespaceTarget(text).has_value(); }
+bool IsShellNamespaceTarget(std::string_view text) {
+    return ParseShellNamespaceTarget(text).has_value();
+}
 
 bool IsAppsFolderTarget(std::string_view text) {
     const std::string_view trimmed = unicode::TrimWhiteSpace(text);

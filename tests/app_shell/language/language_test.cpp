@@ -41,7 +41,10 @@ TEST_F(UiLanguage, TheStoredSettingWinsAndTheMarkerGoesAnyway) {
         {nullptr, std::string("en\r\n"), "en", true},
         {true, std::string("zh"), "zh", true},
         {nullptr, std::string("fr"), "zh", false},
-        {nullptr, std::string("\xff\xfe" "en"), "zh", false},
+        {nullptr,
+         std::string("\xff\xfe"
+                     "en"),
+         "zh", false},
         {nullptr, std::nullopt, "zh", false},
     };
     for (const auto& c : cases) {
@@ -63,8 +66,9 @@ TEST_F(UiLanguage, AMarkerThatCannotBePersistedIsUsedWithOneWarning) {
     WriteMarker("en");
     settings->saveFails = true;
     EXPECT_EQ(Resolve(), "en");
-    EXPECT_EQ(warnings, std::vector<std::string>{
-                            "Warning: Failed to persist installer language setting `en`: 无法保存界面语言设置：disk full"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{
+                  "Warning: Failed to persist installer language setting `en`: 无法保存界面语言设置：disk full"});
 
     // A store that cannot be opened: no stored language, silently; persisting names the cause.
     warnings.clear();
@@ -88,10 +92,14 @@ TEST(UiLanguageEvents, OnlyAValidPayloadWithAKnownCodeChangesTheLanguage) {
         bool applied;
         bool english;
     } cases[] = {
-        {R"({"language":"en"})", true, true},  {R"({"language":" zh "})", true, false},
-        {R"({"language":"fr"})", false, false}, {R"({"lang":"en"})", false, false},
-        {"not json", false, false},             {R"({"language":"en"} trailing)", false, false},
-        {R"({"language":1})", false, false},    {R"({"language":"en","extra":true})", true, true},
+        {R"({"language":"en"})", true, true},
+        {R"({"language":" zh "})", true, false},
+        {R"({"language":"fr"})", false, false},
+        {R"({"lang":"en"})", false, false},
+        {"not json", false, false},
+        {R"({"language":"en"} trailing)", false, false},
+        {R"({"language":1})", false, false},
+        {R"({"language":"en","extra":true})", true, true},
     };
     for (const auto& c : cases) {
         tray.SetEnglish(false);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/paths.h"
 #include "app_shell/local_data/local_data.h"
+#include "base/paths.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -58,7 +58,9 @@ TEST(LocalData, AnUnresolvableFolderIsReported) {
     EXPECT_EQ(dir.error(), "Failed to resolve app local data directory: unknown path");
 }
 
-TEST(LocalData, APathWithoutParentNeedsNothing) { EXPECT_TRUE(local_data::CreateScopedParentDirectory("name")); }
+TEST(LocalData, APathWithoutParentNeedsNothing) {
+    EXPECT_TRUE(local_data::CreateScopedParentDirectory("name"));
+}
 
 }  // namespace
 }  // namespace pinnacove

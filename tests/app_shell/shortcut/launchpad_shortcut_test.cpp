@@ -123,8 +123,8 @@ TEST_F(LaunchpadShortcutChange, AFailedChangeLeavesTheOldShortcutRegisteredAndRe
     auto stuck = Update("Alt+F2");
     ASSERT_FALSE(stuck);
     EXPECT_EQ(stuck.error(), "无法卸载旧的启动台快捷键 `control+Space`：still held");
-    EXPECT_EQ(registrar.calls, (std::vector<std::string>{"register alt+F2", "unregister control+Space",
-                                                         "unregister alt+F2"}));
+    EXPECT_EQ(registrar.calls,
+              (std::vector<std::string>{"register alt+F2", "unregister control+Space", "unregister alt+F2"}));
     EXPECT_EQ(registrar.registered, std::set<std::string>{"control+Space"});
     EXPECT_EQ(Current(), "control+Space");
 
@@ -157,9 +157,9 @@ TEST_F(LaunchpadShortcutChange, ConcurrentChangesRunOneAfterTheOther) {
 class LaunchpadShortcutStartup : public ::testing::Test {
 protected:
     void Register() {
-        launchpad_shortcut::RegisterLaunchpadShortcut(state, registrar, {},
-                                                      {testing::OpenFake(settings),
-                                                       [this](const std::string& line) { warnings.push_back(line); }});
+        launchpad_shortcut::RegisterLaunchpadShortcut(
+            state, registrar, {},
+            {testing::OpenFake(settings), [this](const std::string& line) { warnings.push_back(line); }});
     }
 
     app_state::LaunchpadShortcutState state;
@@ -207,10 +207,11 @@ TEST_F(LaunchpadShortcutStartup, WhenEvenTheDefaultIsTakenNothingIsRegisteredOrS
     EXPECT_TRUE(registrar.registered.empty());
     EXPECT_EQ(settings->values["launchpadShortcut"], "Alt+F1");
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1].rfind("Warning: Failed to register default launchpad shortcut `Ctrl+Space`: 无法注册启动台快捷键 "
-                                "`control+Space`：",
-                                0),
-              0u)
+    EXPECT_EQ(
+        warnings[1].rfind("Warning: Failed to register default launchpad shortcut `Ctrl+Space`: 无法注册启动台快捷键 "
+                          "`control+Space`：",
+                          0),
+        0u)
         << warnings[1];
     EXPECT_FALSE(state.CurrentShortcut());
 
@@ -256,7 +257,9 @@ TEST(LaunchpadShortcutCommand, ReadsItsArgumentAndAnswersWithTheFailureText) {
         request.command = "update_launchpad_shortcut";
         request.args = std::move(args);
         std::string answer;
-        framework::Responder responder("update_launchpad_shortcut", [&](bool ok, std::string body) { answer = (ok ? "ok " : "err ") + nlohmann::json::parse(body).get<std::string>(); });
+        framework::Responder responder("update_launchpad_shortcut", [&](bool ok, std::string body) {
+            answer = (ok ? "ok " : "err ") + nlohmann::json::parse(body).get<std::string>();
+        });
         EXPECT_TRUE(program::DispatchCommand((*app)->Handle(), request, responder));
         return answer;
     };

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app_shell/startup/launch_on_startup.h"
 #include "commands/startup.h"
 #include "main/dispatcher.h"
-#include "app_shell/startup/launch_on_startup.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -203,13 +203,16 @@ TEST(LaunchOnStartupCommands, SwitchAndReadThroughTheDispatcher) {
     EXPECT_EQ(call("update_launch_on_startup_enabled", {{"enabled", true}}), std::make_pair(true, std::string("true")));
     EXPECT_EQ(key->value, "\"C:\\Apps\\pinnacove.exe\" --hidden");
     EXPECT_EQ(settings->saved["launchOnStartup"], true);
-    EXPECT_EQ(call("get_launch_on_startup_enabled", nlohmann::json::object()), std::make_pair(true, std::string("true")));
+    EXPECT_EQ(call("get_launch_on_startup_enabled", nlohmann::json::object()),
+              std::make_pair(true, std::string("true")));
     key->value.reset();  // switched off outside the program: the registry wins
-    EXPECT_EQ(call("get_launch_on_startup_enabled", nlohmann::json::object()), std::make_pair(true, std::string("false")));
-    EXPECT_EQ(call("update_launch_on_startup_enabled", {{"enabled", "yes"}}).second,
-              nlohmann::json("invalid args `enabled` for command `update_launch_on_startup_enabled`: invalid type: string "
-                             "\"yes\", expected a boolean")
-                  .dump());
+    EXPECT_EQ(call("get_launch_on_startup_enabled", nlohmann::json::object()),
+              std::make_pair(true, std::string("false")));
+    EXPECT_EQ(
+        call("update_launch_on_startup_enabled", {{"enabled", "yes"}}).second,
+        nlohmann::json("invalid args `enabled` for command `update_launch_on_startup_enabled`: invalid type: string "
+                       "\"yes\", expected a boolean")
+            .dump());
 }
 
 TEST(LaunchOnStartupCommands, WithoutARegistryTheCommandsSaySo) {

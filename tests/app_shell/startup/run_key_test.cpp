@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/win32/handles.h"
 #include "app_shell/startup/launch_on_startup.h"
+#include "base/win32/handles.h"
 
 namespace pinnacove {
 namespace {

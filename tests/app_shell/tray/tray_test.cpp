@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "framework/warning.h"
 #include "app_shell/language/language.h"
-#include "framework/window/mock_window_manager.h"
 #include "app_shell/shell_app.h"
+#include "framework/warning.h"
+#include "framework/window/mock_window_manager.h"
 
 namespace pinnacove {
 namespace {
@@ -13,8 +13,10 @@ using namespace std::chrono_literals;
 using ::testing::_;
 using ::testing::Return;
 
-const std::vector<std::string> kChineseHidden = {"启动台当前: 已隐藏", "-", "显示启动台", "打开设置", "-", "退出 Pinnacove"};
-const std::vector<std::string> kChineseVisible = {"启动台当前: 已显示", "-", "隐藏启动台", "打开设置", "-", "退出 Pinnacove"};
+const std::vector<std::string> kChineseHidden = {"启动台当前: 已隐藏", "-", "显示启动台",
+                                                 "打开设置",           "-", "退出 Pinnacove"};
+const std::vector<std::string> kChineseVisible = {"启动台当前: 已显示", "-", "隐藏启动台",
+                                                  "打开设置",           "-", "退出 Pinnacove"};
 const std::vector<std::string> kEnglishHidden = {"Launchpad: hidden", "-", "Show Launchpad",
                                                  "Open Settings",     "-", "Quit Pinnacove"};
 const std::vector<std::string> kEnglishVisible = {"Launchpad: visible", "-", "Hide Launchpad",
@@ -63,7 +65,8 @@ TEST(Tray, IsBuiltInTheSettledLanguageWithTheTrayFrameOfThePrimaryMonitor) {
     auto windows = std::make_shared<testing::MockWindowManager>();
     framework::MonitorInfo primary;
     primary.scaleFactor = 1.5;
-    EXPECT_CALL(*windows, PrimaryMonitor()).WillRepeatedly(Return(Result<std::optional<framework::MonitorInfo>>(primary)));
+    EXPECT_CALL(*windows, PrimaryMonitor())
+        .WillRepeatedly(Return(Result<std::optional<framework::MonitorInfo>>(primary)));
     testing::ShellApp app(windows);
     app.handle().State<app_state::TrayState>().SetEnglish(true);
     ASSERT_TRUE(tray::BuildTray(app.handle()));
@@ -117,8 +120,8 @@ TEST(Tray, AFailedRelabelSkipsTheRestWithOneWarning) {
     tray::RefreshTrayMenu(app.handle());
     EXPECT_EQ(app.shell->log, (std::vector<std::string>{"text tray-status", "text tray-toggle-launchpad"}));
     EXPECT_EQ(app.shell->Texts()[0], "启动台当前: 已显示");  // what was set stays set
-    EXPECT_EQ(warnings.Lines(), std::vector<std::string>{
-                                    "Warning: Failed to refresh tray menu: item `tray-toggle-launchpad` is gone"});
+    EXPECT_EQ(warnings.Lines(),
+              std::vector<std::string>{"Warning: Failed to refresh tray menu: item `tray-toggle-launchpad` is gone"});
 }
 
 TEST(Tray, ClicksActivateOrRelabelByButton) {

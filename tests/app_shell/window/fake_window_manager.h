@@ -100,23 +100,43 @@ public:
         return labels;
     }
 
-    Status Show(const std::string& l) override { return Set(l, [](FakeWindow& w) { w.visible = true; }); }
-    Status Hide(const std::string& l) override { return Set(l, [](FakeWindow& w) { w.visible = false; }); }
+    Status Show(const std::string& l) override {
+        return Set(l, [](FakeWindow& w) { w.visible = true; });
+    }
+    Status Hide(const std::string& l) override {
+        return Set(l, [](FakeWindow& w) { w.visible = false; });
+    }
     Result<bool> IsVisible(const std::string& l) override {
         if (visibilityUnreadable) return Err("visibility unreadable");
         return Get(l, [](FakeWindow& w) { return w.visible; });
     }
-    Result<bool> IsFocused(const std::string& l) override { return Get(l, [](FakeWindow&) { return false; }); }
-    Status SetFocus(const std::string& l) override { return Set(l, [](FakeWindow&) {}); }
-    Status Minimize(const std::string& l) override { return Set(l, [](FakeWindow& w) { w.minimized = true; }); }
-    Status Unminimize(const std::string& l) override { return Set(l, [](FakeWindow& w) { w.minimized = false; }); }
-    Result<bool> IsMinimized(const std::string& l) override { return Get(l, [](FakeWindow& w) { return w.minimized; }); }
-    Status Maximize(const std::string& l) override { return Set(l, [](FakeWindow& w) { w.maximized = true; }); }
-    Status Unmaximize(const std::string& l) override { return Set(l, [](FakeWindow& w) { w.maximized = false; }); }
+    Result<bool> IsFocused(const std::string& l) override {
+        return Get(l, [](FakeWindow&) { return false; });
+    }
+    Status SetFocus(const std::string& l) override {
+        return Set(l, [](FakeWindow&) {});
+    }
+    Status Minimize(const std::string& l) override {
+        return Set(l, [](FakeWindow& w) { w.minimized = true; });
+    }
+    Status Unminimize(const std::string& l) override {
+        return Set(l, [](FakeWindow& w) { w.minimized = false; });
+    }
+    Result<bool> IsMinimized(const std::string& l) override {
+        return Get(l, [](FakeWindow& w) { return w.minimized; });
+    }
+    Status Maximize(const std::string& l) override {
+        return Set(l, [](FakeWindow& w) { w.maximized = true; });
+    }
+    Status Unmaximize(const std::string& l) override {
+        return Set(l, [](FakeWindow& w) { w.maximized = false; });
+    }
     Status ToggleMaximize(const std::string& l) override {
         return Set(l, [](FakeWindow& w) { w.maximized = !w.maximized; });
     }
-    Result<bool> IsMaximized(const std::string& l) override { return Get(l, [](FakeWindow& w) { return w.maximized; }); }
+    Result<bool> IsMaximized(const std::string& l) override {
+        return Get(l, [](FakeWindow& w) { return w.maximized; });
+    }
     Status SetFullscreen(const std::string& l, bool on) override {
         return Set(l, [on](FakeWindow& w) { w.fullscreen = on; });
     }
@@ -150,7 +170,9 @@ public:
     Status SetPosition(const std::string& l, framework::WindowPosition position) override {
         return Set(l, [position](FakeWindow& w) { w.position = position; });
     }
-    Status Center(const std::string& l) override { return Set(l, [](FakeWindow& w) { ++w.centred; }); }
+    Status Center(const std::string& l) override {
+        return Set(l, [](FakeWindow& w) { ++w.centred; });
+    }
     Result<framework::PhysicalSize> InnerSize(const std::string& l) override {
         return Get(l, [](FakeWindow&) { return framework::PhysicalSize{1312, 752}; });
     }
@@ -164,7 +186,9 @@ public:
         if (outerPositionUnreadable) return Err("outer position unreadable");
         return Get(l, [this](FakeWindow&) { return outerPosition; });
     }
-    Result<double> ScaleFactor(const std::string& l) override { return Get(l, [](FakeWindow&) { return 1.0; }); }
+    Result<double> ScaleFactor(const std::string& l) override {
+        return Get(l, [](FakeWindow&) { return 1.0; });
+    }
     Result<std::optional<framework::MonitorInfo>> CurrentMonitor(const std::string& l) override {
         if (!Has(l)) return framework::WindowNotFound(l);
         return currentMonitor;
@@ -173,8 +197,12 @@ public:
     Status SetTitle(const std::string& l, const std::string& title) override {
         return Set(l, [title](FakeWindow& w) { w.title = title; });
     }
-    Result<std::string> Title(const std::string& l) override { return Get(l, [](FakeWindow& w) { return w.title; }); }
-    Status SetIcon(const std::string& l, framework::OwnedIcon) override { return Set(l, [](FakeWindow&) {}); }
+    Result<std::string> Title(const std::string& l) override {
+        return Get(l, [](FakeWindow& w) { return w.title; });
+    }
+    Status SetIcon(const std::string& l, framework::OwnedIcon) override {
+        return Set(l, [](FakeWindow&) {});
+    }
     Status SetIconImage(const std::string& l, const framework::IconImage&) override {
         return Set(l, [](FakeWindow&) {});
     }
@@ -195,7 +223,9 @@ public:
         windows.clear();
         m_handlers.clear();
     }
-    Status StartDragging(const std::string& l) override { return Set(l, [](FakeWindow&) {}); }
+    Status StartDragging(const std::string& l) override {
+        return Set(l, [](FakeWindow&) {});
+    }
     Result<void*> NativeHandle(const std::string& l) override {
         return Get(l, [](FakeWindow& w) { return w.handle; });
     }
@@ -211,7 +241,9 @@ public:
     Status AddInitScript(const std::string& l, const std::string& script) override {
         return Set(l, [script](FakeWindow& w) { w.options.initScripts.push_back(script); });
     }
-    Result<bool> IsPageConnected(const std::string& l) override { return Get(l, [](FakeWindow&) { return true; }); }
+    Result<bool> IsPageConnected(const std::string& l) override {
+        return Get(l, [](FakeWindow&) { return true; });
+    }
     Result<SubscriptionId> Subscribe(const std::string& l, framework::WindowEventHandler handler) override {
         if (!Has(l)) return framework::WindowNotFound(l);
         const auto id = m_nextId++;

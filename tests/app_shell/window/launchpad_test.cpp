@@ -273,8 +273,8 @@ TEST_F(LaunchpadTest, SwitchingPersistenceOffDestroysTheLaunchpadWithoutAnEvent)
     ASSERT_TRUE(synced);
     EXPECT_TRUE(*synced);
     ASSERT_EQ(emitted.size(), 1u);
-    EXPECT_EQ(emitted[0], std::make_pair(std::string("pinnacove://window-persistent-changed"),
-                                         std::string(R"({"enabled":true})")));
+    EXPECT_EQ(emitted[0],
+              std::make_pair(std::string("pinnacove://window-persistent-changed"), std::string(R"({"enabled":true})")));
 
     synced = window::SyncWindowPersistentState(shell, false);
     ASSERT_TRUE(synced);

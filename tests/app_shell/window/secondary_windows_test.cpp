@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_fixture.h"
 #include "app_shell/window/launchpad.h"
+#include "shell_fixture.h"
 
 namespace pinnacove {
 namespace {
@@ -177,8 +177,8 @@ TEST_F(SecondaryWindowsTest, TheWallpaperViewerIsCreatedOnceWithItsEncodedAddres
     ASSERT_TRUE(window::CreateWallpaperViewer(shell, "a", "b", "c"));
     *failIcons = true;
     windows->FirePageLoaded("wallpaper-viewer");
-    EXPECT_EQ(warnings, std::vector<std::string>{
-                            "Warning: Failed to refresh wallpaper viewer window icon after page load: dpi"});
+    EXPECT_EQ(warnings,
+              std::vector<std::string>{"Warning: Failed to refresh wallpaper viewer window icon after page load: dpi"});
 }
 
 }  // namespace

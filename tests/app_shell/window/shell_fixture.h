@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "fake_window_manager.h"
 #include "app_shell/window/shell_context.h"
+#include "fake_window_manager.h"
 
 namespace pinnacove::testing {
 

@@ -1,15 +1,15 @@
 // The shell's windows as real Win32 windows under Wine: the launchpad created hidden, shown
 // and hidden by label; the settings window created with its size and title, closed with a
 // return to the launchpad.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
+#include "app_shell/window/launchpad.h"
+#include "app_shell/window/secondary_windows.h"
 #include "framework/window/fake_page_channel.h"
 #include "framework/window/loopback_web_view.h"
 #include "framework/window/win32_window_manager.h"
 #include "shell_fixture.h"
-#include "app_shell/window/launchpad.h"
-#include "app_shell/window/secondary_windows.h"
 
 namespace pinnacove {
 namespace {

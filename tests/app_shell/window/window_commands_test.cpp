@@ -115,7 +115,8 @@ TEST_F(WindowCommandsTest, SynchronousCommandsReadTheirArgumentsAndAnswer) {
     EXPECT_NE(width.json.find("invalid args `width` for command `set_window_mode`"), std::string::npos);
     EXPECT_EQ(Call("set_window_mode", {{"mode", "medium"}, {"width", nullptr}}).json, "null");
 
-    EXPECT_EQ(Call("activate_window", {{"label", "settings"}}).json, framework::JsonString("Window `settings` not found"));
+    EXPECT_EQ(Call("activate_window", {{"label", "settings"}}).json,
+              framework::JsonString("Window `settings` not found"));
     EXPECT_EQ(Call("activate_settings_window").json, framework::JsonString("Settings window not found"));
     EXPECT_EQ(Call("close_settings_window", {{"returnToMain", false}}).json, "null");
     EXPECT_EQ(Call("apply_window_style", {{"style", "nativeAcrylic"}, {"themeMode", nullptr}}).json, "null");

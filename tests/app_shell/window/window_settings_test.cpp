@@ -21,8 +21,9 @@ window::SettingReader Settings(std::map<std::string, json> values) {
 
 TEST(WindowSettingsTest, ThemeModeAcceptsOnlyTheThreeExactWords) {
     const std::vector<std::pair<std::optional<json>, std::optional<std::string>>> cases = {
-        {json("dark"), "dark"},   {json("light"), "light"}, {json("system"), "system"}, {json("Dark"), std::nullopt},
-        {json(" dark"), std::nullopt}, {json(1), std::nullopt},   {std::nullopt, std::nullopt},
+        {json("dark"), "dark"},       {json("light"), "light"},      {json("system"), "system"},
+        {json("Dark"), std::nullopt}, {json(" dark"), std::nullopt}, {json(1), std::nullopt},
+        {std::nullopt, std::nullopt},
     };
     for (const auto& [stored, expected] : cases) {
         SCOPED_TRACE(stored ? stored->dump() : "missing");

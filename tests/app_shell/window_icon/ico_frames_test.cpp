@@ -73,10 +73,9 @@ TEST(IcoFrameChoice, ScaleFactorsPickTheClosestFrameAndTiesGoToTheLargerOne) {
         double scale;
         std::uint32_t windowWanted, windowFrame, trayWanted, trayFrame;
     } cases[] = {
-        {1.0, 32, 32, 16, 16},   {1.25, 40, 48, 20, 24},  {1.5, 48, 48, 24, 24},
-        {1.75, 56, 64, 28, 32},  {2.0, 64, 64, 32, 32},   {2.5, 80, 80, 40, 48},
-        {3.0, 96, 96, 48, 48},   {3.5, 112, 128, 56, 64}, {4.0, 128, 128, 64, 64},
-        {6.0, 192, 256, 64, 64}, {8.0, 256, 256, 64, 64}, {20.0, 256, 256, 64, 64},
+        {1.0, 32, 32, 16, 16},   {1.25, 40, 48, 20, 24},  {1.5, 48, 48, 24, 24},   {1.75, 56, 64, 28, 32},
+        {2.0, 64, 64, 32, 32},   {2.5, 80, 80, 40, 48},   {3.0, 96, 96, 48, 48},   {3.5, 112, 128, 56, 64},
+        {4.0, 128, 128, 64, 64}, {6.0, 192, 256, 64, 64}, {8.0, 256, 256, 64, 64}, {20.0, 256, 256, 64, 64},
         {0.5, 32, 32, 16, 16},
     };
     for (const auto& c : cases) {
@@ -157,7 +156,8 @@ std::vector<std::uint8_t> Rgba(std::initializer_list<int> values) {
 
 TEST(IcoBitmapFrames, DecodeToTopDownRgbaWithAlphaFromTheChannelOrTheMask) {
     // Bottom row first: blue, green; then the top row: red (half transparent), white.
-    const std::string rows32 = std::string("\xff\0\0\xff\0\xff\0\xff", 8) + std::string("\0\0\xff\x80\xff\xff\xff\xff", 8);
+    const std::string rows32 =
+        std::string("\xff\0\0\xff\0\xff\0\xff", 8) + std::string("\0\0\xff\x80\xff\xff\xff\xff", 8);
     const std::string noMask;
     auto image = window_icon::DecodeBitmapFrame(BitmapFrame(32, "", rows32, std::string(8, '\0')));
     ASSERT_TRUE(image) << image.error();
@@ -237,8 +237,8 @@ TEST(IcoFrames, TheBuiltInLogoHasSquareFramesForEveryTraySize) {
     std::vector<std::uint32_t> edges;
     for (const auto& frame : *frames) edges.push_back(frame.width);
     EXPECT_EQ(edges, (std::vector<std::uint32_t>{16, 24, 32, 48, 64, 72, 80, 96, 128, 256}));
-    const std::pair<std::uint32_t, std::uint32_t> picks[] = {{16, 16}, {20, 24}, {24, 24}, {28, 32}, {32, 32},
-                                                             {40, 48}, {48, 48}, {56, 64}, {64, 64}, {80, 80},
+    const std::pair<std::uint32_t, std::uint32_t> picks[] = {{16, 16}, {20, 24},   {24, 24},  {28, 32}, {32, 32},
+                                                             {40, 48}, {48, 48},   {56, 64},  {64, 64}, {80, 80},
                                                              {96, 96}, {112, 128}, {128, 128}};
     for (const auto& [wanted, frame] : picks) {
         auto index = ChooseSquareFrame(*frames, wanted);

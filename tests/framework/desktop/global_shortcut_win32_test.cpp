@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "framework/app.h"
-#include "framework/desktop/global_shortcut.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
 #include "base/win32/window_class.h"
+#include "framework/app.h"
+#include "framework/desktop/global_shortcut.h"
 #include "win32_pump.h"
 
 namespace pinnacove {
@@ -48,15 +48,16 @@ protected:
     // Another window of this session holding a hot key, as another program would.
     static win32::UniqueHwnd OtherWindow() {
         win32::EnsureWindowClass(L"PinnacoveShortcutTestOther", &DefWindowProcW);
-        return win32::UniqueHwnd(CreateWindowExW(0, L"PinnacoveShortcutTestOther", L"", 0, 0, 0, 0, 0,
-                                                              HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
-                                                              nullptr));
+        return win32::UniqueHwnd(CreateWindowExW(0, L"PinnacoveShortcutTestOther", L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                                 nullptr, GetModuleHandleW(nullptr), nullptr));
     }
 
     GlobalShortcuts shortcuts;
 };
 
-bool IsDown(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+bool IsDown(int key) {
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
 
 TEST_F(Win32GlobalShortcuts, ReportsThePressAndLaterTheReleaseOnTheMainThread) {
     const DWORD mainThread = GetCurrentThreadId();

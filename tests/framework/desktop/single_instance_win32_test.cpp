@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <condition_variable>
@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/win32/handles.h"
 #include "base/text_encoding.h"
+#include "base/win32/handles.h"
 #include "framework/app.h"
 #include "framework/desktop/single_instance.h"
 

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <shellapi.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <future>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,8 +115,8 @@ nlohmann::json ReadTrayList(const std::filesystem::path& path) {
 }
 
 TEST(Win32TrayIcon, TheTrayListFollowsTheIconFromAnyThreadUntilItIsRemoved) {
-    const auto folder = std::filesystem::temp_directory_path() / ("pinnacove-tray-list-" +
-                                                                 std::to_string(GetCurrentProcessId()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("pinnacove-tray-list-" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
     const auto path = folder / "tray.json";
     Journal journal;
@@ -136,8 +136,8 @@ TEST(Win32TrayIcon, TheTrayListFollowsTheIconFromAnyThreadUntilItIsRemoved) {
     EXPECT_EQ(entry["native"]["iconId"], native.iconId);
     EXPECT_EQ(entry["native"]["callbackMessage"], native.callbackMessage);
     EXPECT_EQ(entry["native"]["version4"], native.version4);
-    EXPECT_EQ(entry["menu"][5], nlohmann::json::parse(
-                                    R"({"command":6,"id":"tray-quit","text":"Quit Pinnacove","enabled":true})"));
+    EXPECT_EQ(entry["menu"][5],
+              nlohmann::json::parse(R"({"command":6,"id":"tray-quit","text":"Quit Pinnacove","enabled":true})"));
 
     // The language listener relabels from another thread; the list shows it at once.
     std::thread([&] {

@@ -1,7 +1,7 @@
 // The shell's open dialog under Wine: found by its title on the desktop, cancelled, filled
 // in by typing a name, and closed by the exit's shutdown.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
@@ -26,8 +26,7 @@ HWND WaitForWindow(const std::string& title) {
     const std::wstring wide = Utf8ToWide(title);
     const auto deadline = std::chrono::steady_clock::now() + kWait;
     while (std::chrono::steady_clock::now() < deadline) {
-        if (HWND window = FindWindowW(nullptr, wide.c_str()); window && IsWindowVisible(window))
-            return window;
+        if (HWND window = FindWindowW(nullptr, wide.c_str()); window && IsWindowVisible(window)) return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return nullptr;
@@ -58,8 +57,7 @@ struct Pending {
         return [promise = promise](Picked picked) { promise->set_value(std::move(picked)); };
     }
     std::optional<Picked> Wait() {
-        if (future.wait_for(kWait) != std::future_status::ready)
-            return std::nullopt;
+        if (future.wait_for(kWait) != std::future_status::ready) return std::nullopt;
         return future.get();
     }
 };

@@ -79,8 +79,7 @@ private:
 // The program's own scope: the opener's patterns in the resolved grant table.
 bool ProgramScope(std::string_view url) {
     for (const auto& pattern : config::ProgramGrants().GlobalScope("opener")) {
-        if (config::MatchesUrlPattern(pattern, url))
-            return true;
+        if (config::MatchesUrlPattern(pattern, url)) return true;
     }
     return false;
 }

@@ -207,10 +207,9 @@ TEST(StorePlugin, PagesOpenOnlyTheirOwnJsonFilesOfTheDataFolder) {
     EXPECT_EQ((*updateState)->Length(), 0u);
 
     // What the pages use, and any other plain name.
-    const std::vector<std::string> accepted = {"settings.json",      "customNames.json",
-                                               "search-shortcut-usage.json", "aiConfig.json",
-                                               "con-fig.json",       "nul_settings.json",
-                                               "\u540d\u524d.json",  std::string(195, 'a') + ".json"};
+    const std::vector<std::string> accepted = {
+        "settings.json", "customNames.json",  "search-shortcut-usage.json", "aiConfig.json",
+        "con-fig.json",  "nul_settings.json", "\u540d\u524d.json",          std::string(195, 'a') + ".json"};
     for (const std::string& name : accepted) {
         const Answer loaded = app.Invoke("plugin:store|load", {{"path", name}});
         ASSERT_TRUE(loaded.ok) << name << " " << loaded.value;
@@ -288,7 +287,8 @@ TEST(LogPlugin, APageRecordIsOneLineWhateverItsTextHolds) {
     const Case cases[] = {
         {"plain C:\\Users\\me \u540d", "plain C:\\Users\\me \u540d"},
         {"a\nb\r\nc\td", "a\\nb\\r\\nc\\td"},
-        {"x\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged", "x\\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged"},
+        {"x\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged",
+         "x\\n[2024-01-01][00:00:00][ERROR][pinnacove_lib] forged"},
         {std::string("nul\0esc\x1b[31mdel\x7f", 16), "nul\\u{0}esc\\u{1b}[31mdel\\u{7f}"},
         {"nel\u0085csi\u009bls\u2028ps\u2029end", "nel\\u{85}csi\\u{9b}ls\\u{2028}ps\\u{2029}end"},
         {"\u00a0\u2027\u202a kept", "\u00a0\u2027\u202a kept"},

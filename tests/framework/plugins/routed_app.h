@@ -36,8 +36,7 @@ public:
     // Every window may call every plug-in command unless `authorizer` says otherwise.
     explicit RoutedApp(std::vector<std::unique_ptr<framework::Plugin>> plugins,
                        framework::CommandAuthorizer authorizer = {}) {
-        if (!authorizer)
-            authorizer = [](const std::string&, const std::string&) { return true; };
+        if (!authorizer) authorizer = [](const std::string&, const std::string&) { return true; };
         auto ready = std::make_shared<std::promise<void>>();
         auto readyFuture = ready->get_future();
         framework::AppBuilder builder;
@@ -46,8 +45,7 @@ public:
             .Loop(framework::CreatePortableMainLoop())
             .Authorizer(std::move(authorizer))
             .OnRun([ready](const framework::AppHandle&, const framework::RunEvent& event) {
-                if (event.kind == framework::RunEventKind::Ready)
-                    ready->set_value();
+                if (event.kind == framework::RunEventKind::Ready) ready->set_value();
             })
             .Threads(1, 1);
         for (auto& plugin : plugins) builder.AddPlugin(std::move(plugin));
@@ -91,8 +89,7 @@ public:
     }
 
     void Exit() {
-        if (!m_loop.joinable())
-            return;
+        if (!m_loop.joinable()) return;
         m_app->Handle().Exit(0);
         m_loop.join();
     }

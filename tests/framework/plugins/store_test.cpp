@@ -191,8 +191,7 @@ TEST(Store, AFileThatCannotBeMovedAsideIsNeverOverwritten) {
     // Every name the store may pick for the aside copy is taken by a folder, so the move fails.
     for (int i = 0; i < 1000; ++i) {
         std::string name = "settings.json.corrupt-20240305-070809";
-        if (i > 0)
-            name.append("-").append(std::to_string(i));
+        if (i > 0) name.append("-").append(std::to_string(i));
         fs::create_directories(f.temp.path() / name);
     }
     const auto store = f.Open("settings.json");
@@ -236,11 +235,9 @@ TEST(Store, ReadersNeverSeeAHalfWrittenFile) {
     std::thread reader([&] {
         while (!done) {
             const std::string text = ReadFile(f.File("settings.json"));
-            if (text.empty())
-                continue;  // on Windows an open can lose the race with the rename
+            if (text.empty()) continue;  // on Windows an open can lose the race with the rename
             const json parsed = json::parse(text, nullptr, false);
-            if (!parsed.is_object() || !parsed.contains("launchpadBackgroundImage"))
-                ++broken;
+            if (!parsed.is_object() || !parsed.contains("launchpadBackgroundImage")) ++broken;
         }
     });
     for (int round = 0; round < 100; ++round) {

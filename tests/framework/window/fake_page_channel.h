@@ -23,11 +23,9 @@ public:
     static std::string TokenFor(const std::string& label) { return "token-" + label; }
 
     Result<std::string> PageAddress(const std::string& label, std::string_view query) override {
-        if (label == failingLabel)
-            return Err("no address for " + label);
+        if (label == failingLabel) return Err("no address for " + label);
         std::string address = "http://127.0.0.1:4000/w/" + TokenFor(label) + "/index.html";
-        if (!query.empty())
-            address += "?" + std::string(query);
+        if (!query.empty()) address += "?" + std::string(query);
         return address;
     }
     void EmitTo(const std::string& label, const std::string& event, const std::string& payloadJson) override {
@@ -61,8 +59,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             for (auto& [id, listener] : m_listeners) {
-                if (listener.first == framework::kPageNoticeEvent)
-                    handlers.push_back(listener.second);
+                if (listener.first == framework::kPageNoticeEvent) handlers.push_back(listener.second);
             }
         }
         for (auto& handler : handlers) handler(payloadJson);

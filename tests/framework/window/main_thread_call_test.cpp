@@ -143,8 +143,7 @@ TEST(MainThreadCallerTest, CloseFailsTheWaitingCallsAndTheirTasksDoNotRunLater) 
     std::promise<void> closed;
     // The main thread is busy until the worker's call waits in the queue, then closes.
     loop.Post([&, workerPosted] {
-        if (workerPosted.wait_for(kTimeout) == std::future_status::ready)
-            caller.Close();
+        if (workerPosted.wait_for(kTimeout) == std::future_status::ready) caller.Close();
         closed.set_value();
     });
     const int postsBefore = loop.Posted();

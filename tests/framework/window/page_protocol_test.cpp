@@ -53,8 +53,7 @@ public:
             m_io.run();
             return std::nullopt;
         }
-        if (*result)
-            return std::nullopt;
+        if (*result) return std::nullopt;
         return json::parse(beast::buffers_to_string(buffer.data()));
     }
 
@@ -73,16 +72,13 @@ public:
             .Threads(1, 1);
         auto app = builder.Build();
         EXPECT_TRUE(app) << (app ? "" : app.error());
-        if (!app)
-            return;
+        if (!app) return;
         m_app = std::move(app).value();
         m_main = std::thread([app = m_app.get()] { app->Run(); });
     }
     ~RunningApp() {
-        if (m_app)
-            m_app->Handle().Exit(0);
-        if (m_main.joinable())
-            m_main.join();
+        if (m_app) m_app->Handle().Exit(0);
+        if (m_main.joinable()) m_main.join();
     }
 
     framework::AppHandle Handle() const { return m_app->Handle(); }
@@ -116,8 +112,7 @@ TEST(PageProtocolTest, APageThatAnnouncesItsLoadGetsItsInitScriptsThenTheWaiting
         ASSERT_TRUE(created);
         view = std::move(created).value();
         view->SetPageLoadHandler([&started](const framework::PageLoadEvent& event) {
-            if (event.stage == framework::PageLoadStage::Started)
-                started.set_value(event);
+            if (event.stage == framework::PageLoadStage::Started) started.set_value(event);
         });
         view->AddInitScript("document.title = 'init'");
         ASSERT_TRUE(view->Navigate(""));

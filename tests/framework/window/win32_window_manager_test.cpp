@@ -1,10 +1,10 @@
 // The Win32 window manager under Wine: real hidden and shown windows, their events, sizes,
 // icons and styles, and calls from other threads.
-#include "base/win32/handles.h"
 #include "framework/window/win32_window_manager.h"
+#include "base/win32/handles.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,8 +38,7 @@ template <class Predicate>
 bool PumpUntil(Predicate done) {
     const auto deadline = std::chrono::steady_clock::now() + kTimeout;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -65,8 +64,7 @@ framework::IconImage SolidIcon(std::uint32_t edge, std::uint8_t red) {
 
 bool IconIsAlive(HICON icon) {
     ICONINFO info{};
-    if (!GetIconInfo(icon, &info))
-        return false;
+    if (!GetIconInfo(icon, &info)) return false;
     const win32::UniqueHBitmap color(info.hbmColor);
     const win32::UniqueHBitmap mask(info.hbmMask);
     return true;
@@ -108,8 +106,7 @@ protected:
     json Listed(const std::string& label) {
         const json list = ReadJson(m_listPath);
         for (const auto& window : list["windows"]) {
-            if (window["label"] == label)
-                return window;
+            if (window["label"] == label) return window;
         }
         return nullptr;
     }
@@ -214,10 +211,8 @@ TEST_F(Win32WindowManagerTest, ReportsFocusChangesAndTheDestructionToSubscribers
     std::vector<std::string> events;
     auto main = Options("main");
     main.onEvent = [&](const WindowEvent& e) {
-        if (e.kind == WindowEventKind::FocusChanged)
-            events.push_back(e.focused ? "main focused" : "main blurred");
-        if (e.kind == WindowEventKind::Destroyed)
-            events.push_back("main destroyed");
+        if (e.kind == WindowEventKind::FocusChanged) events.push_back(e.focused ? "main focused" : "main blurred");
+        if (e.kind == WindowEventKind::Destroyed) events.push_back("main destroyed");
     };
     ASSERT_TRUE(m_windows->Create(main));
     ASSERT_TRUE(m_windows->Show("main"));
@@ -258,8 +253,7 @@ TEST_F(Win32WindowManagerTest, ReportsThePageLoadsOfItsWindow) {
     options.pageQuery = "page=settings";
     options.initScripts = {"theme()"};
     options.onEvent = [&](const WindowEvent& e) {
-        if (e.kind == WindowEventKind::PageLoad)
-            stages.push_back(e.pageLoad.stage);
+        if (e.kind == WindowEventKind::PageLoad) stages.push_back(e.pageLoad.stage);
     };
     ASSERT_TRUE(m_windows->Create(options));
     m_channel->Take();
@@ -417,8 +411,7 @@ TEST_F(Win32WindowManagerTest, AScaleChangeMovesToTheSuggestedRectangleAndIsRepo
     auto options = Options("main");
     options.decorations = false;
     options.onEvent = [&](const WindowEvent& e) {
-        if (e.kind == WindowEventKind::ScaleFactorChanged)
-            scaled = e;
+        if (e.kind == WindowEventKind::ScaleFactorChanged) scaled = e;
     };
     ASSERT_TRUE(m_windows->Create(options));
     // What the system sends when the window moves to a 200 % display.
@@ -435,11 +428,9 @@ TEST_F(Win32WindowManagerTest, ACloseRequestDestroysTheWindowUnlessAHandlerOrThe
     int requests = 0;
     auto options = Options("settings");
     options.onEvent = [&](const WindowEvent& e) {
-        if (e.kind != WindowEventKind::CloseRequested)
-            return;
+        if (e.kind != WindowEventKind::CloseRequested) return;
         ++requests;
-        if (prevent)
-            e.closeRequest->Prevent();
+        if (prevent) e.closeRequest->Prevent();
     };
     ASSERT_TRUE(m_windows->Create(options));
     ASSERT_TRUE(m_windows->Close("settings"));
@@ -488,21 +479,15 @@ TEST_F(Win32WindowManagerTest, CallsFromAnotherThreadRunOnTheMainThread) {
         std::string report;
         auto options = Options("main");
         options.onEvent = [&](const WindowEvent&) { handlerThread = GetCurrentThreadId(); };
-        if (!m_windows->Create(options))
-            report += "create failed; ";
-        if (!m_windows->Show("main"))
-            report += "show failed; ";
+        if (!m_windows->Create(options)) report += "create failed; ";
+        if (!m_windows->Show("main")) report += "show failed; ";
         auto visible = m_windows->IsVisible("main");
-        if (!visible || !*visible)
-            report += "not visible; ";
+        if (!visible || !*visible) report += "not visible; ";
         auto size = m_windows->InnerSize("main");
-        if (!size || !(*size == PhysicalSize{640, 480}))
-            report += "wrong size; ";
+        if (!size || !(*size == PhysicalSize{640, 480})) report += "wrong size; ";
         auto hwnd = framework::WindowHandle(*m_windows, "main");
-        if (!hwnd || GetWindowThreadProcessId(*hwnd, nullptr) != mainThread)
-            report += "window of another thread; ";
-        if (!m_windows->Destroy("main"))
-            report += "destroy failed; ";
+        if (!hwnd || GetWindowThreadProcessId(*hwnd, nullptr) != mainThread) report += "window of another thread; ";
+        if (!m_windows->Destroy("main")) report += "destroy failed; ";
         workerReport.set_value(report);
         m_loop->Quit(0);
     });
@@ -550,12 +535,9 @@ TEST(WindowSystemTest, ThePluginGivesTheApplicationWindowsAndTakesThemAwayAtExit
     std::promise<std::pair<bool, std::string>> answer;
     builder.Setup([&](const framework::AppHandle& app) -> Status {
         auto windows = app.State<framework::WindowSystem>().Manager();
-        if (!windows)
-            return Err("no window manager");
-        if (auto created = windows->Create(PlainOptions("main")); !created)
-            return created;
-        if (auto shown = windows->Show("main"); !shown)
-            return shown;
+        if (!windows) return Err("no window manager");
+        if (auto created = windows->Create(PlainOptions("main")); !created) return created;
+        if (auto shown = windows->Show("main"); !shown) return shown;
         hwnd = *framework::WindowHandle(*windows, "main");
         framework::InvokeRequest request;
         request.command = "plugin:window|is_visible";
@@ -571,8 +553,7 @@ TEST(WindowSystemTest, ThePluginGivesTheApplicationWindowsAndTakesThemAwayAtExit
     auto handle = (*app)->Handle();
     auto done = answer.get_future().share();
     std::thread watchdog([handle, done] {
-        if (done.wait_for(kTimeout) != std::future_status::ready)
-            handle.Exit(1);
+        if (done.wait_for(kTimeout) != std::future_status::ready) handle.Exit(1);
     });
     const int code = (*app)->Run();
     watchdog.join();

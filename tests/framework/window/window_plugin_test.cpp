@@ -238,8 +238,8 @@ TEST_F(WindowPluginTest, LetsAnyPageReadTheMainWindowsInnerSizeButNothingElseOfI
         std::string label;
     };
     const std::vector<Case> refused = {
-        {"inner_size", "wallpaper-viewer"}, {"inner_size", "Main"},  {"outer_size", "main"},
-        {"scale_factor", "main"},           {"set_size", "main"},    {"is_visible", "main"},
+        {"inner_size", "wallpaper-viewer"}, {"inner_size", "Main"}, {"outer_size", "main"},
+        {"scale_factor", "main"},           {"set_size", "main"},   {"is_visible", "main"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.command + " " + c.label);

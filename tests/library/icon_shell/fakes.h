@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "library/icon_shell/shell_image.h"
+#include "library/icon_shell/shortcut_file.h"
 #include "library/image_data/base64.h"
 #include "library/image_data/decode.h"
 #include "library/image_data/png_encode.h"
-#include "library/icon_shell/shell_image.h"
-#include "library/icon_shell/shortcut_file.h"
 
 namespace pinnacove::icons::testing {
 
@@ -33,12 +33,12 @@ inline image_data::Image DecodeDataUri(const std::string& uri) {
 
 class FakeShell : public ShellSources {
 public:
-    std::map<std::string, std::string> shellImages;        // path -> picture (icon flags)
-    std::map<std::string, std::string> thumbnails;         // path -> picture (cached thumbnails)
-    std::map<std::string, std::int32_t> pathIndexes;       // path -> system index
-    std::map<std::string, std::int32_t> nameIndexes;       // made-up name -> system index
-    std::map<std::string, std::string> iconFiles;          // "file#index" -> picture
-    std::map<std::string, IconLocation> linkLocations;     // .lnk path -> icon location
+    std::map<std::string, std::string> shellImages;     // path -> picture (icon flags)
+    std::map<std::string, std::string> thumbnails;      // path -> picture (cached thumbnails)
+    std::map<std::string, std::int32_t> pathIndexes;    // path -> system index
+    std::map<std::string, std::int32_t> nameIndexes;    // made-up name -> system index
+    std::map<std::string, std::string> iconFiles;       // "file#index" -> picture
+    std::map<std::string, IconLocation> linkLocations;  // .lnk path -> icon location
     std::uint32_t dpi = 96;
 
     std::vector<std::string> calls;

@@ -71,7 +71,8 @@ TEST(IconCachePaths, DecodeIconBase64IgnoresTheMediaType) {
 
 TEST_F(IconFilesTest, EveryAcceptedFormatIsStoredByteForByteAndReadBackWithItsType) {
     for (const auto& picture : testing::PicturesInEveryFormat()) {
-        const auto stored = m_files.StoreIconImage(m_app.handle(), picture.bytes, "key-" + picture.name, IconKind::kLibrary);
+        const auto stored =
+            m_files.StoreIconImage(m_app.handle(), picture.bytes, "key-" + picture.name, IconKind::kLibrary);
         ASSERT_TRUE(stored) << picture.name << ": " << stored.error();
         EXPECT_EQ(*stored, "icons/library/key-" + picture.name + ".img");
         const fs::path file = m_app.dataDir() / "icons" / "library" / ("key-" + picture.name + ".img");
@@ -86,7 +87,8 @@ TEST_F(IconFilesTest, EveryAcceptedFormatIsStoredByteForByteAndReadBackWithItsTy
         const auto source = m_files.GetCustomIconSource(custom.string());
         ASSERT_TRUE(source) << picture.name << ": " << source.error();
         EXPECT_EQ(*source, uri);
-        ASSERT_TRUE(m_files.StoreCustomIconFile(m_app.handle(), custom.string(), "c-" + picture.name, IconKind::kDesktop));
+        ASSERT_TRUE(
+            m_files.StoreCustomIconFile(m_app.handle(), custom.string(), "c-" + picture.name, IconKind::kDesktop));
         EXPECT_EQ(ReadFile(m_app.dataDir() / "icons" / "desktop" / ("c-" + picture.name + ".img")), picture.bytes);
     }
 }
@@ -96,7 +98,8 @@ TEST_F(IconFilesTest, StoringRefusesWhatIsNotAnAcceptedReadablePicture) {
     const std::vector<std::uint8_t> svg = {'<', 's', 'v', 'g', '/', '>'};
     EXPECT_EQ(m_files.StoreIconImage(handle, svg, "k", IconKind::kLibrary).error(), "Icon image data is not supported");
     EXPECT_EQ(m_files.StoreIconImage(handle, {}, "k", IconKind::kLibrary).error(), "Icon image data is not supported");
-    EXPECT_EQ(m_files.StoreIconDataUri(handle, "", "k", IconKind::kLibrary).error(), "Icon image data is not supported");
+    EXPECT_EQ(m_files.StoreIconDataUri(handle, "", "k", IconKind::kLibrary).error(),
+              "Icon image data is not supported");
     auto truncated = SolidPng(8, 8);
     truncated.resize(30);
     const auto broken = m_files.StoreIconImage(handle, truncated, "k", IconKind::kLibrary);
@@ -165,7 +168,8 @@ TEST_F(IconFilesTest, InternetShortcutsWithAnIcoIconFileShowThatIconFitted) {
     const fs::path icoFile = Scratch("site.ico");
     WriteFile(icoFile, ico);
     const fs::path url = Scratch("site.url");
-    WriteText(url, "[InternetShortcut]\r\nURL=https://example.com/\r\nIconFile=" + icoFile.string() + "\r\nIconIndex=0\r\n");
+    WriteText(url,
+              "[InternetShortcut]\r\nURL=https://example.com/\r\nIconFile=" + icoFile.string() + "\r\nIconIndex=0\r\n");
     const EntryProfile profile{"site", url.string(), "https://example.com/", "shortcut"};
     auto stored = m_files.RenderEntryIcon(m_app.handle(), profile, "u", IconKind::kLibrary);
     ASSERT_TRUE(stored) << stored.error();

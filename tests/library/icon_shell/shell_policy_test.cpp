@@ -35,7 +35,9 @@ TEST(ShellPixels, BitmapsAreSwappedToRgbaAndEmptyOnesGiveNothing) {
     EXPECT_FALSE(BitmapPixelsToPngDataUri(bgra, 3, 1));
 }
 
-PixelBuffer Buffer(std::int32_t w, std::int32_t h, std::vector<std::uint8_t> bytes) { return {w, h, std::move(bytes)}; }
+PixelBuffer Buffer(std::int32_t w, std::int32_t h, std::vector<std::uint8_t> bytes) {
+    return {w, h, std::move(bytes)};
+}
 
 TEST(ShellPixels, IconMaskRule) {
     // Two colour pixels without alpha; the mask's blue byte decides (black means opaque).
@@ -46,7 +48,8 @@ TEST(ShellPixels, IconMaskRule) {
         std::uint8_t alpha0, alpha1;
     } cases[] = {
         {"black then white", Buffer(2, 1, {0, 0, 0, 0, 255, 255, 255, 0}), 255, 0},
-        {"monochrome mask with twice the rows", Buffer(2, 2, {255, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9}), 0, 255},
+        {"monochrome mask with twice the rows", Buffer(2, 2, {255, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9, 9, 9, 9, 9, 9}), 0,
+         255},
         {"missing", std::nullopt, 255, 255},
         {"other width", Buffer(1, 1, {255, 255, 255, 0}), 255, 255},
         {"fewer rows", Buffer(2, 0, {}), 255, 255},
@@ -99,10 +102,9 @@ TEST(ShellPolicy, ShortcutStagesTryEachIconFileOnceThenShellImages) {
     // The stored location is the target itself (other letter case) at index 0: tried once.
     shell.linkLocations["C:\\l\\app.lnk"] = {"C:\\APPS\\APP.EXE", 0};
     EXPECT_EQ(ExtractEntryIcon(shell, "C:\\l\\app.lnk", " C:\\apps\\app.exe ", "shortcut", 72), "");
-    EXPECT_EQ(shell.calls, (std::vector<std::string>{
-                               "location C:\\l\\app.lnk", "extract C:\\APPS\\APP.EXE#0 @72",
-                               "item C:\\l\\app.lnk @72", "index C:\\l\\app.lnk",
-                               "item C:\\apps\\app.exe @72", "index C:\\apps\\app.exe"}));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"location C:\\l\\app.lnk", "extract C:\\APPS\\APP.EXE#0 @72",
+                                                     "item C:\\l\\app.lnk @72", "index C:\\l\\app.lnk",
+                                                     "item C:\\apps\\app.exe @72", "index C:\\apps\\app.exe"}));
 
     // A location at another index keeps the target as a second candidate.
     shell.calls.clear();

@@ -2,8 +2,8 @@
 // files written and read back through the link object, and search icons sharing look-ups.
 #include <gtest/gtest.h>
 
-#include <objbase.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -12,11 +12,11 @@
 #include <fstream>
 
 #include "base/text_encoding.h"
-#include "fakes.h"
 #include "base/win32/handles.h"
-#include "search/search_icons.h"
+#include "fakes.h"
 #include "library/icon_shell/shell_image.h"
 #include "library/icon_shell/shortcut_file.h"
+#include "search/search_icons.h"
 
 namespace pinnacove::icons {
 namespace {

@@ -86,7 +86,8 @@ TEST_F(TargetCacheTest, ANewStampReadsAgainAndFailuresAreRemembered) {
 }
 
 TEST_F(TargetCacheTest, TheCacheEmptiesWhenANewKeyArrivesAtItsBound) {
-    for (std::size_t i = 0; i < ShortcutTargetCache::kCapacity; ++i) m_cache.Target("C:\\s" + std::to_string(i) + ".lnk");
+    for (std::size_t i = 0; i < ShortcutTargetCache::kCapacity; ++i)
+        m_cache.Target("C:\\s" + std::to_string(i) + ".lnk");
     EXPECT_EQ(m_cache.Size(), ShortcutTargetCache::kCapacity);
     m_links.targets["C:\\s7.lnk"] = "C:\\seven.exe";
     EXPECT_FALSE(m_cache.Target("C:\\s7.lnk"));  // present: answered from the cache

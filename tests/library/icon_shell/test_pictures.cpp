@@ -34,7 +34,8 @@ void Append(void* context, void* data, int size) {
 }
 
 std::vector<std::uint8_t> Tiff() {
-    const auto file = std::filesystem::temp_directory_path() / ("pinnacove-test-" + std::to_string(::getpid()) + ".tif");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("pinnacove-test-" + std::to_string(::getpid()) + ".tif");
     TIFF* tiff = TIFFOpen(file.string().c_str(), "w");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kHeight);
@@ -56,10 +57,10 @@ std::vector<std::uint8_t> Tiff() {
 // A 1x1 GIF with a two-colour table and a transparency extension; the LZW data is the
 // clear code, index 0 and the end code in 3-bit codes.
 std::vector<std::uint8_t> Gif() {
-    return {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0,
-            0x21, 0xF9, 4, 1, 0, 0, 0, 0,          // graphic control: colour 0 transparent
-            0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,       // image descriptor
-            2, 2, 0x44, 0x01, 0,                   // LZW data
+    return {'G',  'I', 'F',  '8',  '9', 'a',  1,    0, 1, 0, 0x80, 0, 0, 255,
+            255,  255, 0,    0,    0,   0x21, 0xF9, 4, 1, 0, 0,    0, 0,  // graphic control: colour 0 transparent
+            0x2C, 0,   0,    0,    0,   1,    0,    1, 0, 0,              // image descriptor
+            2,    2,   0x44, 0x01, 0,                                     // LZW data
             0x3B};
 }
 

@@ -55,7 +55,9 @@ protected:
         return future.get();
     }
 
-    LibraryContext Context() { return LibraryContext{m_app.handle(), m_app.dataDir(), SystemIconPlatform(), SystemFileLayer()}; }
+    LibraryContext Context() {
+        return LibraryContext{m_app.handle(), m_app.dataDir(), SystemIconPlatform(), SystemFileLayer()};
+    }
 
     void WriteSettings(const json& settings) {
         std::ofstream(m_app.dataDir() / "settings.json", std::ios::binary) << settings.dump();
@@ -88,18 +90,21 @@ protected:
         m_picture = MakeFile(m_app.dataDir() / "icons" / "library" / "created.img", "png");
         m_userFile = MakeFile(m_app.localAppData() / "user" / "report.txt");
         m_newFile = MakeFile(m_app.localAppData() / "user" / "new note.txt");
-        records::IconSnapshot library{2, {Item("created", m_managed, "import", "icons/library/created.img"),
-                                          Item("taken-over", m_userFile, "import"), Item("made", m_newFile, "new"),
-                                          Item("site", "https://example.com/", "new")}};
+        records::IconSnapshot library{2,
+                                      {Item("created", m_managed, "import", "icons/library/created.img"),
+                                       Item("taken-over", m_userFile, "import"), Item("made", m_newFile, "new"),
+                                       Item("site", "https://example.com/", "new")}};
         library.icons[3].itemType = "website";
         for (std::size_t i = 0; i < library.icons.size(); ++i) library.icons[i].displayOrder = i + 1;
         ASSERT_TRUE(WriteIconSnapshot(Context(), IconKind::kLibrary, library));
     }
 
     Answer DeleteAll() {
-        return Call("delete_icons",
-                    {{"targets", json::array({{{"id", "created"}}, {{"id", "taken-over"}}, {{"id", "made"}},
-                                              {{"id", "site"}}, {{"id", "unknown"}}})}});
+        return Call("delete_icons", {{"targets", json::array({{{"id", "created"}},
+                                                              {{"id", "taken-over"}},
+                                                              {{"id", "made"}},
+                                                              {{"id", "site"}},
+                                                              {{"id", "unknown"}}})}});
     }
 
     std::vector<std::string> LibraryIds() {
@@ -123,7 +128,8 @@ void ExpectRecycled(const std::string& errors, const std::vector<fs::path>& gone
     for (const auto& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
 #else
     if (!gone.empty()) {
-        EXPECT_NE(errors.find("Failed to recycle source files: 回收站删除失败（代码 -1）"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("Failed to recycle source files: 回收站删除失败（代码 -1）"), std::string::npos)
+            << errors;
     }
     for (const auto& path : gone) EXPECT_TRUE(fs::exists(path)) << path;
 #endif
@@ -164,7 +170,8 @@ TEST_F(DeleteIconsCommandTest, SourceSettingRecyclesUserFilesButNeverManagedEntr
     WriteSettings({{"deleteIconSourceFile", true}});
     WriteLibrary();
     ::testing::internal::CaptureStderr();
-    const Answer first = Call("delete_icons", {{"targets", json::array({{{"id", "taken-over"}}, {{"id", "created"}}})}});
+    const Answer first =
+        Call("delete_icons", {{"targets", json::array({{{"id", "taken-over"}}, {{"id", "created"}}})}});
     const std::string errors = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(first.ok) << first.json;
     EXPECT_EQ(first.json, "2");

@@ -29,7 +29,8 @@ TEST_F(EntryTest, ValidationChecksInItsFixedOrder) {
          "Working directory does not exist or is not a folder"},
         {"custom before target", "A", missing, "", missing, "Custom icon path does not exist or is not a file"},
         {"missing target", "A", missing, "", "", "Target path does not exist or is not supported"},
-        {"ftp is a file-system target", "A", "ftp://example.com", "", "", "Target path does not exist or is not supported"},
+        {"ftp is a file-system target", "A", "ftp://example.com", "", "",
+         "Target path does not exist or is not supported"},
         {"website drops its workdir but not its custom icon", "A", " HTTPS://Example.com ", missing, missing,
          "Custom icon path does not exist or is not a file"},
     };
@@ -205,7 +206,8 @@ TEST_F(EntryTest, EditingKeepsIdentityAndExactlyOneEntryFile) {
     EXPECT_EQ(item.displayOrder, original.displayOrder);
     EXPECT_EQ(item.name, "T2");
     std::size_t entryFiles = 0;
-    for (const auto& e : std::filesystem::directory_iterator(Data() / "icon-library-entries")) entryFiles += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(Data() / "icon-library-entries"))
+        entryFiles += e.is_regular_file();
     EXPECT_EQ(entryFiles, 1u);
     std::size_t pictures = 0;
     for (const auto& e : std::filesystem::directory_iterator(Data() / "icons/library")) pictures += e.is_regular_file();
@@ -276,7 +278,8 @@ TEST_F(EntryTest, DroppedPathsCountAndAFailureTakesBackEverything) {
 }
 
 TEST_F(EntryTest, ShowingAgainPlacesEntriesLast) {
-    for (int i = 0; i < 6; ++i) ASSERT_TRUE(CreateIconEntry(Context(), Input("I", MakeTarget("t" + std::to_string(i) + ".exe"))).ok());
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(CreateIconEntry(Context(), Input("I", MakeTarget("t" + std::to_string(i) + ".exe"))).ok());
     auto library = Library();
     const std::string third = library.icons[2].id;
     const std::string sixth = library.icons[5].id;
@@ -358,16 +361,15 @@ TEST_F(EntryTest, ScanFindsInvalidEntriesSortedByName) {
     // Built as JSON so that Windows paths (with backslashes) are written escaped.
     auto item = [](const char* id, int order, const char* name, const std::string& path, const char* target,
                    const char* type) {
-        return nlohmann::json{{"id", id},          {"key", ""},           {"display_order", order},
-                              {"name", name},      {"path", path},        {"target_path", target},
+        return nlohmann::json{{"id", id},         {"key", ""},    {"display_order", order},
+                              {"name", name},     {"path", path}, {"target_path", target},
                               {"item_type", type}};
     };
-    const nlohmann::json library = {{"version", 2},
-                                    {"icons",
-                                     {item("1", 1, "beta", present, "", "shortcut"),
-                                      item("2", 2, "Alpha Long", "/nope", "", "file"),
-                                      item("3", 3, "alpha", present, "https://x", "file"),
-                                      item("4", 4, "ok", present, "", "file")}}};
+    const nlohmann::json library = {
+        {"version", 2},
+        {"icons",
+         {item("1", 1, "beta", present, "", "shortcut"), item("2", 2, "Alpha Long", "/nope", "", "file"),
+          item("3", 3, "alpha", present, "https://x", "file"), item("4", 4, "ok", present, "", "file")}}};
     WriteFile(LibraryFile(), library.dump());
     auto found = ScanInvalidIcons(Context());
     ASSERT_TRUE(found.ok()) << found.error();

@@ -10,9 +10,9 @@
 
 #include "base/text_encoding.h"
 #include "base/unicode.h"
+#include "library/icon_shell/shortcut_file.h"
 #include "library/icons/file_layer.h"
 #include "library/icons/icon_library.h"
-#include "library/icon_shell/shortcut_file.h"
 #include "support/test_app.h"
 
 namespace pinnacove::icons {
@@ -33,7 +33,9 @@ protected:
         fs::create_directories(Targets());
     }
 
-    LibraryContext Context() { return LibraryContext{m_app.handle(), m_app.dataDir(), SystemIconPlatform(), SystemFileLayer()}; }
+    LibraryContext Context() {
+        return LibraryContext{m_app.handle(), m_app.dataDir(), SystemIconPlatform(), SystemFileLayer()};
+    }
     fs::path Targets() const { return m_app.localAppData() / "targets"; }
     std::string Write(const std::string& name, const std::string& contents) {
         const fs::path path = Targets() / name;
@@ -82,8 +84,8 @@ TEST_F(LibraryWin32Test, CreatedEntriesGetShellPicturesAsPngDataUris) {
         ASSERT_NE(item, nullptr) << c.name;
         // Every file-system entry is its managed shortcut, whatever the target is.
         EXPECT_EQ(item->itemType, "shortcut") << c.name;
-        EXPECT_TRUE(item->iconBase64.starts_with("data:image/png;base64,iVBORw0KGgo")) << c.name << ": "
-                                                                                      << item->iconBase64.substr(0, 40);
+        EXPECT_TRUE(item->iconBase64.starts_with("data:image/png;base64,iVBORw0KGgo"))
+            << c.name << ": " << item->iconBase64.substr(0, 40);
         // File-system entries are backed by a managed shortcut that points at the target.
         EXPECT_TRUE(fs::exists(fs::path(Utf8ToWide(item->path)))) << c.name;
         EXPECT_NE(item->path.find("icon-library-entries"), std::string::npos) << c.name;
@@ -130,8 +132,9 @@ TEST_F(LibraryWin32Test, RecyclingMovesTheSourceOutAndRefusesRootsAndRelativePat
     const fs::path current = fs::current_path();
     fs::current_path(Targets());
     const std::string relative = Write("stay.txt", "keep");
-    for (const std::string& path : {std::string("stay.txt"), std::string("C:\\"), std::string("C:"),
-                                    WideToUtf8((Targets() / "..").wstring()), WideToUtf8((Targets() / "*").wstring())}) {
+    for (const std::string& path :
+         {std::string("stay.txt"), std::string("C:\\"), std::string("C:"), WideToUtf8((Targets() / "..").wstring()),
+          WideToUtf8((Targets() / "*").wstring())}) {
         const Status refused = SystemSourceRecycler().Recycle({path});
         EXPECT_FALSE(refused.ok()) << path;
     }

@@ -24,8 +24,8 @@ public:
     std::atomic<bool> failShortcut{false};
     std::atomic<int> renders{0};
 
-    Result<std::string> RenderEntryIcon(const framework::AppHandle&, const EntryProfile& profile, const std::string& key,
-                                        IconKind kind) override {
+    Result<std::string> RenderEntryIcon(const framework::AppHandle&, const EntryProfile& profile,
+                                        const std::string& key, IconKind kind) override {
         ++renders;
         if (failRender) {
             (void)Write(IconImagePath(kind, key), "partial");  // a failed render may leave a file behind
@@ -45,13 +45,15 @@ public:
         if (!bytes) return std::move(bytes).takeError();
         return StoreIconImage(app, *bytes, key, kind);
     }
-    Result<std::string> StoreCustomIconFile(const framework::AppHandle&, const std::string& path, const std::string& key,
-                                            IconKind kind) override {
+    Result<std::string> StoreCustomIconFile(const framework::AppHandle&, const std::string& path,
+                                            const std::string& key, IconKind kind) override {
         if (failStore) return Err("store failed");
         return Write(IconImagePath(kind, key), "custom:" + path);
     }
     std::string IconImagePath(IconKind kind, const std::string& key) override {
-        const char* folder = kind == IconKind::kLibrary ? "library" : kind == IconKind::kDesktop ? "desktop" : "customapp";
+        const char* folder = kind == IconKind::kLibrary   ? "library"
+                             : kind == IconKind::kDesktop ? "desktop"
+                                                          : "customapp";
         return std::string("icons/") + folder + "/" + key + ".img";
     }
     // "data:x;base64,<text>" decodes to <text>; anything else is refused.
@@ -72,7 +74,9 @@ public:
         if (!std::getline(in, target) || target.empty()) return std::nullopt;
         return target;
     }
-    std::optional<std::string> CachedShortcutTarget(const std::string& path) override { return ResolveShortcutTarget(path); }
+    std::optional<std::string> CachedShortcutTarget(const std::string& path) override {
+        return ResolveShortcutTarget(path);
+    }
     Status CreateShortcutFile(const std::string& path, const std::string& target, const std::string& args,
                               const std::string& dir) override {
         if (failShortcut) return Err("shortcut failed");
@@ -115,7 +119,7 @@ public:
         return SystemFileLayer().ReadFile(path, max);
     }
     Status ReplaceContents(const std::filesystem::path& target, const std::filesystem::path& temporary,
-                       std::string_view contents) override {
+                           std::string_view contents) override {
         if (Hit(FileOp::kReplace)) return Err("Failed to replace icon snapshot: injected");
         return SystemFileLayer().ReplaceContents(target, temporary, contents);
     }

@@ -47,7 +47,8 @@ protected:
     std::map<std::string, std::string> Tree() const {
         std::map<std::string, std::string> tree;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(Data())) {
-            if (entry.is_regular_file()) tree[entry.path().lexically_relative(Data()).string()] = ReadWhole(entry.path());
+            if (entry.is_regular_file())
+                tree[entry.path().lexically_relative(Data()).string()] = ReadWhole(entry.path());
         }
         return tree;
     }

@@ -43,11 +43,13 @@ TEST(RepairSnapshot, DisplayOrdersBecomeUniqueInFileOrder) {
     };
     for (const Case& c : cases) {
         IconSnapshot snapshot{2, {}};
-        for (std::size_t i = 0; i < c.before.size(); ++i) snapshot.icons.push_back(Item("i" + std::to_string(i), c.before[i]));
+        for (std::size_t i = 0; i < c.before.size(); ++i)
+            snapshot.icons.push_back(Item("i" + std::to_string(i), c.before[i]));
         std::vector<std::string> obsolete;
         EXPECT_EQ(RepairSnapshot(snapshot, obsolete), c.changed);
         EXPECT_EQ(Orders(snapshot), c.after);
-        for (std::size_t i = 0; i < snapshot.icons.size(); ++i) EXPECT_EQ(snapshot.icons[i].id, "i" + std::to_string(i));
+        for (std::size_t i = 0; i < snapshot.icons.size(); ++i)
+            EXPECT_EQ(snapshot.icons[i].id, "i" + std::to_string(i));
     }
 }
 
@@ -70,9 +72,15 @@ TEST_F(SnapshotStoreTest, ReadRewritesOnlyWhatNeedsRepairAndDeletesOnlyInsideThe
     WriteFile(Data() / "icons/small/a.png", "small");
     WriteFile(Data() / "icons/medium/a.png", "medium");
     WriteFile(m_app.localAppData() / "outside.png", "user file");
-    WriteFile(LibraryFile(), "{\"version\": 1, \"icons\": [" +
-                                 J("a", 5, R"(, "icons": {"master": "", "small": "../outside.png", "medium": "icons/medium/a.png", "large": ""})") +
-                                 "," + J("b", 0, R"(, "icon": "icons/library/b.img", "icons": {"master": "icons/small/a.png", "small": "", "medium": "", "large": ""})") + "," + J("c", 5) + "," + J("d", 2) + "]}");
+    WriteFile(
+        LibraryFile(),
+        "{\"version\": 1, \"icons\": [" +
+            J("a", 5,
+              R"(, "icons": {"master": "", "small": "../outside.png", "medium": "icons/medium/a.png", "large": ""})") +
+            "," +
+            J("b", 0,
+              R"(, "icon": "icons/library/b.img", "icons": {"master": "icons/small/a.png", "small": "", "medium": "", "large": ""})") +
+            "," + J("c", 5) + "," + J("d", 2) + "]}");
     auto read = ReadIconSnapshot(Context(), IconKind::kLibrary);
     ASSERT_TRUE(read.ok()) << read.error();
     ASSERT_TRUE(read->has_value());

@@ -13,13 +13,14 @@
 namespace pinnacove::icons::image_data {
 namespace {
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(Base64, EncodesWithPaddingAndDecodesBack) {
     const struct {
         std::string_view plain, encoded;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                 {"\xFB\xFF", "+/8="}};
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xFB\xFF", "+/8="}};
     for (const auto& c : cases) {
         EXPECT_EQ(EncodeBase64(Bytes(c.plain)), c.encoded);
         auto decoded = DecodeBase64Strict(c.encoded);
@@ -30,13 +31,13 @@ TEST(Base64, EncodesWithPaddingAndDecodesBack) {
 
 TEST(Base64, StrictDecodingRefusesWhatNoEncoderWrites) {
     const std::string_view bad[] = {
-        "Zg",        // padding missing
-        "Zg=",       // padding short
-        "Zm9v Yg==", // white space
+        "Zg",         // padding missing
+        "Zg=",        // padding short
+        "Zm9v Yg==",  // white space
         "Zm9v\nYg==",
-        "Zh==",      // spare bits of the last character not zero
-        "Zm9=v",     // padding inside
-        "Zm-_",      // URL-safe alphabet
+        "Zh==",   // spare bits of the last character not zero
+        "Zm9=v",  // padding inside
+        "Zm-_",   // URL-safe alphabet
         "====",
     };
     for (const auto text : bad) EXPECT_FALSE(DecodeBase64Strict(text)) << text;
@@ -57,7 +58,7 @@ TEST(ImageFormat, SignaturesDecideAndNothingElse) {
         {std::string_view("II\x2A\x00", 4), ImageFormat::kTiff},
         {"BM......", ImageFormat::kBmp},
         {std::string_view("\x00\x00\x01\x00\x01\x00", 6), ImageFormat::kIco},
-        {"RIFF....WAVE", std::nullopt},           // another RIFF file
+        {"RIFF....WAVE", std::nullopt},                           // another RIFF file
         {std::string_view("\x00\x00\x02\x00", 4), std::nullopt},  // a cursor
         {"<svg xmlns=", std::nullopt},
         {"DDS |", std::nullopt},
@@ -120,10 +121,10 @@ TEST(Fitting, SizesKeepTheAspectAndRoundHalfAwayFromZero) {
     const struct {
         std::int32_t w, h, edge, outW, outH;
     } cases[] = {
-        {1000, 500, 72, 72, 36}, {16, 16, 72, 72, 72}, {72, 72, 72, 72, 72}, {500, 1000, 72, 36, 72},
-        {3, 1, 2, 2, 1},         // 0.667 rounds to 1
-        {1000, 1, 72, 72, 1},    // never below 1
-        {100, 100, 0, 1, 1},     // an edge of 0 counts as 1
+        {1000, 500, 72, 72, 36}, {16, 16, 72, 72, 72}, {72, 72, 72, 72, 72},
+        {500, 1000, 72, 36, 72}, {3, 1, 2, 2, 1},  // 0.667 rounds to 1
+        {1000, 1, 72, 72, 1},                      // never below 1
+        {100, 100, 0, 1, 1},                       // an edge of 0 counts as 1
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FitSize(c.w, c.h, c.edge), std::make_pair(c.outW, c.outH)) << c.w << "x" << c.h << "@" << c.edge;
@@ -201,8 +202,8 @@ TEST(IcoReading, TwentyFourBitIconsTakeTransparencyFromTheMask) {
     ASSERT_TRUE(image) << image.error();
     ASSERT_EQ(image->width, 2);
     ASSERT_EQ(image->height, 2);
-    const std::vector<std::uint8_t> expected = {255, 0, 0, 255, 255, 255, 255, 0,   // top: red, white (clear)
-                                                0, 0, 255, 255, 0, 255, 0, 255};   // bottom: blue, green
+    const std::vector<std::uint8_t> expected = {255, 0, 0,   255, 255, 255, 255, 0,     // top: red, white (clear)
+                                                0,   0, 255, 255, 0,   255, 0,   255};  // bottom: blue, green
     EXPECT_EQ(image->pixels, expected);
 }
 

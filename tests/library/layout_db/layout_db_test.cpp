@@ -126,7 +126,8 @@ TEST_F(LayoutDbTest, BatchedWriteIsAllOrNothingAndLastEntryWins) {
 }
 
 TEST_F(LayoutDbTest, PayloadsAreKeptByteForByte) {
-    const std::string payloads[] = {"", "not json {", std::string("nul\0inside", 10), "  spaced  ", "启动台 \xF0\x9F\x9A\x80"};
+    const std::string payloads[] = {"", "not json {", std::string("nul\0inside", 10), "  spaced  ",
+                                    "启动台 \xF0\x9F\x9A\x80"};
     for (const std::string& payload : payloads) {
         ASSERT_TRUE(layout_db::SetLayoutPayload(app(), "p", payload));
         auto read = layout_db::GetLayoutPayload(app(), "p");

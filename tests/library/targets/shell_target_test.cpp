@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/category_lookup.h"
-#include "search/search_icon_plan.h"
 #include "library/targets/shell_target.h"
+#include "search/search_icon_plan.h"
 
 namespace pinnacove::icons {
 namespace {
@@ -67,9 +67,15 @@ TEST(LowerExtension, TakesTheLastComponentsLastDot) {
         const char* expected;
     };
     const Case cases[] = {
-        {"C:\\Dir.With.Dots\\File.TXT", "txt"}, {"C:/a/archive.tar.GZ", "gz"}, {"C:\\a\\.gitignore", ""},
-        {"C:\\a\\noext", ""},                   {"C:\\a\\name.", ""},          {"C:\\a\\Ä.ÄB", "Äb"},
-        {"", ""},                               {"C:\\a\\..", ""},             {"C:\\a\\b.Lnk\\", "lnk"},
+        {"C:\\Dir.With.Dots\\File.TXT", "txt"},
+        {"C:/a/archive.tar.GZ", "gz"},
+        {"C:\\a\\.gitignore", ""},
+        {"C:\\a\\noext", ""},
+        {"C:\\a\\name.", ""},
+        {"C:\\a\\Ä.ÄB", "Äb"},
+        {"", ""},
+        {"C:\\a\\..", ""},
+        {"C:\\a\\b.Lnk\\", "lnk"},
     };
     for (const Case& c : cases) EXPECT_EQ(LowerExtension(c.input), c.expected) << c.input;
 }
@@ -101,8 +107,8 @@ TEST(PlanIcon, SortsPathsIntoTheFourPlans) {
 TEST(LookupByNameIgnoreCase, ExactBeatsLongestPartBeatsEarlier) {
     using records::IconCategoryEntry;
     const std::vector<IconCategoryEntry> entries = {
-        {"Visual", "word"},         {"visual studio", "phrase"}, {"  ", "blank"},
-        {"vs", "too short"},        {"Studio Code", "tie-b"},    {"VISUAL STUDIO CODE", " Exact "},
+        {"Visual", "word"},  {"visual studio", "phrase"}, {"  ", "blank"},
+        {"vs", "too short"}, {"Studio Code", "tie-b"},    {"VISUAL STUDIO CODE", " Exact "},
     };
     EXPECT_EQ(LookupByNameIgnoreCase(" visual studio code ", entries), " Exact ");
     EXPECT_EQ(LookupByNameIgnoreCase("Visual Studio 2022", entries), "phrase");

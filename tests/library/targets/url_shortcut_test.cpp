@@ -29,8 +29,7 @@ TEST(ParseInternetShortcut, ReadsKeysOfTheRightSections) {
          Utf16Le(u"[InternetShortcut]\r\nURL=https://example.com/\r\nIconFile=C:\\i.ico\r\nIconIndex=2\r\n"),
          UrlShortcut{"https://example.com/", "C:\\i.ico", 2}},
         {"utf16be", std::string("\xFE\xFF\0u\0r\0l\0=\0x", 12), UrlShortcut{"x", "", 0}},
-        {"utf8 bom hides the first header",
-         "\xEF\xBB\xBF[InternetShortcut]\nURL=https://a/\n[Other]\nIconIndex=4\n",
+        {"utf8 bom hides the first header", "\xEF\xBB\xBF[InternetShortcut]\nURL=https://a/\n[Other]\nIconIndex=4\n",
          UrlShortcut{"https://a/", "", 0}},
         {"keys above the first header count, other sections do not",
          "url=https://top/\n[DEFAULT]\nURL=https://default/\n[ InternetShortcut ]\nIconFile=f.ico\n",
@@ -41,7 +40,8 @@ TEST(ParseInternetShortcut, ReadsKeysOfTheRightSections) {
          "[InternetShortcut]\nURL=https://one/\nURL = \"  https://two/  \" \n", UrlShortcut{"https://two/", "", 0}},
         {"comments, blank lines, lines without =",
          "; URL=https://comment/\n\n  \nno equals here\n[InternetShortcut]\nurl=\n", UrlShortcut{"", "", 0}},
-        {"lone CR does not break a line", "[InternetShortcut]\nURL=a\rIconIndex=5\n", UrlShortcut{"a\rIconIndex=5", "", 0}},
+        {"lone CR does not break a line", "[InternetShortcut]\nURL=a\rIconIndex=5\n",
+         UrlShortcut{"a\rIconIndex=5", "", 0}},
         {"ansi bytes are still read", "[InternetShortcut]\nURL=caf\xE9\nIconIndex=1\n",
 #ifdef _WIN32
          UrlShortcut{"caf\xC3\xA9", "", 1}},
@@ -59,9 +59,18 @@ TEST(ParseInternetShortcut, IconIndexIsAStrict32BitDecimal) {
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"-3", -3},         {"+7", 7},           {"", 0},         {"1a", 0},          {"0x10", 0},
-        {"- 4", 0},         {"-", 0},            {"2147483647", 2147483647},        {"2147483648", 0},
-        {"-2147483648", -2147483647 - 1},        {"-2147483649", 0}, {"99999999999999999999", 0},
+        {"-3", -3},
+        {"+7", 7},
+        {"", 0},
+        {"1a", 0},
+        {"0x10", 0},
+        {"- 4", 0},
+        {"-", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 0},
+        {"-2147483648", -2147483647 - 1},
+        {"-2147483649", 0},
+        {"99999999999999999999", 0},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseInternetShortcut(std::string("[InternetShortcut]\nIconIndex=") + c.value + "\n");
