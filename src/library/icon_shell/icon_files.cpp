@@ -43,10 +43,6 @@ std::string Trimmed(std::string_view text) {
     return std::string(unicode::TrimWhiteSpace(text));
 }
 
-std::string OsCause(const std::error_code& error) {
-    return ErrorText(error) + " (os error " + std::to_string(error.value()) + ")";
-}
-
 // The key becomes a file name inside the cache folder; anything that could make it name
 // another place (separators, a drive, "." or "..") or an invalid Windows name is refused.
 Status CheckCacheKey(const std::string& key) {
@@ -67,7 +63,7 @@ Status WriteWholeFile(const fs::path& file, std::span<const std::uint8_t> bytes)
     if (out) out.close();
     if (!out) {
         const int code = errno != 0 ? errno : EIO;
-        return Err(OsCause(std::error_code(code, std::generic_category())));
+        return Err(OsErrorText(std::error_code(code, std::generic_category())));
     }
     return {};
 }
@@ -146,7 +142,7 @@ Result<std::string> IconFiles::StoreIconImage(const framework::AppHandle& app, s
     const fs::path file = folder / PathFromUtf8(key + ".img");
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return Err("Failed to create icon directory " + PathToUtf8(folder) + ": " + OsCause(ec));
+    if (ec) return Err("Failed to create icon directory " + PathToUtf8(folder) + ": " + OsErrorText(ec));
     if (auto status = WriteWholeFile(file, bytes); !status)
         return Err("Failed to write icon file " + PathToUtf8(file) + ": " + status.error());
     return IconImagePath(kind, key);

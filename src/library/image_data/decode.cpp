@@ -174,13 +174,13 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
 Result<std::vector<std::uint8_t>> ReadFileBounded(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    if (ec) return Err(ErrorText(ec) + " (os error " + std::to_string(ec.value()) + ")");
+    if (ec) return Err(OsErrorText(ec));
     if (size > kMaxEncodedBytes)
         return Err("the file is larger than " + std::to_string(kMaxEncodedBytes / (1024 * 1024)) + " MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const std::error_code open(errno ? errno : EIO, std::generic_category());
-        return Err(ErrorText(open) + " (os error " + std::to_string(open.value()) + ")");
+        return Err(OsErrorText(open));
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
