@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "framework/state.h"
+#include "framework/window/icon_image.h"
 
 namespace pinnacove::window {
 
@@ -64,6 +65,8 @@ void CreateMainWindow(const ShellContext& shell) {
         auto icon = shell.icons.loadWindowIcon(256);
         // The logo is compiled in; a logo without a usable frame is a build fault.
         if (!icon) FatalError("public/logo.ico must contain a valid window icon frame");
+        // The launchpad cannot go without its icon: a picture the window refuses is a build fault too.
+        if (!framework::CheckWindowIconImage(*icon)) FatalError("Failed to configure main window icon");
         options.icon = std::move(icon).value();
     }
 

@@ -1,6 +1,7 @@
 #include "app_shell/window/secondary_windows.h"
 
 #include "app_shell/window/launchpad.h"
+#include "framework/window/icon_image.h"
 
 namespace pinnacove::window {
 
@@ -75,6 +76,8 @@ Result<SettingsWindowCreation> CreateSettingsWindow(const ShellContext& shell, b
     if (shell.icons.loadWindowIcon) {
         auto icon = shell.icons.loadWindowIcon(256);
         if (!icon) return Err("Failed to load settings window icon: " + icon.error());
+        if (auto accepted = framework::CheckWindowIconImage(*icon); !accepted)
+            return Err("Failed to configure settings window icon: " + accepted.error());
         options.icon = std::move(icon).value();
     }
     options.initScripts.push_back(script);
@@ -158,6 +161,8 @@ Status CreateWallpaperViewer(const ShellContext& shell, const std::string& src, 
     if (shell.icons.loadWindowIcon) {
         auto icon = shell.icons.loadWindowIcon(256);
         if (!icon) return Err("Failed to load wallpaper viewer window icon: " + icon.error());
+        if (auto accepted = framework::CheckWindowIconImage(*icon); !accepted)
+            return Err("Failed to configure wallpaper viewer window icon: " + accepted.error());
         options.icon = std::move(icon).value();
     }
     options.onEvent = PageLoadHandler(shell, kWallpaperViewerLabel,

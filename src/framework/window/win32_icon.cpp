@@ -6,6 +6,7 @@
 
 #include "base/paths.h"
 #include "base/win32/handles.h"
+#include "framework/window/icon_image.h"
 
 namespace pinnacove::framework {
 namespace {
@@ -17,16 +18,9 @@ std::string LastErrorText() {
 }  // namespace
 
 Result<OwnedIcon> CreateIconFromImage(const IconImage& image) {
-    constexpr std::uint32_t kMaxEdge = 1024;
-    if (image.width == 0 || image.height == 0 || image.width > kMaxEdge || image.height > kMaxEdge) {
-        return Err("Failed to create window icon: the image is " + std::to_string(image.width) + " x " +
-                   std::to_string(image.height) + " pixels");
-    }
+    if (auto accepted = CheckWindowIconImage(image); !accepted)
+        return Err("Failed to create window icon: " + accepted.error());
     const std::size_t pixels = static_cast<std::size_t>(image.width) * image.height;
-    if (image.rgba.size() != pixels * 4) {
-        return Err("Failed to create window icon: " + std::to_string(image.rgba.size()) + " bytes for " +
-                   std::to_string(pixels) + " pixels");
-    }
 
     BITMAPV5HEADER header{};
     header.bV5Size = sizeof(header);

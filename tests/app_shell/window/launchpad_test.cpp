@@ -243,6 +243,17 @@ TEST_F(LaunchpadTest, CreationReportsIconAndDropTargetProblemsAndGoesOn) {
     EXPECT_EQ(windows->HandlerCount("main"), 1u);
 }
 
+using LaunchpadDeathTest = LaunchpadTest;
+
+TEST_F(LaunchpadDeathTest, AnIconWithoutAFrameOrOneTheWindowRefusesStopsTheProcess) {
+    shell.icons.loadWindowIcon = [](std::uint32_t) -> Result<framework::IconImage> { return Err("no frame"); };
+    EXPECT_DEATH(window::CreateMainWindow(shell), "public/logo.ico must contain a valid window icon frame");
+    shell.icons.loadWindowIcon = [](std::uint32_t) -> Result<framework::IconImage> {
+        return framework::IconImage{2048, 16, std::vector<std::uint8_t>(2048 * 16 * 4)};
+    };
+    EXPECT_DEATH(window::CreateMainWindow(shell), "Failed to configure main window icon");
+}
+
 TEST_F(LaunchpadTest, WindowFlagsFollowPersistenceAndTheAlwaysOnTopWish) {
     struct Case {
         bool persistent;

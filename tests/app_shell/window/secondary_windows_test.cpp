@@ -71,6 +71,16 @@ TEST_F(SecondaryWindowsTest, CreationFailuresAreAnsweredWithTheirTexts) {
     EXPECT_EQ(window::CreateWallpaperViewer(shell, "a", "b", "c").error(),
               "Failed to load wallpaper viewer window icon: bad frame");
 
+    // A picture the window would refuse: nothing is created.
+    shell.icons.loadWindowIcon = [](std::uint32_t) -> Result<framework::IconImage> {
+        return framework::IconImage{2, 2, std::vector<std::uint8_t>(12)};
+    };
+    EXPECT_EQ(window::CreateSettingsWindow(shell, false, std::nullopt).error(),
+              "Failed to configure settings window icon: 12 bytes for 4 pixels");
+    EXPECT_EQ(window::CreateWallpaperViewer(shell, "a", "b", "c").error(),
+              "Failed to configure wallpaper viewer window icon: 12 bytes for 4 pixels");
+    EXPECT_TRUE(windows->created.empty());
+
     shell.icons.loadWindowIcon = {};
     windows->createError = "out of handles";
     EXPECT_EQ(window::CreateSettingsWindow(shell, false, std::nullopt).error(),
