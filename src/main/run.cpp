@@ -38,7 +38,7 @@
 #include "base/process.h"
 #include "base/process_id.h"
 #include "commands/startup.h"
-#include "main/console_exit.h"
+#include "main/app_setup.h"
 #include "main/context_thread.h"
 #include "main/dispatcher.h"
 #include "updater/pending_update.h"
@@ -72,48 +72,6 @@ std::shared_ptr<commands::LaunchOnStartupHost> LaunchOnStartupHostForSystem() {
 // nothing to stop.
 void ShutdownSearchRuntime() {}
 
-// What the tray and the launchpad shortcut ask of the launchpad window.
-launchpad_actions::LaunchpadActions ShellLaunchpadActions() {
-    launchpad_actions::LaunchpadActions actions;
-    actions.activateMainWindow = &window::ActivateLaunchpad;
-    actions.toggleMainWindow = &window::ToggleLaunchpad;
-    actions.isMainWindowVisible = &window::IsLaunchpadVisible;
-    // Opening the settings window also brings it forward, so there is no separate step.
-    actions.createSettingsWindow = &window::OpenSettingsWindow;
-    actions.shutdownSearchRuntime = [](const framework::AppHandle&) { ShutdownSearchRuntime(); };
-    return actions;
-}
-
-// The window code's process-wide hooks hold the application handle; they are connected at
-// start-up and let go at exit so that nothing outlives the application.
-std::optional<std::uint64_t> g_visibilityListener;
-
-void ConnectWindowHooks(const framework::AppHandle& app) {
-    window::WindowIconHooks icons;
-    icons.loadWindowIcon = [app](std::uint32_t edge) { return window_icon::LoadWindowIcon(app, edge); };
-#ifdef _WIN32
-    icons.applyForScale = [app](framework::WindowManager&, const std::string& label) {
-        return window_icon::ApplyWindowIconForScale(app, label);
-    };
-    icons.scaleChangeHandler = [app](const std::string&) { return window_icon::RefreshWindowIconsForDpi(app); };
-#endif
-    window::SetWindowIconHooks(std::move(icons));
-    // The tray's show/hide item follows the launchpad.
-    g_visibilityListener = window::AddLaunchpadVisibilityListener([app] { tray::RefreshTrayMenu(app); });
-}
-
-void DisconnectWindowHooks() {
-    if (g_visibilityListener) window::RemoveLaunchpadVisibilityListener(*g_visibilityListener);
-    g_visibilityListener.reset();
-    window::SetWindowIconHooks({});
-}
-
-std::optional<std::filesystem::path> ExecutableFolder() {
-    auto path = ExecutablePath();
-    if (!path || !path->has_parent_path()) return std::nullopt;
-    return path->parent_path();
-}
-
 // A second start of the program only brings this instance forward; its arguments and
 // working folder have no effect.
 [[maybe_unused]] void OnSecondInstance(const framework::AppHandle& app, std::vector<std::string>, std::string) {
@@ -122,54 +80,6 @@ std::optional<std::filesystem::path> ExecutableFolder() {
                        "single instance triggered: activating existing window");
     }
     window::ActivateLaunchpad(app);
-}
-
-// Sees every loop event after the framework; acts only on exit and never prevents it.
-void OnRunEvent(const framework::AppHandle& app, const framework::RunEvent& event) {
-    if (event.kind != framework::RunEventKind::Exit) return;
-    ShutdownSearchRuntime();
-    tray::ReleaseTray(app);
-    DisconnectWindowHooks();
-}
-
-// The start-up steps, in order, once the loop is ready. Only the tray step may fail it.
-Status SetupApp(const framework::AppHandle& app) {
-    if (framework::LogEnabled(framework::LogLevel::Info)) {
-        framework::Log(
-            framework::LogLevel::Info, "pinnacove_lib",
-            "Pinnacove v" + app.Config().version + " starting (pid " + std::to_string(CurrentProcessId()) + ")");
-    }
-
-    language::ResolveUiLanguage(app, {[app] { return settings::OpenSettings(app); }, ExecutableFolder(), &Warn});
-    ConnectWindowHooks(app);
-
-    app.State<app_state::MainWindowState>().windowPersistent =
-        window::ReadWindowPersistent([app](const std::string& key) { return settings::ReadSetting(app, key); });
-
-    // The only step whose failure ends start-up.
-    if (auto tray = tray::BuildTray(app); !tray) return tray;
-
-    // The launchpad exists from here on, hidden until an activation and its page's ready
-    // report.
-    window::CreateLaunchpadWindow(app);
-
-    InstallConsoleExitHandler(app);
-
-    if (auto launch = app.State<commands::LaunchOnStartupHost>().For(app)) launch->Sync();
-
-    launchpad_shortcut::RegisterLaunchpadShortcut(app, {[app] { return settings::OpenSettings(app); }, &Warn});
-
-    if (startup::ShouldShowOnLaunch(ExecutableFolder(), CommandLineArguments(), &startup::TakeMarkerFile)) {
-        window::ActivateLaunchpad(app);
-    }
-
-    // Tools that drive the page from outside (scripts/run, the end-to-end tests) ask for the
-    // address; it carries the window's token, so it is printed only when asked for.
-    if (const char* print = std::getenv("PINNACOVE_PRINT_PAGE_ADDRESS"); print && std::strcmp(print, "1") == 0) {
-        if (auto address = app.PageAddress("main")) std::printf("Launchpad page: %s\n", address->c_str());
-    }
-    std::fflush(stdout);
-    return {};
 }
 
 }  // namespace
@@ -214,7 +124,8 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     builder.AddPlugin(std::move(trayPlugin));
 #endif
     builder.Manage(window_icon::BuiltInLogo::FromAssets(assets))
-        .Manage(std::make_shared<launchpad_actions::LaunchpadActions>(ShellLaunchpadActions()));
+        .Manage(std::make_shared<launchpad_actions::LaunchpadActions>(
+            ShellLaunchpadActions([](const framework::AppHandle&) { ShutdownSearchRuntime(); })));
     builder.AddPlugin(std::make_unique<framework::AppPlugin>())
         .Manage(stores)
         .Manage(windows)
@@ -236,7 +147,9 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     });
     // Last, after the state objects.
     builder.AddPlugin(std::make_unique<framework::UpdaterPlugin>(std::move(updaterSettings)));
-    builder.Dispatcher(&DispatchCommand).Setup(&SetupApp).OnRun(&OnRunEvent);
+    builder.Dispatcher(&DispatchCommand)
+        .Setup([](const framework::AppHandle& app) { return SetupApp(app, ProcessStartupEnvironment()); })
+        .OnRun(&OnRunEvent);
     builder.Config(std::move(config))
         .Assets(assets)
         .Authorizer(

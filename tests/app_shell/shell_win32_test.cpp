@@ -101,7 +101,10 @@ TEST(Win32Shell, TrayShortcutAndQuitInARunningApplication) {
             return {};
         })
         .OnRun([](const framework::AppHandle& app, const framework::RunEvent& event) {
-            if (event.kind == framework::RunEventKind::Exit) tray::ReleaseTray(app);
+            // As the program's exit path does.
+            if (event.kind != framework::RunEventKind::Exit) return;
+            launchpad_actions::ShutdownSearchRuntime(app);
+            tray::ReleaseTray(app);
         });
     auto app = builder.Build();
     ASSERT_TRUE(app) << app.error();

@@ -122,7 +122,7 @@ Status OpenSettingsWindow(const AppHandle& app) {
 
 void HandleTrayMenuPick(const AppHandle& app, std::string_view itemId) {
     if (itemId == kQuitItem) {
-        launchpad_actions::ShutdownSearchRuntime(app);
+        // The exit path stops the search runtime; quitting only asks for the exit.
         app.Exit(0);
     } else if (itemId == kToggleItem) {
         launchpad_actions::ToggleMainWindow(app);

@@ -93,6 +93,7 @@ void CreateMainWindow(const ShellContext& shell) {
     }
 
     ApplyMainWindowFrame(shell);
+    AnnouncePage(shell, *windows, kMainLabel, "Launchpad");
 
     if (windows->Exists(kMainLabel)) {
         (void)windows->Subscribe(kMainLabel,

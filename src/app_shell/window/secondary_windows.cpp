@@ -93,6 +93,7 @@ Result<SettingsWindowCreation> CreateSettingsWindow(const ShellContext& shell, b
     if (shell.icons.scaleChangeHandler)
         (void)windows->Subscribe(kSettingsLabel, shell.icons.scaleChangeHandler(kSettingsLabel));
     SquareAndBorderless(shell, kSettingsLabel);
+    AnnouncePage(shell, *windows, kSettingsLabel, "Settings");
     return SettingsWindowCreation::Created;
 }
 
@@ -176,6 +177,7 @@ Status CreateWallpaperViewer(const ShellContext& shell, const std::string& src, 
     if (shell.icons.scaleChangeHandler)
         (void)windows->Subscribe(kWallpaperViewerLabel, shell.icons.scaleChangeHandler(kWallpaperViewerLabel));
     SquareAndBorderless(shell, kWallpaperViewerLabel);
+    AnnouncePage(shell, *windows, kWallpaperViewerLabel, "Wallpaper viewer");
     return {};
 }
 

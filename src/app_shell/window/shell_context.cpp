@@ -3,6 +3,8 @@
 #include "app_shell/settings/settings_store.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "app_shell/state/shell_states.h"
@@ -59,7 +61,19 @@ ShellContext ShellContextFor(const framework::AppHandle& app) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     };
+    if (const char* print = std::getenv("PINNACOVE_PRINT_PAGE_ADDRESS"); print && std::strcmp(print, "1") == 0) {
+        context.announcePage = [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+    }
     return context;
+}
+
+void AnnouncePage(const ShellContext& shell, framework::WindowManager& windows, const std::string& label,
+                  const std::string& name) {
+    if (!shell.announcePage) return;
+    if (auto address = windows.PageAddress(label)) shell.announcePage(name + " page: " + *address);
 }
 
 }  // namespace pinnacove::window

@@ -67,12 +67,20 @@ struct ShellContext {
     std::function<Status(framework::WindowManager&, const std::string& label)> installDropTargets;
     // One line to the standard error stream (warnings and failures the caller does not see).
     std::function<void(const std::string& line)> warn;
+    // Tools that drive the pages from outside (scripts/run, the end-to-end tests) read each
+    // window's address as it opens; empty unless they asked for it, since the address
+    // carries the window's token.
+    std::function<void(const std::string& line)> announcePage;
 };
 
 // One warning line through the context's sink, when it has one.
 inline void Warn(const ShellContext& shell, const std::string& line) {
     if (shell.warn) shell.warn(line);
 }
+
+// "<name> page: <address>" through announcePage once `label` exists, when asked for.
+void AnnouncePage(const ShellContext& shell, framework::WindowManager& windows, const std::string& label,
+                  const std::string& name);
 
 // The window's icons for its current scale, when the icons are hooked up.
 inline Status ApplyIcons(const ShellContext& shell, framework::WindowManager& windows, const std::string& label) {

@@ -168,13 +168,14 @@ TEST(Tray, MenuPicksToggleOpenSettingsOrIgnore) {
     EXPECT_EQ(app.exitCode.wait_for(0s), std::future_status::timeout);
 }
 
-TEST(Tray, QuitStopsTheSearchRuntimeAndEndsTheApplicationWithZero) {
+// The exit path stops the search runtime; the quit item only asks for the exit.
+TEST(Tray, QuitEndsTheApplicationWithZeroAndLeavesStoppingSearchToTheExitPath) {
     testing::ShellApp app;
     ASSERT_TRUE(tray::BuildTray(app.handle()));
     app.shell->icons.at("main").handlers.onMenuPick("tray-quit");
     ASSERT_EQ(app.exitCode.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(app.exitCode.get(), 0);
-    EXPECT_EQ(app.journal->searchShutdowns, 1);
+    EXPECT_EQ(app.journal->searchShutdowns, 0);
 }
 
 TEST(SettingsWindowTitle, FollowsTheLanguageWhenTheWindowExists) {

@@ -232,6 +232,17 @@ TEST_F(LaunchpadTest, AFailedCreationIsReportedAndTriedAgainByTheNextActivation)
     EXPECT_TRUE(windows->Has("main"));
 }
 
+TEST_F(LaunchpadTest, ACreatedLaunchpadAnnouncesItsPageWhenAskedFor) {
+    std::vector<std::string> lines;
+    shell.announcePage = [&lines](const std::string& line) { lines.push_back(line); };
+    windows->createError = "no room";
+    window::CreateMainWindow(shell);
+    EXPECT_TRUE(lines.empty());
+    windows->createError.reset();
+    window::CreateMainWindow(shell);
+    EXPECT_EQ(lines, std::vector<std::string>{"Launchpad page: index.html?"});
+}
+
 TEST_F(LaunchpadTest, CreationReportsIconAndDropTargetProblemsAndGoesOn) {
     shell.icons.applyForScale = [](framework::WindowManager&, const std::string&) -> Status { return Err("no dpi"); };
     shell.icons.scaleChangeHandler = [](const std::string&) { return framework::WindowEventHandler([](auto&) {}); };

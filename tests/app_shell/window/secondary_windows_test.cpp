@@ -64,6 +64,22 @@ TEST_F(SecondaryWindowsTest, AnOpenSettingsWindowKeepsItsFirstAddress) {
     EXPECT_EQ(windows->Window("settings").options.pageQuery, "page=settings&returnToMain=1");
 }
 
+TEST_F(SecondaryWindowsTest, EachWindowAnnouncesItsPageAsItOpensWhenAskedFor) {
+    std::vector<std::string> lines;
+    // Not asked for: nothing is printed anywhere.
+    window::CreateMainWindow(shell);
+    shell.announcePage = [&lines](const std::string& line) { lines.push_back(line); };
+    ASSERT_TRUE(window::CreateSettingsWindow(shell, false, std::string("ai")));
+    ASSERT_TRUE(window::CreateSettingsWindow(shell, false, std::nullopt));  // already open: no new page
+    ASSERT_TRUE(window::CreateWallpaperViewer(shell, "https://img.example/a.jpg", "t", "s"));
+    ASSERT_TRUE(window::CloseSettingsWindow(shell, false));
+    windows->createError = "no room";
+    EXPECT_FALSE(window::CreateSettingsWindow(shell, false, std::nullopt));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Settings page: index.html?page=settings&tab=ai");
+    EXPECT_EQ(lines[1].rfind("Wallpaper viewer page: index.html?page=wallpaper-viewer", 0), 0u) << lines[1];
+}
+
 TEST_F(SecondaryWindowsTest, CreationFailuresAreAnsweredWithTheirTexts) {
     shell.icons.loadWindowIcon = [](std::uint32_t) -> Result<framework::IconImage> { return Err("bad frame"); };
     EXPECT_EQ(window::CreateSettingsWindow(shell, false, std::nullopt).error(),
