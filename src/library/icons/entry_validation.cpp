@@ -112,9 +112,16 @@ std::string DuplicateKey(std::string_view targetPath, std::string_view path) {
 bool FindDuplicateIcon(const std::vector<records::SnapshotIconItem>& items, const std::string* skippedId,
                        const ValidatedIconEntry& entry) {
     const std::string key = DuplicateKey(entry.profile.target_path, entry.profile.path);
+    // An item made from an Internet shortcut is stored with the .url file as its target, while
+    // the file's own key is the address it holds: both name the same entry. A shell shortcut's
+    // item keeps the resolved target, so its own key is enough.
+    const std::string storedKey = HasExtensionIgnoreCase(unicode::TrimWhiteSpace(entry.profile.path), "lnk")
+                                      ? key
+                                      : DuplicateKey(entry.profile.path, entry.profile.path);
     for (const records::SnapshotIconItem& item : items) {
         if (skippedId && item.id == *skippedId) continue;
-        if (DuplicateKey(item.targetPath, item.path) != key) continue;
+        const std::string itemKey = DuplicateKey(item.targetPath, item.path);
+        if (itemKey != key && itemKey != storedKey) continue;
         if (unicode::TrimWhiteSpace(item.launchArguments) != entry.launch_arguments) continue;
         if (!unicode::EqualsIgnoreAsciiCase(unicode::TrimWhiteSpace(item.workingDirectory), entry.working_directory)) {
             continue;

@@ -159,6 +159,19 @@ TEST_F(EntryTest, CreateMakesOneItemAndDuplicatesAnswerWithoutFiles) {
     other.launchArguments = "--other";
     EXPECT_EQ(*CreateIconEntry(Context(), other), (ImportStats{1, 0, 0}));
     EXPECT_EQ(Library().icons.size(), 2u);
+
+    // An Internet shortcut is found again whether the library holds the file itself (a second
+    // create, or a drop of it) or a website item at the address the file holds.
+    const std::string site = MakeTarget("Site.url", "[InternetShortcut]\nURL=https://example.com/\n");
+    EXPECT_EQ(*CreateIconEntry(Context(), Input("Site", site)), (ImportStats{1, 0, 0}));
+    const auto withSite = Tree();
+    EXPECT_EQ(*CreateIconEntry(Context(), Input("Site again", site)), (ImportStats{0, 1, 0}));
+    EXPECT_EQ(*ImportDroppedPaths(Context(), {site}), (ImportStats{0, 1, 0}));
+    EXPECT_EQ(Tree(), withSite);
+    const std::string news = MakeTarget("News.url", "[InternetShortcut]\nURL=https://news.example/\n");
+    EXPECT_EQ(*CreateIconEntry(Context(), Input("News site", "https://news.example/")), (ImportStats{1, 0, 0}));
+    EXPECT_EQ(*CreateIconEntry(Context(), Input("News", news)), (ImportStats{0, 1, 0}));
+    EXPECT_EQ(Library().icons.size(), 4u);
 }
 
 TEST_F(EntryTest, EveryFailingStepOfCreateLeavesTheFolderAsItWas) {
