@@ -9,8 +9,8 @@
 #include <future>
 #include <mutex>
 
-#include "app_shell/shell_app.h"
 #include "app_shell/settings/settings_store.h"
+#include "app_shell/shell_app.h"
 #include "app_shell/shortcut/launchpad_shortcut.h"
 #include "app_shell/state/main_window_state.h"
 #include "app_shell/window/fake_window_manager.h"
@@ -154,8 +154,8 @@ protected:
             .Manage(std::shared_ptr<launchpad_shortcut::ShortcutRegistrar>(std::make_shared<JournalShortcuts>(journal)))
             .Manage(startupHost)
             .Manage(std::make_shared<window_icon::BuiltInLogo>(testing::ReadLogoFile(), &testing::HeaderSizedPicture))
-            .Manage(std::make_shared<launchpad_actions::LaunchpadActions>(
-                program::ShellLaunchpadActions([this](const framework::AppHandle&) { journal->Add("search stopped"); })))
+            .Manage(std::make_shared<launchpad_actions::LaunchpadActions>(program::ShellLaunchpadActions(
+                [this](const framework::AppHandle&) { journal->Add("search stopped"); })))
             .Setup([this](const framework::AppHandle& app) {
                 setupResult.set_value(program::SetupApp(app, env));
                 return Status{};
@@ -206,9 +206,9 @@ TEST_F(ProgramStartup, RunsEveryStepInOrderAndQuittingFromTheTrayStopsSearchOnce
     const Status setup = SetupResult();
     ASSERT_TRUE(setup) << setup.error();
 
-    EXPECT_EQ(journal->Steps(), (std::vector<std::string>{"tray icon", "window main",
-                                                          "run value \"C:\\Pinnacove\\pinnacove.exe\" --hidden",
-                                                          "shortcut alt+KeyQ"}));
+    EXPECT_EQ(journal->Steps(),
+              (std::vector<std::string>{"tray icon", "window main",
+                                        "run value \"C:\\Pinnacove\\pinnacove.exe\" --hidden", "shortcut alt+KeyQ"}));
     // The language and the window persistence were settled before the tray was built.
     EXPECT_EQ(trayShell->MenuTexts().front(), "Launchpad: hidden");
     EXPECT_FALSE(app->Handle().State<app_state::MainWindowState>().windowPersistent.load());
