@@ -31,6 +31,19 @@ void AnswerCount(Responder& responder, const Result<std::uint64_t>& result) {
     responder.ResolveJson(nlohmann::json(*result));
 }
 
+// The lists are written into one buffer sized up front: growing a 17 MB answer by doubling
+// copies it several times over.
+template <class Item>
+std::string IconListJson(const std::vector<Item>& list) {
+    constexpr std::size_t kOtherFieldsBytes = 512;  // names, paths and keys of one item
+    std::size_t size = 2;
+    for (const Item& item : list) size += item.iconBase64.size() + kOtherFieldsBytes;
+    records::JsonWriter writer;
+    writer.Reserve(size);
+    records::WriteValue(writer, list);
+    return std::move(writer).Take();
+}
+
 Result<std::vector<std::string>> TargetIds(const InvokeRequest& request) {
     auto targets = records::ReadArg<std::vector<records::IconMutationTarget>>(ArgsOf(request), "targets");
     if (!targets) return std::move(targets).takeError();
@@ -66,7 +79,7 @@ void GetIcons(const AppHandle& app, InvokeRequest& request, Responder& responder
         std::fprintf(stderr, "Failed to load icon snapshots: %s\n", context.error().c_str());
         return responder.Resolve("[]");
     }
-    responder.Resolve(records::ToCompactJson(icons::GetIcons(*context, *size)));
+    responder.Resolve(IconListJson(icons::GetIcons(*context, *size)));
 }
 
 void GetIconManagerItems(const AppHandle& app, InvokeRequest& request, Responder& responder) {
@@ -77,7 +90,7 @@ void GetIconManagerItems(const AppHandle& app, InvokeRequest& request, Responder
         std::fprintf(stderr, "Failed to load icon manager snapshot data: %s\n", context.error().c_str());
         return responder.Resolve("[]");
     }
-    responder.Resolve(records::ToCompactJson(icons::GetIconManagerItems(*context, *size)));
+    responder.Resolve(IconListJson(icons::GetIconManagerItems(*context, *size)));
 }
 
 void CreateIconEntry(const AppHandle& app, InvokeRequest& request, Responder& responder) {

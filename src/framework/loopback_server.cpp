@@ -309,6 +309,9 @@ void ServerImpl::Accept() {
 void WsSession::Run(http::request<http::string_body> request) {
     m_ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     m_ws.read_message_max(kMaxMessageBytes);
+    // Each message goes out as one frame. Beast's default cuts it into frames of 4 KiB, each
+    // its own socket write: a 17 MB icon list took some 4,300 writes, 2 to 3 s under Wine.
+    m_ws.auto_fragment(false);
     m_ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
         if (ec) return;
         if (auto server = self->m_server.lock()) server->AddSession(self);
@@ -357,8 +360,13 @@ void WsSession::OnMessage(std::string text) {
         Responder responder(command, [weak = weak_from_this(), idText](bool ok, std::string value) {
             auto session = weak.lock();
             if (!session) return;
-            std::string frame = R"({"kind":"response","id":)" + idText +
-                                (ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)") + value + "}";
+            // Built in one allocation: answers such as the icon list run to tens of megabytes.
+            const std::string_view head = ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
+            constexpr std::string_view kStart = R"({"kind":"response","id":)";
+            std::string frame;
+            frame.reserve(kStart.size() + idText.size() + head.size() + value.size() + 1);
+            frame.append(kStart).append(idText).append(head).append(value).append(1, '}');
+            value = std::string();
             asio::post(session->m_ws.get_executor(),
                        [session, frame = std::move(frame)]() mutable { session->Send(std::move(frame)); });
         });

@@ -7,10 +7,27 @@
 
 namespace pinnacove::records {
 
+namespace {
+
+// Written as it is inside a JSON string.
+constexpr bool IsPlainAscii(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+}
+
+}  // namespace
+
 void AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of printable ASCII go in whole: picture data URIs are megabytes of nothing else.
+        std::size_t plain = i;
+        while (plain < text.size() && IsPlainAscii(static_cast<unsigned char>(text[plain]))) ++plain;
+        if (plain != i) {
+            out.append(text, i, plain - i);
+            i = plain;
+            continue;
+        }
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80) {
             const std::size_t begin = i;

@@ -34,6 +34,9 @@ public:
     void Float32(float value);
     void Float64(double value);
 
+    // Room for a text of about `bytes`, so that a long one is not copied each time it grows.
+    void Reserve(std::size_t bytes) { m_out.reserve(bytes); }
+
     const std::string& Text() const& { return m_out; }
     std::string Take() && { return std::move(m_out); }
 

@@ -172,6 +172,27 @@ TEST_F(LoopbackServerTest, InvokesCommandsAndAnswersEachCallById) {
                                        {"error", "Command plugin:nothing|here not allowed by ACL"}}));
 }
 
+TEST_F(LoopbackServerTest, AnswersOfManyMegabytesArriveWholeAndExact) {
+    auto socket = connectIpc();
+    // Not a multiple of any frame or buffer size, with every base64 character in it.
+    std::string payload;
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (payload.size() < 2 * 1024 * 1024 + 7) payload += alphabet;
+    payload = "\"" + payload + "\"";
+    socket->send({{"kind", "invoke"},
+                  {"id", 1},
+                  {"cmd", "set_layout_payload"},
+                  {"args", {{"key", "big"}, {"payload", payload}}}});
+    EXPECT_EQ(socket->receive(), json({{"kind", "response"}, {"id", 1}, {"ok", true}, {"value", nullptr}}));
+    for (int id = 2; id <= 3; ++id) {
+        socket->send({{"kind", "invoke"}, {"id", id}, {"cmd", "get_layout_payload"}, {"args", {{"key", "big"}}}});
+        const json answer = socket->receive();
+        EXPECT_EQ(answer["id"], id);
+        EXPECT_EQ(answer["ok"], true);
+        EXPECT_TRUE(answer["value"] == payload) << "answer of " << answer["value"].dump().size() << " bytes";
+    }
+}
+
 TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
     auto listener = connectIpc();
     auto emitter = connectIpc();

@@ -34,6 +34,11 @@ TEST(JsonWriting, EscapesOnlyQuoteBackslashAndControlCharacters) {
          "\"a\xEF\xBF\xBD"
          "b\xEF\xBF\xBD\""},
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        // Long plain runs (picture data URIs) with escapes and UTF-8 at their edges.
+        {"\n" + std::string(70000, 'A') + "+/=\"" + std::string(5, 'z') + "\xC3\xA9",
+         "\"\\n" + std::string(70000, 'A') + "+/=\\\"" + std::string(5, 'z') + "\xC3\xA9\""},
+        {std::string(3, '\\') + std::string(9000, '0') + "\x1f",
+         "\"" + std::string(6, '\\') + std::string(9000, '0') + "\\u001f\""},
     };
     for (const auto& c : cases) EXPECT_EQ(Written(c.in), c.out);
 }

@@ -1,7 +1,9 @@
 #include "library/icon_shell/icon_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -26,6 +28,41 @@ namespace pinnacove::icons {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The whole file with one open and, for a picture, one read: the launcher lists every cached
+// picture on each load, and under Wine asking for the size first costs a second open of the
+// file. Nothing when the file cannot be opened or read or is larger than kMaxEncodedBytes.
+std::optional<std::vector<std::uint8_t>> ReadWholeFileOnce(const fs::path& path) {
+    constexpr std::size_t kFirstRead = 64 * 1024;
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
+#else
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+#endif
+    if (!file) return std::nullopt;
+    std::vector<std::uint8_t> bytes(kFirstRead);
+    std::size_t used = 0;
+    bool ok = true;
+    for (;;) {
+        // One byte past the bound is asked for, to tell a file at the bound from a larger one.
+        const std::size_t want = std::min(bytes.size(), image_data::kMaxEncodedBytes + 1) - used;
+        const std::size_t got = std::fread(bytes.data() + used, 1, want, file);
+        used += got;
+        if (used > image_data::kMaxEncodedBytes) {
+            ok = false;
+            break;
+        }
+        if (got < want) {
+            ok = std::ferror(file) == 0;
+            break;
+        }
+        bytes.resize(bytes.size() * 2);
+    }
+    std::fclose(file);
+    if (!ok) return std::nullopt;
+    bytes.resize(used);
+    return bytes;
+}
 
 std::string_view KindName(IconKind kind) {
     switch (kind) {
@@ -179,7 +216,7 @@ std::optional<std::string> IconFiles::ImageFileDataUri(const std::string& path) 
 }
 
 std::string IconFiles::ReadImageDataUri(const std::string& path) {
-    const auto bytes = image_data::ReadFileBounded(PathFromUtf8(path));
+    const auto bytes = ReadWholeFileOnce(PathFromUtf8(path));
     if (!bytes) return {};
     return image_data::ImageDataUri(*bytes).value_or(std::string());
 }

@@ -115,6 +115,25 @@ TEST_F(IconFilesTest, StoringRefusesWhatIsNotAnAcceptedReadablePicture) {
     EXPECT_FALSE(fs::exists(m_app.dataDir() / "icons" / "escape.img"));
 }
 
+TEST_F(IconFilesTest, ReadingADataUriTakesTheWholeFileWhateverItsSize) {
+    // Sizes around the first read and its doublings; the bytes after the signature are not
+    // examined (the cache is read without decoding).
+    const std::vector<std::uint8_t> signature = BytesOfDataUri(TaggedPng(7));
+    for (const std::size_t size :
+         {signature.size(), std::size_t{65535}, std::size_t{65536}, std::size_t{65537}, std::size_t{300000}}) {
+        std::vector<std::uint8_t> bytes = signature;
+        for (std::size_t i = bytes.size(); i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(i * 31));
+        const fs::path file = Scratch("sized.img");
+        WriteFile(file, bytes);
+        const std::string uri = m_files.ReadImageDataUri(file.string());
+        EXPECT_TRUE(uri.starts_with("data:image/png;base64,")) << size;
+        EXPECT_EQ(BytesOfDataUri(uri), bytes) << size;
+    }
+    EXPECT_EQ(m_files.ReadImageDataUri(Scratch("missing.img").string()), "");
+    fs::create_directories(Scratch("folder.img"));
+    EXPECT_EQ(m_files.ReadImageDataUri(Scratch("folder.img").string()), "");
+}
+
 TEST_F(IconFilesTest, TheSameKeyStoredTwiceKeepsTheSecondPicture) {
     const auto handle = m_app.handle();
     ASSERT_TRUE(m_files.StoreIconDataUri(handle, TaggedPng(1), "k", IconKind::kLibrary));

@@ -1,0 +1,180 @@
+// The body of scripts/bench-icons: runs inside the fresh Wine prefix that the script set up.
+// For each count it seeds text files up to that count through import_dropped_paths (from the
+// launchpad page, in calls of 100 paths), times get_icons from the page (one warm-up, then
+// sequential calls; median), and runs the floor helper in the same prefix over the same
+// picture files. Prints the ratio floor / get_icons per count.
+
+import { spawn, spawnSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { userInfo } from "node:os";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const require = createRequire(join(root, "frontend", "package.json"));
+const { chromium } = require("playwright-core");
+
+const ADDRESS_LINE = /^Launchpad page: (http:\/\/127\.0\.0\.1:\d+\/w\/[^/\s]+\/index\.html)\s*$/m;
+const START_TIMEOUT_MS = 120_000;
+const IMPORT_BATCH = 100;
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at < 0 ? fallback : process.argv[at + 1];
+}
+
+const counts = option("--counts", "1000")
+  .split(",")
+  .map((text) => Number(text))
+  .sort((a, b) => a - b);
+const calls = Number(option("--calls", "5"));
+if (counts.some((n) => !Number.isInteger(n) || n <= 0) || !Number.isInteger(calls) || calls <= 0) {
+  throw new Error("--counts takes positive whole numbers separated by commas, --calls one positive number");
+}
+
+const prefix = process.env.WINEPREFIX;
+const user = process.env.USER || userInfo().username || "root";
+const targetsLinux = join(prefix, "drive_c", "bench-icons", "targets");
+const targetsWindows = "C:\\bench-icons\\targets";
+const iconFolderWindows = `C:\\users\\${user}\\AppData\\Local\\com.zorvik.pinnacove\\icons\\library`;
+const floorExe = process.env.PINNACOVE_BENCH_FLOOR;
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+}
+
+function startBackend() {
+  const child = spawn("wine", [process.env.PINNACOVE_EXE], {
+    env: { ...process.env, PINNACOVE_PRINT_PAGE_ADDRESS: "1" },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  const address = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no page address within ${START_TIMEOUT_MS} ms:\n${output}`)), START_TIMEOUT_MS);
+    child.stdout.setEncoding("utf8");
+    child.stderr.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      output += chunk;
+      const match = ADDRESS_LINE.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    });
+    child.stderr.on("data", (chunk) => {
+      if (process.env.PINNACOVE_BENCH_STDERR) process.stderr.write(chunk);
+    });
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`pinnacove.exe exited (${code}) before serving:\n${output}`));
+    });
+  });
+  const stop = async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    child.kill("SIGTERM");
+    const inTime = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
+    if (!inTime) {
+      child.kill("SIGKILL");
+      await exited;
+    }
+  };
+  return { address, stop };
+}
+
+async function invoke(page, cmd, args) {
+  return page.evaluate(
+    async ({ cmd, args }) => {
+      const start = performance.now();
+      const value = await window.__PINNACOVE__.invoke(cmd, args);
+      return { ms: performance.now() - start, value };
+    },
+    { cmd, args },
+  );
+}
+
+// Seeds files `from` .. `to` - 1 and imports them; answers the milliseconds per item.
+async function seed(page, from, to) {
+  mkdirSync(targetsLinux, { recursive: true });
+  const name = (i) => `item-${String(i).padStart(5, "0")}.txt`;
+  for (let i = from; i < to; i++) writeFileSync(join(targetsLinux, name(i)), `benchmark item ${i}\n`);
+  let total = 0;
+  for (let start = from; start < to; start += IMPORT_BATCH) {
+    const paths = [];
+    for (let i = start; i < Math.min(to, start + IMPORT_BATCH); i++) paths.push(`${targetsWindows}\\${name(i)}`);
+    const { ms, value } = await invoke(page, "import_dropped_paths", { paths });
+    if (value.imported_count !== paths.length) throw new Error(`import answered ${JSON.stringify(value)}`);
+    total += ms;
+  }
+  return total / (to - from);
+}
+
+async function timeGetIcons(page, expected) {
+  return page.evaluate(
+    async ({ calls, expected }) => {
+      const invoke = window.__PINNACOVE__.invoke;
+      const first = await invoke("get_icons", { iconSize: 48 });
+      if (first.length !== expected) throw new Error(`get_icons listed ${first.length} items, not ${expected}`);
+      const bytes = new TextEncoder().encode(JSON.stringify(first)).length;
+      const samples = [];
+      for (let i = 0; i < calls; i++) {
+        const start = performance.now();
+        await invoke("get_icons", { iconSize: 48 });
+        samples.push(performance.now() - start);
+      }
+      return { samples, bytes };
+    },
+    { calls, expected },
+  );
+}
+
+function floor() {
+  const run = spawnSync("wine", [floorExe, iconFolderWindows, "C:\\bench-icons\\floor.json", String(calls)], {
+    encoding: "utf8",
+  });
+  const samples = [...run.stdout.matchAll(/floor_ms=([\d.]+) items=(\d+) bytes=(\d+)/g)];
+  if (samples.length === 0) throw new Error(`floor helper failed:\n${run.stdout}${run.stderr}`);
+  return { ms: median(samples.map((m) => Number(m[1]))), items: Number(samples[0][2]), bytes: Number(samples[0][3]) };
+}
+
+const backend = startBackend();
+let browser;
+try {
+  const url = await backend.address;
+  browser = await chromium.launch({
+    executablePath: process.env.PINNACOVE_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
+  });
+  const page = await browser.newPage();
+  await page.goto(url);
+  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
+  console.log(`get_icons from the launchpad page, median of ${calls} sequential calls after one warm-up:`);
+  // A reused prefix already holds items 0 .. n - 1.
+  let seeded = (await invoke(page, "get_icons", { iconSize: 48 })).value.length;
+  const rows = [];
+  for (const count of counts) {
+    const perItem = count > seeded ? await seed(page, seeded, count) : NaN;
+    seeded = Math.max(seeded, count);
+    const { samples, bytes } = await timeGetIcons(page, seeded);
+    const base = floor();
+    const ms = median(samples);
+    const row = { count, perItem, ms, bytes, floor: base.ms, ratio: base.ms / ms };
+    rows.push(row);
+    console.log(
+      `${String(count).padStart(5)} icons: import ${perItem.toFixed(1)} ms/item; get_icons median ${ms.toFixed(1)} ms ` +
+        `(${samples.map((s) => s.toFixed(0)).join(", ")}), answer ${(bytes / 1e6).toFixed(2)} MB; ` +
+        `floor ${base.ms.toFixed(1)} ms (${base.items} files, ${(base.bytes / 1e6).toFixed(2)} MB); ` +
+        `ratio floor/get_icons ${row.ratio.toFixed(2)}`,
+    );
+  }
+  if (rows.length > 1) {
+    console.log("get_icons per icon: " + rows.map((r) => `${r.count}: ${((r.ms / r.count) * 1000).toFixed(0)} µs`).join(", "));
+  }
+} finally {
+  await browser?.close();
+  await backend.stop();
+}
