@@ -86,8 +86,15 @@ Result<fs::path> PrepareEverythingSdk(const SdkLocations& locations, const Resul
         copy = !(sourceSize == targetSize && targetTime >= sourceTime);
     }
     if (copy) {
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
+        // Copied beside the target and renamed over it: the mingw runtime's copy_file refuses
+        // to overwrite an existing file, and a rename never leaves half a library behind.
+        const fs::path partial = targetRoot / "Everything64.dll.partial";
+        fs::remove(partial, error);
+        fs::copy_file(source, partial, error);
+        if (!error) fs::rename(partial, target, error);
         if (error) {
+            std::error_code ignored;
+            fs::remove(partial, ignored);
             return Err("Failed to copy Everything SDK DLL " + Shown(source) + " -> " + Shown(target) + ": " +
                        OsErrorText(error));
         }

@@ -14,10 +14,10 @@ namespace pinnacove::search {
 
 namespace {
 
-void FreeModule(HMODULE module) noexcept {
+void ReleaseModule(HMODULE module) noexcept {
     FreeLibrary(module);
 }
-using UniqueModule = UniqueResource<HMODULE, &FreeModule>;
+using UniqueModule = UniqueResource<HMODULE, &ReleaseModule>;
 
 constexpr DWORD kLoadFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
