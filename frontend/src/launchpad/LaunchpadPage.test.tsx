@@ -6,7 +6,7 @@ const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);
 
 const { LaunchpadPage, layoutStatusText } = await import("./LaunchpadPage");
-const { LAYOUT_KEY } = await import("./layoutReset");
+const { LAYOUT_KEY } = await import("./layout/layoutPayload");
 const { errorText } = await import("../lib/errors");
 const { I18nProvider } = await import("../i18n");
 const { iconValuesOf } = await import("./launchpadSettings");

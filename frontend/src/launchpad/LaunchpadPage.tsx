@@ -20,7 +20,7 @@ import {
   reapplyAppearance,
   type LaunchpadSettings,
 } from "./launchpadSettings";
-import { LAYOUT_KEY } from "./layoutReset";
+import { LAYOUT_KEY } from "./layout/layoutPayload";
 
 type LayoutState =
   | { kind: "loading" }
