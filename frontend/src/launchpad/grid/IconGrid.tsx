@@ -9,7 +9,6 @@
 
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useI18n } from "../../i18n";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
   hydrateDockKeys,
@@ -178,7 +177,6 @@ export function placeImported(
 }
 
 export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: IconGridProps) {
-  const { t } = useI18n();
   const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys } = useIconStore((s) => ({
     iconSize: s.iconSize,
     windowMode: s.windowMode,
