@@ -91,7 +91,7 @@ describe("LaunchpadPage", () => {
       launchpadBackgroundOverlay: 30,
     });
     const main = await readyPage();
-    expect(main.dataset).toMatchObject({ iconSize: "small", windowMode: "large", dock: "false", titleLines: "two" });
+    expect(main.dataset).toMatchObject({ iconSize: "small", windowMode: "large", dockEnabled: "false", titleLines: "two" });
     expect(rootStyle().getPropertyValue("--launchpad-icon-corner-radius")).toBe("40%");
     expect(rootStyle().getPropertyValue("--launchpad-icon-opacity")).toBe("0.7");
     expect(rootStyle().getPropertyValue("--appearance-accent")).toBe("#be123c");

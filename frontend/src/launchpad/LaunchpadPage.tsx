@@ -171,7 +171,7 @@ export function LaunchpadPage() {
           data-icon-size={state.iconSize}
           data-title-lines={state.titleLineCount}
           data-window-mode={state.windowMode}
-          data-dock={String(state.dockEnabled)}
+          data-dock-enabled={String(state.dockEnabled)}
           data-grid-view={state.launchpadGridViewMode}
           data-focus-target={focusTarget}
           data-window-persistent={String(windowBehavior.windowPersistentEnabled)}

@@ -310,7 +310,10 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // ---- Laying the slots out on the measured metrics ----
   useEffect(() => {
     if (arrangement === null || grid === null || hydratedToken.current === null) return;
-    const dims = minimumPageDims(outerItems, grid.columns, grid.columns * grid.rows);
+    // A hydration may have frozen the stored metrics after the last measurement:
+    // they win over it, or a stale measurement would be laid out and written.
+    const fresh = frozen.current !== null && frozen.current.key === geometryKey ? frozen.current : grid;
+    const dims = minimumPageDims(outerItems, fresh.columns, fresh.columns * fresh.rows);
     const previous = tracker;
     let slots: Slots;
     if (previous !== null && !firstLayoutAfterHydration.current) {
