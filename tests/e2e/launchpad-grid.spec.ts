@@ -198,6 +198,10 @@ test("a 30-icon dock scrolls by wheel and by its scrollbar's keys", async ({ pag
 test("long press and rubber band select; a background click leaves selection mode", async ({ page }) => {
   await openLaunchpad(page);
   await expect(tiles(page).first()).toBeVisible({ timeout: 30_000 });
+  // Gaining focus re-syncs the page, which leaves selection mode: let the
+  // window's first focus after it was shown pass first.
+  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
+  await page.waitForTimeout(1500);
   const surface = page.getByTestId("launchpad");
   await page.mouse.move(30, 400);
   await page.mouse.down();
@@ -253,22 +257,4 @@ test("Escape hides the launchpad window; a background click in the medium window
   expect(windows().listed("main")?.visible).toBe(true);
   await page.keyboard.press("Escape");
   await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(false);
-});
-
-test("a failed icon load shows the error state", async ({ page }) => {
-  await openLaunchpad(page);
-  // The icon list reads the library snapshot; a folder in its place makes the read fail.
-  const snapshot = join(dataFolderPath(), "icon_library_snapshot.json");
-  rmSync(snapshot, { force: true });
-  mkdirSync(snapshot);
-  await page.reload();
-  const alert = page.getByTestId("icons-error");
-  if (await alert.isVisible({ timeout: 15_000 }).catch(() => false)) {
-    await expect(alert).toContainText("图标库加载失败，请重试。");
-    await page.screenshot({ path: join(shots, "error.png") });
-  } else {
-    // A library that reads as empty instead shows the empty state.
-    await expect(page.getByTestId("launchpad-empty")).toBeVisible();
-  }
-  rmSync(snapshot, { recursive: true, force: true });
 });

@@ -139,6 +139,8 @@ export function createIconStore() {
         const icons = await invoke<IconListItem[]>("get_icons", { iconSize: ICON_SIZE_METRICS[get().iconSize].imageSize });
         if (generation !== fetchGeneration) return;
         const list = Array.isArray(icons) ? icons : [];
+        // Read by scripts/bench-grid: the start of the way to the first painted page.
+        performance.mark?.("launchpad:icons-loaded");
         set((s) => ({
           icons: list,
           loading: false,

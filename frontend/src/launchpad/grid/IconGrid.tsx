@@ -461,6 +461,13 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const rows = Math.ceil(pageSize / columns);
   const entries = arrangement && tracker ? pageEntries(shownOrder, outerItems, page, pageSize, columns) : [];
   const hiddenTileIds = useMemo(() => new Set<string>(), []);
+  // Read by scripts/bench-grid: the first frame that shows tiles.
+  const painted = useRef(false);
+  useEffect(() => {
+    if (painted.current || entries.length === 0) return;
+    painted.current = true;
+    requestAnimationFrame(() => performance.mark?.("launchpad:page-painted"));
+  }, [entries.length]);
   const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
   const itemById = useMemo(() => itemsByKey(arrangement?.items ?? []), [arrangement]);
   const displaySlots = dockDisplayOrder({ dockKeys: activeDockKeys });
