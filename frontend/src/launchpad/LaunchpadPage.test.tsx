@@ -101,7 +101,7 @@ describe("LaunchpadPage", () => {
     // Readiness follows every start-up step (a page left over from an
     // earlier test may still be finishing its own, so compare positions).
     const calls = ipc.module.invoke.mock.calls.map(([cmd]) => cmd);
-    const ready = calls.indexOf("notify_main_window_ready");
+    const ready = calls.lastIndexOf("notify_main_window_ready");
     for (const step of ["set_window_mode", "get_icons", "get_main_window_always_on_top_enabled"]) {
       expect(calls.indexOf(step)).toBeGreaterThanOrEqual(0);
       expect(calls.indexOf(step)).toBeLessThan(ready);
