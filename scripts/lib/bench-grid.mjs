@@ -91,7 +91,7 @@ try {
   const firstPaint = [];
   for (let run = 0; run < 3; run += 1) {
     await page.reload();
-    await page.waitForFunction(() => performance.getEntriesByName("launchpad:page-painted").length > 0, null, { timeout: 60_000 });
+    await page.waitForFunction(() => performance.getEntriesByName("launchpad:page-painted").length > 0, null, { timeout: 300_000 });
     firstPaint.push(
       await page.evaluate(() => {
         const loaded = performance.getEntriesByName("launchpad:icons-loaded")[0].startTime;
