@@ -61,7 +61,7 @@ test("switching the language in the settings window relabels the launchpad", asy
 
   await radio(settings, "界面语言", "English").click();
   await expect(main.getByTestId("launchpad-title")).toHaveText("Launchpad");
-  await expect(main.getByTestId("launchpad-search")).toHaveAttribute("placeholder", "Search files, folders, and apps...");
+  await expect(main.getByTestId("launchpad-search")).toHaveAttribute("placeholder", "Search apps, shortcuts, files, and folders...");
   await expect(main.locator("html")).toHaveAttribute("lang", "en");
 
   await radio(settings, "Language", "Simplified Chinese").click();
@@ -119,7 +119,7 @@ test("each general-tab control shows on the launchpad page", async ({ context })
   await refocusLaunchpad(settings);
   await expect(launchpad).toHaveAttribute("data-icon-size", "large");
   await expect(launchpad).toHaveAttribute("data-title-lines", "one");
-  await expect(launchpad).toHaveAttribute("data-dock", "false");
+  await expect(launchpad).toHaveAttribute("data-dock-enabled", "false");
   await expect(launchpad).toHaveAttribute("data-focus-target", "search");
 
   // Removing the wallpaper takes the wallpaper variables off the launchpad.

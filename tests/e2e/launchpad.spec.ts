@@ -58,7 +58,7 @@ async function openLaunchpad(page: Page): Promise<void> {
   await expect(page.getByTestId("launchpad")).toBeVisible();
 }
 
-test("fresh data folder: the launchpad shows and has no stored layout", async ({ page }) => {
+test("fresh data folder: the launchpad shows its empty state and has no stored layout", async ({ page }) => {
   test.setTimeout(60_000);
   // Everything the page loads must come from the exe, and nothing may fail.
   const problems: string[] = [];
@@ -70,9 +70,9 @@ test("fresh data folder: the launchpad shows and has no stored layout", async ({
   });
   page.on("requestfailed", (req) => problems.push(`failed: ${req.url()} (${req.failure()?.errorText})`));
   await openLaunchpad(page);
-  await expect(page.getByTestId("launchpad")).toContainText("Pinnacove");
-  await expect(page.getByTestId("layout-status")).toHaveText("no stored layout");
-  await expect(page.getByTestId("layout-error")).toHaveCount(0);
+  await expect(page.getByTestId("launchpad-empty")).toContainText("启动台还是空的");
+  await expect(page.getByTestId("icons-error")).toHaveCount(0);
+  expect(await invokeInPage(page, "get_layout_payload", { key: "pinnacove.launchpad.layout.v1" })).toEqual({ ok: true, value: null });
   expect(problems).toEqual([]);
 });
 
@@ -103,7 +103,7 @@ test("a stored layout survives a restart of the exe", async ({ page }) => {
   backend = await Backend.start();
 
   await page.goto(current().address.url);
-  await expect(page.getByTestId("layout-status")).toHaveText("stored layout: 7 bytes");
+  await expect(page.getByTestId("launchpad-empty")).toBeVisible();
   expect(await invokeInPage(page, "get_layout_payload", { key: "pinnacove.launchpad.layout.v1" })).toEqual({
     ok: true,
     value: '{"v":9}',

@@ -5,8 +5,11 @@ import { createFakeIpc } from "../testing/fakeIpc";
 const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);
 
-const { LaunchpadPage, layoutStatusText } = await import("./LaunchpadPage");
-const { LAYOUT_KEY } = await import("./layoutReset");
+const { LaunchpadPage, selectionDeleteQuestion } = await import("./LaunchpadPage");
+const { LAYOUT_KEY } = await import("./layout/layoutPayload");
+const { iconStore, INITIAL_ICON_STORE_STATE } = await import("./iconStore");
+const { t } = await import("../i18n");
+const { ToastProvider } = await import("../toast/ToastProvider");
 const { errorText } = await import("../lib/errors");
 const { I18nProvider } = await import("../i18n");
 const { iconValuesOf } = await import("./launchpadSettings");
@@ -17,14 +20,19 @@ const rootStyle = () => document.documentElement.style;
 function renderPage() {
   render(
     <I18nProvider>
-      <LaunchpadPage />
+      <ToastProvider>
+        <LaunchpadPage />
+      </ToastProvider>
     </I18nProvider>,
   );
 }
 
 let layoutPayload: unknown = null;
+let icons: unknown = [];
 beforeEach(() => {
   layoutPayload = null;
+  icons = [];
+  iconStore.setState({ ...INITIAL_ICON_STORE_STATE });
   ipc.storeFor("settings.json").data = { settingsVersion: 15, language: "zh" };
   ipc.handlers.clear();
   ipc.handlers.set("get_layout_payload", () => {
@@ -32,6 +40,12 @@ beforeEach(() => {
     return layoutPayload;
   });
   ipc.handlers.set("set_window_mode", () => null);
+  ipc.handlers.set("set_layout_payload", () => null);
+  ipc.handlers.set("get_main_window_always_on_top_enabled", () => false);
+  ipc.handlers.set("get_icons", () => {
+    if (icons instanceof Error) throw icons.message;
+    return icons;
+  });
   ipc.handlers.set("notify_main_window_ready", () => null);
   ipc.module.invoke.mockClear();
   document.documentElement.removeAttribute("style");
@@ -48,27 +62,21 @@ async function readyPage() {
 
 describe("LaunchpadPage", () => {
   it.each([
-    [null, "no stored layout"],
-    ['{"v":9}', "stored layout: 7 bytes"],
-    ["", "stored layout: 0 bytes"],
-    ["é€", "stored layout: 5 bytes"], // counted as UTF-8, not UTF-16 units
-  ])("asks for the stored layout and shows %j as %j", async (payload, status) => {
-    layoutPayload = payload;
+    ["a failed icon load", () => (icons = new Error("Failed to read icon library: denied")), "icons-error"],
+    ["an empty library", () => (icons = []), "launchpad-empty"],
+  ])("shows %s", async (_name, arrange, testId) => {
+    arrange();
     renderPage();
-    expect((await screen.findByTestId("layout-status")).textContent).toBe(status);
-    expect(screen.getByTestId("launchpad").textContent).toContain("Pinnacove");
-    expect(ipc.module.invoke).toHaveBeenCalledWith("get_layout_payload", { key: "pinnacove.launchpad.layout.v1" });
-    expect(screen.queryByTestId("layout-error")).toBeNull();
-  });
-
-  it("shows the back end's error text and logs it", async () => {
-    const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    layoutPayload = new Error("Layout key cannot be empty");
-    renderPage();
-    expect((await screen.findByTestId("layout-error")).textContent).toBe("Layout key cannot be empty");
-    expect(screen.queryByTestId("layout-status")).toBeNull();
-    expect(error).toHaveBeenCalledWith("Failed to load layout:", "Layout key cannot be empty");
-    error.mockRestore();
+    const state = await screen.findByTestId(testId);
+    if (testId === "icons-error") {
+      expect(state.textContent).toContain("图标库加载失败，请重试。");
+      expect(screen.getByTitle("Failed to read icon library: denied").textContent).toBe("现有布局不会被修改。");
+      icons = [{ id: "a", name: "A", path: "C:\\a.lnk" }];
+      await act(async () => screen.getByRole("button", { name: "重试" }).click());
+      await waitFor(() => expect(screen.queryByTestId("icons-error")).toBeNull());
+    } else {
+      expect(state.textContent).toContain("启动台还是空的");
+    }
   });
 
   it("applies the stored settings and appearance before reporting ready", async () => {
@@ -83,15 +91,21 @@ describe("LaunchpadPage", () => {
       launchpadBackgroundOverlay: 30,
     });
     const main = await readyPage();
-    expect(main.dataset).toMatchObject({ iconSize: "small", windowMode: "large", dock: "false", titleLines: "two" });
+    expect(main.dataset).toMatchObject({ iconSize: "small", windowMode: "large", dockEnabled: "false", titleLines: "two" });
     expect(rootStyle().getPropertyValue("--launchpad-icon-corner-radius")).toBe("40%");
     expect(rootStyle().getPropertyValue("--launchpad-icon-opacity")).toBe("0.7");
     expect(rootStyle().getPropertyValue("--appearance-accent")).toBe("#be123c");
     expect(rootStyle().getPropertyValue("--launchpad-background-overlay")).toBe("0.3");
     expect(document.documentElement.classList.contains("dark")).toBe(true);
-    expect(ipc.module.invoke).toHaveBeenCalledWith("set_window_mode", { mode: "large" });
+    expect(ipc.module.invoke).toHaveBeenCalledWith("set_window_mode", { mode: "large", width: 1600, height: 900 });
+    // Readiness follows every start-up step (a page left over from an
+    // earlier test may still be finishing its own, so compare positions).
     const calls = ipc.module.invoke.mock.calls.map(([cmd]) => cmd);
-    expect(calls.at(-1)).toBe("notify_main_window_ready");
+    const ready = calls.lastIndexOf("notify_main_window_ready");
+    for (const step of ["set_window_mode", "get_icons", "get_main_window_always_on_top_enabled"]) {
+      expect(calls.indexOf(step)).toBeGreaterThanOrEqual(0);
+      expect(calls.indexOf(step)).toBeLessThan(ready);
+    }
   });
 
   it("still reports ready when applying the window mode fails", async () => {
@@ -100,7 +114,7 @@ describe("LaunchpadPage", () => {
       throw "no window";
     });
     await readyPage();
-    expect(error).toHaveBeenCalledWith("Failed to apply window mode:", "no window");
+    expect(error).toHaveBeenCalledWith("Failed to set window mode:", "no window");
     error.mockRestore();
   });
 
@@ -119,10 +133,11 @@ describe("LaunchpadPage", () => {
   it("reads the settings and the layout again after a layout reset and on focus", async () => {
     const main = await readyPage();
     settings().iconSize = "large";
-    layoutPayload = '{"a":1}';
+    const before = ipc.module.invoke.mock.calls.filter(([cmd]) => cmd === "get_icons").length;
     await act(async () => ipc.deliver("launchpad:layout-reset", { placeNewIcons: true }));
     await waitFor(() => expect(main.dataset.iconSize).toBe("large"));
-    expect((await screen.findByTestId("layout-status")).textContent).toBe("stored layout: 7 bytes");
+    await waitFor(() => expect(ipc.module.invoke.mock.calls.filter(([cmd]) => cmd === "get_icons").length).toBe(before + 1));
+    expect(ipc.module.invoke).toHaveBeenCalledWith("get_icons", { iconSize: 72 });
 
     settings().titleLineCount = "one";
     // Losing focus changes nothing; gaining it re-reads.
@@ -137,7 +152,7 @@ describe("LaunchpadPage", () => {
     expect(screen.getByTestId("launchpad-title").textContent).toBe("启动台");
     await act(async () => ipc.deliver("pinnacove://language-changed", { language: "en" }));
     expect(screen.getByTestId("launchpad-title").textContent).toBe("Launchpad");
-    expect(screen.getByTestId("launchpad-search").getAttribute("placeholder")).toBe("Search files, folders, and apps...");
+    expect(screen.getByTestId("launchpad-search").getAttribute("placeholder")).toBe("Search apps, shortcuts, files, and folders...");
     await act(async () => ipc.deliver("pinnacove://window-persistent-changed", { enabled: false }));
     expect(main.dataset.windowPersistent).toBe("false");
     await act(async () => ipc.deliver("pinnacove://window-persistent-changed", { enabled: "no" }));
@@ -150,8 +165,11 @@ describe("status and error text", () => {
     expect(LAYOUT_KEY).toBe("pinnacove.launchpad.layout.v1");
   });
 
-  it("renders bytes with UTF-8 length", () => {
-    expect(layoutStatusText("a".repeat(1000))).toBe("stored layout: 1000 bytes");
+  it.each([
+    [3, 0, "确定要删除已选中的 3 个图标吗？此操作无法撤销。"],
+    [3, 2, "确定要删除已选中的 3 个图标吗？其中 2 个图标的源文件将被移入回收站。"],
+  ])("the selection delete question for %i icons, %i recycled", (count, recycled, text) => {
+    expect(selectionDeleteQuestion((s, p) => t(s, p, "zh"), count, recycled)).toBe(text);
   });
 
   it.each([

@@ -1,221 +1,483 @@
-// The launchpad window's page. It follows the settings the other windows
-// change: the language (through the i18n provider), the appearance notices
-// of the settings window, layout resets, and a re-read whenever the window
-// regains focus. It reports readiness last, because the back end shows the
-// window only after that notice.
+// The launchpad window's page: wallpaper, the search bar, the icon grid,
+// the window buttons, the selection toolbar and the background menu. The
+// grid itself, the icon store and the window's life live in their own
+// modules; this component puts them together and applies the page's
+// background and keyboard rules.
 
-import { useCallback, useEffect, useRef, useState } from "react";
+import * as ContextMenu from "@radix-ui/react-context-menu";
+import { Check, Loader2, Minus, Pin, PinOff, Sparkles, X } from "lucide-react";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { useI18n } from "../i18n";
-import { getCurrentWindow, invoke, listen, type UnlistenFn } from "../ipc";
-import {
-  LAUNCHPAD_LAYOUT_RESET_EVENT,
-  MAIN_WINDOW_APPEARANCE_SYNC_EVENT,
-  WINDOW_PERSISTENT_CHANGED_EVENT,
-} from "../ipc/events";
-import { errorText } from "../lib/errors";
-import {
-  applyIconVariables,
-  iconValuesOf,
-  readLaunchpadSettings,
-  reapplyAppearance,
-  type LaunchpadSettings,
-} from "./launchpadSettings";
-import { LAYOUT_KEY } from "./layoutReset";
+import { useToast } from "../toast/ToastProvider";
+import { iconStore, useIconStore } from "./iconStore";
+import { applyIconVariables } from "./launchpadSettings";
+import type { ImportPlacementRequest } from "./grid/IconGrid";
+import { deletesSource, DEFAULT_DELETE_SOURCE_SETTINGS, type DeleteSourceSettings } from "./menu/IconContextMenu";
+import { readSettings } from "../stores/settings";
+import { useLaunchpadBackgroundInteractions } from "./useLaunchpadBackgroundInteractions";
+import { useLaunchpadWindowBehavior } from "./useLaunchpadWindowBehavior";
 
-type LayoutState =
-  | { kind: "loading" }
-  | { kind: "loaded"; payload: string | null }
-  | { kind: "failed"; error: string };
+const IconGrid = lazy(() => import("./grid/IconGrid"));
 
-export function layoutStatusText(payload: string | null): string {
-  if (payload === null) return "no stored layout";
-  // Byte count as stored by the back end, i.e. of the UTF-8 encoding.
-  return `stored layout: ${new TextEncoder().encode(payload).length} bytes`;
+export type SearchSource = "all" | "icons" | "everything";
+
+const SEARCH_TEXTS: Record<SearchSource, { placeholder: string; label: string }> = {
+  all: { placeholder: "搜索应用、快捷入口、文件和文件夹...", label: "搜索全部内容" },
+  everything: { placeholder: "搜索文件和文件夹...", label: "搜索文件" },
+  icons: { placeholder: "搜索快捷入口...", label: "搜索快捷入口" },
+};
+
+/** The delete question of the selection toolbar: it names the recycled sources when any will be. */
+export function selectionDeleteQuestion(
+  t: (text: string, params?: Record<string, string | number>) => string,
+  count: number,
+  recycled: number,
+): string {
+  return recycled === 0
+    ? t("确定要删除已选中的 {count} 个图标吗？此操作无法撤销。", { count })
+    : t("确定要删除已选中的 {count} 个图标吗？其中 {recycled} 个图标的源文件将被移入回收站。", { count, recycled });
 }
 
-/** Two animation frames, or 50 ms when frames are not delivered (hidden window). */
-function settleFrames(): Promise<void> {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, 50);
-    if (typeof requestAnimationFrame !== "function") return;
-    requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        clearTimeout(timer);
-        resolve();
-      }),
-    );
-  });
-}
-
-function subscribe(pending: Promise<UnlistenFn>, what: string): () => void {
-  let unlisten: UnlistenFn | null = null;
-  let gone = false;
-  pending.then(
-    (fn) => {
-      if (gone) fn();
-      else unlisten = fn;
-    },
-    (err: unknown) => console.error(`Failed to listen for ${what}:`, err),
+function isEditable(target: EventTarget | null): boolean {
+  return (
+    target instanceof HTMLElement &&
+    (target.tagName === "INPUT" || target.tagName === "TEXTAREA" || target.isContentEditable)
   );
-  return () => {
-    gone = true;
-    unlisten?.();
-  };
 }
 
 export function LaunchpadPage() {
   const { t } = useI18n();
-  const [layout, setLayout] = useState<LayoutState>({ kind: "loading" });
+  const toast = useToast();
+  const state = useIconStore((s) => ({
+    icons: s.icons,
+    loading: s.loading,
+    error: s.error,
+    iconSize: s.iconSize,
+    windowMode: s.windowMode,
+    titleLineCount: s.titleLineCount,
+    dockEnabled: s.dockEnabled,
+    launchpadGridViewMode: s.launchpadGridViewMode,
+    iconContextMenuMode: s.iconContextMenuMode,
+    selectionMode: s.selectionMode,
+    selectedIconKeys: s.selectedIconKeys,
+    iconCornerRadius: s.iconCornerRadius,
+    iconOpacity: s.iconOpacity,
+  }));
   const [layoutResetToken, setLayoutResetToken] = useState(0);
-  const [settings, setSettings] = useState<LaunchpadSettings | null>(null);
-  const mounted = useRef(true);
+  const [placement, setPlacement] = useState<ImportPlacementRequest | null>(null);
+  const [keyword, setKeyword] = useState("");
+  const [searchSource] = useState<SearchSource>("all");
+  const [searchPanelOpen, setSearchPanelOpen] = useState(false);
+  const [focusTarget, setFocusTarget] = useState<string | undefined>(undefined);
+  const searchInputRef = useRef<HTMLInputElement>(null);
+  const surfaceRef = useRef<HTMLElement>(null);
+  const placementToken = useRef(0);
 
-  const hydrate = useCallback(async () => {
-    const next = await readLaunchpadSettings();
-    if (!mounted.current) return next;
-    setSettings(next);
-    applyIconVariables(next.iconCornerRadius, next.iconOpacity);
-    return next;
-  }, []);
+  useEffect(() => applyIconVariables(state.iconCornerRadius, state.iconOpacity), [state.iconCornerRadius, state.iconOpacity]);
 
-  // One re-sync at a time: a focus that arrives while one runs queues behind it.
-  const resyncChain = useRef<Promise<void>>(Promise.resolve());
-  const resync = useCallback(() => {
-    resyncChain.current = resyncChain.current.then(async () => {
-      try {
-        await hydrate();
-        await reapplyAppearance();
-      } catch (err) {
-        console.error("Failed to sync launchpad state:", err);
-      }
-    });
-    return resyncChain.current;
-  }, [hydrate]);
+  const windowBehavior = useLaunchpadWindowBehavior({
+    searchInputRef,
+    surfaceRef,
+    setLayoutResetToken,
+    onNewIconsImported: (keys) => setPlacement({ token: ++placementToken.current, iconKeys: keys, targetGroupId: null }),
+    onSettingsError: () =>
+      toast.error(t("无法打开设置窗口，请重试。"), { title: t("设置"), key: "settings-window" }),
+  });
 
-  useEffect(() => {
-    mounted.current = true;
-    void (async () => {
-      try {
-        const initial = await hydrate();
-        await invoke<null>("set_window_mode", { mode: initial.windowMode }).catch((err: unknown) =>
-          console.error("Failed to apply window mode:", err),
-        );
-        await settleFrames();
-        await reapplyAppearance();
-      } catch (err) {
-        console.error("Failed to initialize launchpad settings:", err);
-      }
-      try {
-        await invoke<null>("notify_main_window_ready");
-      } catch (err) {
-        console.error("Failed to notify launchpad readiness:", err);
-      }
-    })();
-    return () => {
-      mounted.current = false;
-    };
-  }, [hydrate]);
-
-  useEffect(() => {
-    const stops = [
-      subscribe(
-        listen<unknown>(MAIN_WINDOW_APPEARANCE_SYNC_EVENT, (e) => {
-          const values = iconValuesOf(e.payload);
-          if (Object.keys(values).length > 0) {
-            setSettings((current) => {
-              if (current === null) return current;
-              const next = { ...current, ...values };
-              applyIconVariables(next.iconCornerRadius, next.iconOpacity);
-              return next;
-            });
-          }
-          reapplyAppearance().catch((err: unknown) => console.error("Failed to apply launchpad appearance:", err));
-        }),
-        "appearance changes",
-      ),
-      subscribe(
-        listen<unknown>(LAUNCHPAD_LAYOUT_RESET_EVENT, () => {
-          setLayoutResetToken((n) => n + 1);
-          void resync();
-        }),
-        "layout resets",
-      ),
-      subscribe(
-        listen<{ enabled?: unknown }>(WINDOW_PERSISTENT_CHANGED_EVENT, (e) => {
-          const enabled = e.payload?.enabled;
-          if (typeof enabled !== "boolean") return;
-          setSettings((current) => (current === null ? current : { ...current, windowPersistent: enabled }));
-        }),
-        "window persistence changes",
-      ),
-    ];
-    const unfocus = getCurrentWindow().onFocusChanged((e) => {
-      if (e.payload.focused) void resync();
-    });
-    return () => {
-      for (const stop of stops) stop();
-      unfocus();
-    };
-  }, [resync]);
-
+  // The focus target is shown on the surface for the other windows' tests and styles.
   useEffect(() => {
     let active = true;
-    invoke<string | null>("get_layout_payload", { key: LAYOUT_KEY }).then(
-      (payload) => {
-        if (active) setLayout({ kind: "loaded", payload: typeof payload === "string" ? payload : null });
-      },
-      (err: unknown) => {
-        const text = errorText(err);
-        console.error("Failed to load layout:", text);
-        if (active) setLayout({ kind: "failed", error: text });
-      },
+    readSettings(["launchpadOpenFocusTarget"] as const).then(
+      (v) => active && setFocusTarget(v.launchpadOpenFocusTarget),
+      () => {},
     );
     return () => {
       active = false;
     };
-  }, [layoutResetToken]);
+  }, [state.icons, layoutResetToken, windowBehavior.windowPersistentEnabled]);
+
+  const background = useLaunchpadBackgroundInteractions({
+    selectionMode: state.selectionMode,
+    selectedIconKeys: state.selectedIconKeys,
+    setSelectedIconKeys: iconStore.setSelectedIconKeys,
+    clearSelection: iconStore.clearSelection,
+    enterSelectionMode: () => iconStore.enterSelectionMode(),
+    isAiOrganizeMode: false,
+    hasSearchKeyword: keyword !== "",
+    isSearchPanelOpen: searchPanelOpen,
+    closeSearchPanel: () => setSearchPanelOpen(false),
+    windowMode: state.windowMode,
+    windowPersistentEnabled: windowBehavior.windowPersistentEnabled,
+    isBackgroundCloseSuppressed: windowBehavior.isBackgroundCloseSuppressed,
+    requestCloseLaunchpad: windowBehavior.requestCloseLaunchpad,
+  });
+
+  // Escape hides the launchpad when nobody else handled it.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented || isEditable(event.target)) return;
+      const target = event.target instanceof Element ? event.target : null;
+      if (target?.closest('[data-search-placeholder], [data-search-floating-menu="true"], [data-dock-menu="true"]')) return;
+      if (document.querySelector('[data-folder-modal="true"]') !== null) return;
+      if (document.querySelector("[data-radix-menu-content]") !== null) return;
+      if (searchPanelOpen || keyword !== "") return;
+      windowBehavior.requestCloseLaunchpad();
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [searchPanelOpen, keyword, windowBehavior]);
+
+  const onSearchKeyDown = (event: React.KeyboardEvent<HTMLInputElement>) => {
+    if (event.key !== "Escape") return;
+    event.preventDefault();
+    if (searchSource === "everything" && searchPanelOpen && keyword === "") windowBehavior.requestCloseLaunchpad();
+    else if (searchSource !== "all" && keyword !== "") setKeyword("");
+    else if (searchPanelOpen) setSearchPanelOpen(false);
+    else if (keyword !== "") setKeyword("");
+    else windowBehavior.requestCloseLaunchpad();
+  };
+
+  const [sources, setSources] = useState<DeleteSourceSettings>(DEFAULT_DELETE_SOURCE_SETTINGS);
+  useEffect(() => {
+    if (!state.selectionMode) return;
+    readSettings(["deleteIconSourceFile", "deleteNewFileSource"] as const).then(setSources, (err: unknown) =>
+      console.error("Failed to load delete source settings:", err),
+    );
+  }, [state.selectionMode]);
+
+  const selectedIcons = useMemo(
+    () => state.icons.filter((icon) => state.selectedIconKeys.includes(icon.id)),
+    [state.icons, state.selectedIconKeys],
+  );
+  const deleteSelected = () => {
+    if (selectedIcons.length === 0) return;
+    const recycled = selectedIcons.filter((icon) => deletesSource(icon, sources)).length;
+    if (window.confirm(selectionDeleteQuestion(t, selectedIcons.length, recycled))) void iconStore.deleteSelectedIcons();
+  };
+
+  const texts = SEARCH_TEXTS[searchSource];
+  const showSearchBar = !state.selectionMode;
 
   return (
-    <main
-      data-testid="launchpad"
-      data-icon-size={settings?.iconSize}
-      data-title-lines={settings?.titleLineCount}
-      data-window-mode={settings?.windowMode}
-      data-dock={settings === null ? undefined : String(settings.dockEnabled)}
-      data-grid-view={settings?.launchpadGridViewMode}
-      data-focus-target={settings?.launchpadOpenFocusTarget}
-      data-window-persistent={settings === null ? undefined : String(settings.windowPersistent)}
-      className="launchpad-surface relative flex h-full flex-col items-center justify-center gap-4 overflow-hidden"
+    <ContextMenu.Root modal={false}>
+      <ContextMenu.Trigger asChild>
+        <main
+          ref={surfaceRef}
+          tabIndex={-1}
+          data-testid="launchpad"
+          data-app-context-menu-trigger="true"
+          data-window-expanded={state.windowMode === "fullscreen" ? "" : undefined}
+          data-edit-mode={state.selectionMode ? "true" : "false"}
+          data-icon-size={state.iconSize}
+          data-title-lines={state.titleLineCount}
+          data-window-mode={state.windowMode}
+          data-dock-enabled={String(state.dockEnabled)}
+          data-grid-view={state.launchpadGridViewMode}
+          data-focus-target={focusTarget}
+          data-window-persistent={String(windowBehavior.windowPersistentEnabled)}
+          onPointerDownCapture={background.handleSurfacePointerDownCapture}
+          onPointerDown={background.handleBackgroundPointerDown}
+          onPointerUp={background.handleBackgroundPointerUp}
+          onPointerLeave={background.handleBackgroundPointerLeave}
+          onPointerCancel={background.handleBackgroundPointerCancel}
+          onClick={background.handleBackgroundClick}
+          className="launchpad-surface relative h-full overflow-hidden outline-none"
+        >
+          {/* The layers are drawn by the style sheet: see index.css. */}
+          <div aria-hidden="true" className="launchpad-fill launchpad-background-fill" />
+          <div aria-hidden="true" data-testid="launchpad-wallpaper-bleed" className="launchpad-wallpaper-bleed launchpad-background-bleed" />
+          <div aria-hidden="true" className="launchpad-wallpaper launchpad-background-layer" />
+          <div aria-hidden="true" data-testid="launchpad-scrim" className="launchpad-scrim" />
+          <h1 data-testid="launchpad-title" className="sr-only">
+            {t("启动台")}
+          </h1>
+
+          {windowBehavior.windowPersistentEnabled && (
+            <div aria-hidden="true" className="absolute inset-x-0 top-0 z-10 h-14" onPointerDown={windowBehavior.handleWindowTopDragStart} />
+          )}
+
+          <div
+            data-no-window-drag="true"
+            className="absolute right-5 top-5 z-20 flex items-center gap-1.5"
+            onPointerDown={(e) => e.stopPropagation()}
+            onDoubleClick={(e) => e.stopPropagation()}
+            onClick={(e) => e.stopPropagation()}
+          >
+            <WindowButton label={t("打开 AI 整理")} onClick={() => {}}>
+              <Sparkles size={16} />
+            </WindowButton>
+            {windowBehavior.windowPersistentEnabled && (
+              <>
+                <WindowButton
+                  label={windowBehavior.mainWindowAlwaysOnTopEnabled ? t("取消置顶") : t("置顶窗口")}
+                  onClick={windowBehavior.handleToggleAlwaysOnTop}
+                >
+                  {windowBehavior.mainWindowAlwaysOnTopEnabled ? <PinOff size={16} /> : <Pin size={16} />}
+                </WindowButton>
+                <WindowButton label={t("最小化")} onClick={windowBehavior.handleMinimizeWindow}>
+                  <Minus size={16} />
+                </WindowButton>
+                <WindowButton label={t("关闭窗口")} onClick={windowBehavior.requestCloseLaunchpad}>
+                  <X size={16} />
+                </WindowButton>
+              </>
+            )}
+          </div>
+
+          <div data-search-placeholder="" className="launchpad-search-shell absolute left-1/2 top-6 z-20 w-[min(42rem,calc(100%-12rem))] -translate-x-1/2">
+            {showSearchBar ? (
+              <input
+                ref={searchInputRef}
+                data-testid="launchpad-search"
+                type="search"
+                value={keyword}
+                placeholder={t(texts.placeholder)}
+                aria-label={t(texts.label)}
+                onFocus={() => setSearchPanelOpen(true)}
+                onChange={(e) => {
+                  setKeyword(e.target.value);
+                  setSearchPanelOpen(true);
+                }}
+                onKeyDown={onSearchKeyDown}
+                className="h-10 w-full rounded-full border border-white/30 bg-white/25 px-4 text-sm text-zinc-900 outline-none backdrop-blur-xl placeholder:text-zinc-700/80 focus:ring-2 focus:ring-[var(--ring,#087eb0)] dark:bg-black/25 dark:text-zinc-100 dark:placeholder:text-zinc-300/80"
+              />
+            ) : (
+              <div
+                data-selection-toolbar=""
+                className="flex h-10 items-center gap-2 rounded-full border border-white/30 bg-white/30 px-4 text-sm text-zinc-900 backdrop-blur-xl dark:bg-black/30 dark:text-zinc-100"
+              >
+                <span className="flex-1">{t("已选择：{count}", { count: state.selectedIconKeys.length })}</span>
+                <ToolbarButton onClick={() => selectedIcons.length > 0 && void iconStore.hideSelectedIcons()}>{t("隐藏")}</ToolbarButton>
+                <ToolbarButton onClick={deleteSelected} danger>
+                  {t("删除")}
+                </ToolbarButton>
+                <ToolbarButton onClick={iconStore.clearSelection}>{t("取消")}</ToolbarButton>
+              </div>
+            )}
+          </div>
+
+          {background.marquee !== null && (
+            <div
+              data-selection-marquee=""
+              className="pointer-events-none fixed z-30 rounded border border-[var(--primary,#087eb0)] bg-[color-mix(in_srgb,var(--primary,#087eb0)_18%,transparent)]"
+              style={{
+                left: Math.min(background.marquee.start.x, background.marquee.current.x),
+                top: Math.min(background.marquee.start.y, background.marquee.current.y),
+                width: Math.abs(background.marquee.current.x - background.marquee.start.x),
+                height: Math.abs(background.marquee.current.y - background.marquee.start.y),
+              }}
+            />
+          )}
+
+          <ContentArea
+            loading={state.loading}
+            error={state.error}
+            empty={state.icons.length === 0}
+            gridView={state.launchpadGridViewMode}
+          >
+            <Suspense fallback={<Centered>{t("加载中...")}</Centered>}>
+              <IconGrid icons={state.icons} layoutResetToken={layoutResetToken} importPlacementRequest={placement} />
+            </Suspense>
+          </ContentArea>
+        </main>
+      </ContextMenu.Trigger>
+      <BackgroundMenu openSettings={windowBehavior.openSettings} />
+    </ContextMenu.Root>
+  );
+}
+
+function ContentArea(props: {
+  loading: boolean;
+  error: string | null;
+  empty: boolean;
+  gridView: string;
+  children: React.ReactNode;
+}) {
+  const { t } = useI18n();
+  if (props.loading) {
+    return (
+      <Centered>
+        <Loader2 className="animate-spin" size={22} aria-hidden="true" /> {t("加载中...")}
+      </Centered>
+    );
+  }
+  if (props.error !== null && props.empty) {
+    return (
+      <Centered>
+        <div role="alert" data-testid="icons-error" className="flex flex-col items-center gap-2 rounded-2xl bg-black/25 px-6 py-5 text-white backdrop-blur-xl">
+          <p className="font-medium">{t("图标库加载失败，请重试。")}</p>
+          <p className="text-sm opacity-80" title={props.error}>
+            {t("现有布局不会被修改。")}
+          </p>
+          <button type="button" onClick={() => void iconStore.fetchIcons()} className="mt-1 rounded-full bg-white/85 px-4 py-1 text-sm text-zinc-900">
+            {t("重试")}
+          </button>
+        </div>
+      </Centered>
+    );
+  }
+  if (props.empty) {
+    return (
+      <Centered>
+        <div data-testid="launchpad-empty" className="flex max-w-md flex-col items-center gap-3 rounded-3xl border-2 border-dashed border-white/60 px-8 py-8 text-center text-white">
+          <p className="text-sm opacity-80">{t("把图标拖到这里导入")}</p>
+          <p className="text-lg font-semibold">{t("启动台还是空的")}</p>
+          <p className="text-sm opacity-85">
+            {t("从桌面或资源管理器把应用、快捷方式或文件拖进窗口即可导入，也可以手动添加。")}
+          </p>
+          <p className="text-sm opacity-85">{t("还可以一键扫描已安装的应用，批量导入常用软件。")}</p>
+          <div className="flex gap-2">
+            {/* Quick import and the entry dialog arrive with their own pages. */}
+            <button type="button" disabled className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">
+              {t("快捷导入")}
+            </button>
+            <button type="button" disabled className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">
+              {t("添加图标")}
+            </button>
+          </div>
+        </div>
+      </Centered>
+    );
+  }
+  // The scroll view lands with its own issue; until then the paged grid serves both modes.
+  return <>{props.children}</>;
+}
+
+function Centered({ children }: { children: React.ReactNode }) {
+  return (
+    <div className="launchpad-wallpaper-text absolute inset-0 flex items-center justify-center gap-2 text-sm" style={{ top: 112 }}>
+      {children}
+    </div>
+  );
+}
+
+function WindowButton(props: { label: string; onClick: () => void; children: React.ReactNode }) {
+  return (
+    <button
+      type="button"
+      aria-label={props.label}
+      title={props.label}
+      data-no-window-drag="true"
+      onClick={props.onClick}
+      className="flex h-8 w-8 items-center justify-center rounded-full border border-white/25 bg-white/20 text-white backdrop-blur-xl hover:bg-white/35"
     >
-      {/* The layers are drawn by the style sheet: see index.css. */}
-      <div aria-hidden="true" className="launchpad-fill" />
-      <div aria-hidden="true" data-testid="launchpad-wallpaper-bleed" className="launchpad-wallpaper-bleed" />
-      <div aria-hidden="true" className="launchpad-wallpaper" />
-      <div aria-hidden="true" data-testid="launchpad-scrim" className="launchpad-scrim" />
-      <div className="relative flex flex-col items-center gap-4">
-        <h1 className="launchpad-wallpaper-text text-4xl font-semibold tracking-tight">Pinnacove</h1>
-        <p data-testid="launchpad-title" className="launchpad-wallpaper-text">
-          {t("启动台")}
-        </p>
-        <input
-          data-testid="launchpad-search"
-          type="search"
-          placeholder={t("搜索文件、文件夹和应用...")}
-          aria-label={t("搜索")}
-          className="w-80 rounded-lg border border-black/10 bg-white/70 px-3 py-2 text-zinc-900 outline-none placeholder:text-zinc-500 focus:ring-2 focus:ring-[var(--ring,#087eb0)] dark:border-white/10 dark:bg-zinc-900/60 dark:text-zinc-100 dark:placeholder:text-zinc-400"
+      {props.children}
+    </button>
+  );
+}
+
+function ToolbarButton(props: { onClick: () => void; danger?: boolean; children: React.ReactNode }) {
+  return (
+    <button
+      type="button"
+      onClick={props.onClick}
+      className={`rounded-full px-3 py-1 text-sm hover:bg-black/10 ${props.danger ? "text-red-600 dark:text-red-400" : ""}`}
+    >
+      {props.children}
+    </button>
+  );
+}
+
+const menuItem =
+  "flex cursor-default select-none items-center gap-2 rounded-md px-2.5 py-1.5 text-[13px] outline-none data-[highlighted]:bg-black/8 dark:data-[highlighted]:bg-white/10";
+const menuPanel =
+  "launchpad-menu z-[80] min-w-[12rem] rounded-xl border border-black/10 bg-white/90 p-1 text-zinc-900 shadow-xl backdrop-blur-xl dark:border-white/10 dark:bg-zinc-900/90 dark:text-zinc-100";
+
+function RadioSub<V extends string>(props: { label: string; value: V; choices: Array<[V, string]>; onChange: (value: V) => void }) {
+  return (
+    <ContextMenu.Sub>
+      <ContextMenu.SubTrigger className={menuItem}>{props.label}</ContextMenu.SubTrigger>
+      <ContextMenu.Portal>
+        <ContextMenu.SubContent className={menuPanel}>
+          <ContextMenu.RadioGroup value={props.value} onValueChange={(v) => props.onChange(v as V)}>
+            {props.choices.map(([value, text]) => (
+              <ContextMenu.RadioItem key={value} value={value} className={menuItem}>
+                <span className="w-4">
+                  <ContextMenu.ItemIndicator>
+                    <Check size={14} />
+                  </ContextMenu.ItemIndicator>
+                </span>
+                {text}
+              </ContextMenu.RadioItem>
+            ))}
+          </ContextMenu.RadioGroup>
+        </ContextMenu.SubContent>
+      </ContextMenu.Portal>
+    </ContextMenu.Sub>
+  );
+}
+
+function BackgroundMenu({ openSettings }: { openSettings: () => Promise<void> }) {
+  const { t } = useI18n();
+  const s = useIconStore((st) => ({
+    iconSize: st.iconSize,
+    windowMode: st.windowMode,
+    titleLineCount: st.titleLineCount,
+    launchpadGridViewMode: st.launchpadGridViewMode,
+    iconContextMenuMode: st.iconContextMenuMode,
+  }));
+  return (
+    <ContextMenu.Portal>
+      <ContextMenu.Content className={menuPanel} data-background-menu="true">
+        <RadioSub
+          label={t("图标大小")}
+          value={s.iconSize}
+          choices={[
+            ["large", t("大图标")],
+            ["medium", t("中图标")],
+            ["small", t("小图标")],
+          ]}
+          onChange={iconStore.setIconSize}
         />
-        {layout.kind === "loading" && <p className="launchpad-wallpaper-text opacity-80">{t("加载中...")}</p>}
-        {layout.kind === "loaded" && (
-          <p data-testid="layout-status" className="launchpad-wallpaper-text opacity-80">
-            {layoutStatusText(layout.payload)}
-          </p>
-        )}
-        {layout.kind === "failed" && (
-          <p data-testid="layout-error" role="alert" className="text-red-600 dark:text-red-400">
-            {layout.error}
-          </p>
-        )}
-      </div>
-    </main>
+        <RadioSub
+          label={t("窗口大小")}
+          value={s.windowMode}
+          choices={[
+            ["fullscreen", t("全屏")],
+            ["large", t("大窗口")],
+            ["medium", t("中窗口")],
+          ]}
+          onChange={iconStore.setWindowMode}
+        />
+        <RadioSub
+          label={t("标题行数")}
+          value={s.titleLineCount}
+          choices={[
+            ["one", t("单行标题")],
+            ["two", t("双行标题")],
+          ]}
+          onChange={iconStore.setTitleLineCount}
+        />
+        <RadioSub
+          label={t("网格模式")}
+          value={s.launchpadGridViewMode}
+          choices={[
+            ["paged", t("分页网格")],
+            ["scroll", t("侧栏滚动")],
+          ]}
+          onChange={iconStore.setLaunchpadGridViewMode}
+        />
+        <ContextMenu.Item className={menuItem} onSelect={() => iconStore.enterSelectionMode()}>
+          {t("批量选择图标")}
+        </ContextMenu.Item>
+        <ContextMenu.Separator className="my-1 h-px bg-black/10 dark:bg-white/10" />
+        <ContextMenu.CheckboxItem
+          className={menuItem}
+          checked={s.iconContextMenuMode === "system"}
+          onCheckedChange={(on) => iconStore.setIconContextMenuMode(on ? "system" : "custom")}
+        >
+          <span className="w-4">
+            <ContextMenu.ItemIndicator>
+              <Check size={14} />
+            </ContextMenu.ItemIndicator>
+          </span>
+          {t("图标使用 Windows 原生菜单")}
+        </ContextMenu.CheckboxItem>
+        <ContextMenu.Separator className="my-1 h-px bg-black/10 dark:bg-white/10" />
+        <ContextMenu.Item className={menuItem} onSelect={() => void openSettings()}>
+          {t("设置")}
+        </ContextMenu.Item>
+      </ContextMenu.Content>
+    </ContextMenu.Portal>
   );
 }

@@ -869,4 +869,9 @@ export const GENERAL_EN: Readonly<Record<string, string>> = {
   "显示状态": "Visibility",
   "视图": "View",
   "标识符": "Identifier",
+  "搜索应用、快捷入口、文件和文件夹...": "Search apps, shortcuts, files, and folders...",
+  "搜索全部内容": "Search everything",
+  "搜索文件和文件夹...": "Search files and folders...",
+  "确定要删除已选中的 {count} 个图标吗？其中 {recycled} 个图标的源文件将被移入回收站。":
+    "Delete the {count} selected icons? The source files of {recycled} of them will be moved to the Recycle Bin.",
 };

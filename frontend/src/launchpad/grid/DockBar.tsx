@@ -1,0 +1,351 @@
+// The dock: a glass bar at the bottom that holds icons and folders apart from
+// the pages. When its items are wider than the window allows it scrolls
+// sideways, smoothly, by wheel, by its own scrollbar and by keys.
+
+import * as ContextMenu from "@radix-ui/react-context-menu";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
+import { useI18n } from "../../i18n";
+import { useIconStore } from "../iconStore";
+import type { LauncherItem } from "../layout/types";
+import { IconContextMenu } from "../menu/IconContextMenu";
+import {
+  DOCK_GAP,
+  DOCK_PADDING_X,
+  DOCK_PADDING_Y,
+  DOCK_WINDOW_MARGIN,
+  dockContentWidth,
+  dockOverflows,
+  dockSlotSize,
+  dockThumb,
+  smoothScrollStep,
+} from "./gridKit";
+import { displayNameOf, IconImage } from "./IconTile";
+import { FolderTileBody } from "./FolderTileBody";
+
+export interface DockBarProps {
+  displaySlots: Array<string | null>;
+  itemById: ReadonlyMap<string, LauncherItem>;
+  iconImageSize: number;
+  iconTileWidth: number;
+  iconTileHeight: number;
+  selectionMode: boolean;
+  selectedSet: ReadonlySet<string>;
+  onToggleSelectIcon: (key: string) => void;
+  onLaunchIcon: (path: string) => void;
+  onOpenFolder?: (folderId: string) => void;
+  onRemoveItem: (slotKey: string) => void;
+  // Seams for the drag engine.
+  dockPreviewIndex?: number | null;
+  bindDockContainerRef?: (element: HTMLElement | null) => void;
+  bindDockSlotRef?: (index: number, element: HTMLElement | null) => void;
+  bindDockItemRef?: (slotKey: string, element: HTMLElement | null) => void;
+  onDockItemPointerDown?: (event: React.PointerEvent, slotKey: string) => void;
+  onDockAutoScroll?: () => void;
+}
+
+const TRACK_HEIGHT = 16;
+
+export function DockBar(props: DockBarProps) {
+  const { t } = useI18n();
+  const customNames = useIconStore((s) => s.customNames);
+  const { displaySlots, itemById, iconImageSize, selectionMode, selectedSet } = props;
+  const scroller = useRef<HTMLDivElement>(null);
+  const track = useRef<HTMLDivElement>(null);
+  const target = useRef(0);
+  const frame = useRef<number | null>(null);
+  const lastTime = useRef<number | null>(null);
+  const [overflow, setOverflow] = useState(false);
+  const [thumb, setThumb] = useState({ width: 0, offset: 0, value: 0 });
+  const [dragging, setDragging] = useState(false);
+
+  const slot = dockSlotSize(iconImageSize);
+  const content = dockContentWidth(displaySlots.length, slot);
+
+  const measure = useCallback(() => {
+    const el = scroller.current;
+    if (el === null) return;
+    const chrome = DOCK_PADDING_X * 2 + 2;
+    setOverflow(dockOverflows(content, window.innerWidth, chrome));
+    const trackWidth = track.current?.clientWidth ?? el.clientWidth - 32;
+    setThumb(dockThumb(el.scrollLeft, el.clientWidth, el.scrollWidth, trackWidth));
+  }, [content]);
+
+  useLayoutEffect(() => {
+    measure();
+    let pending: number | null = null;
+    const schedule = () => {
+      if (pending !== null) return;
+      pending = requestAnimationFrame(() => {
+        pending = null;
+        measure();
+      });
+    };
+    const observer = new ResizeObserver(schedule);
+    if (scroller.current) observer.observe(scroller.current);
+    window.addEventListener("resize", schedule);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener("resize", schedule);
+      if (pending !== null) cancelAnimationFrame(pending);
+    };
+  }, [measure, overflow]);
+
+  useEffect(
+    () => () => {
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+    },
+    [],
+  );
+
+  const maxScroll = () => {
+    const el = scroller.current;
+    return el ? Math.max(0, el.scrollWidth - el.clientWidth) : 0;
+  };
+
+  const animate = useCallback(() => {
+    if (frame.current !== null) return;
+    lastTime.current = null;
+    const tick = (now: number) => {
+      const el = scroller.current;
+      if (el === null) {
+        frame.current = null;
+        return;
+      }
+      const dt = lastTime.current === null ? 16.667 : now - lastTime.current;
+      lastTime.current = now;
+      const { position, done } = smoothScrollStep(el.scrollLeft, target.current, dt);
+      el.scrollLeft = position;
+      props.onDockAutoScroll?.();
+      measure();
+      frame.current = done ? null : requestAnimationFrame(tick);
+    };
+    frame.current = requestAnimationFrame(tick);
+  }, [measure, props]);
+
+  const scrollTo = (position: number) => {
+    target.current = Math.min(maxScroll(), Math.max(0, position));
+    animate();
+  };
+  const current = () => scroller.current?.scrollLeft ?? 0;
+
+  // Wheel steps add to the pending target; keys add to the current position.
+  useEffect(() => {
+    const el = scroller.current?.parentElement;
+    if (!el) return;
+    const onWheel = (event: WheelEvent) => {
+      if (!overflow || maxScroll() <= 0 || Math.abs(event.deltaY) <= Math.abs(event.deltaX)) return;
+      event.preventDefault();
+      const base = frame.current !== null ? target.current : current();
+      scrollTo(base + event.deltaY);
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => el.removeEventListener("wheel", onWheel);
+  });
+
+  const columnStep = props.iconTileWidth + DOCK_GAP;
+  const onKeyDown = (event: React.KeyboardEvent) => {
+    const client = scroller.current?.clientWidth ?? 0;
+    const page = Math.max(columnStep, 0.8 * client);
+    const moves: Record<string, () => number> = {
+      ArrowLeft: () => current() - columnStep,
+      ArrowRight: () => current() + columnStep,
+      PageUp: () => current() - page,
+      PageDown: () => current() + page,
+      Home: () => 0,
+      End: () => maxScroll(),
+    };
+    const move = moves[event.key];
+    if (!move) return;
+    event.preventDefault();
+    scrollTo(move());
+  };
+
+  const grabThumb = (event: React.PointerEvent, onThumb: boolean) => {
+    const trackEl = track.current;
+    if (trackEl === null || event.button !== 0) return;
+    event.preventDefault();
+    const rect = trackEl.getBoundingClientRect();
+    const grab = onThumb ? event.clientX - rect.left - thumb.offset : thumb.width / 2;
+    setDragging(true);
+    const move = (e: PointerEvent) => {
+      const room = rect.width - thumb.width;
+      const along = Math.min(room, Math.max(0, e.clientX - rect.left - grab));
+      const el = scroller.current;
+      if (el && room > 0) {
+        el.scrollLeft = (along / room) * maxScroll();
+        target.current = el.scrollLeft;
+        measure();
+      }
+    };
+    const stop = () => {
+      setDragging(false);
+      window.removeEventListener("pointermove", move);
+      window.removeEventListener("pointerup", stop);
+      window.removeEventListener("pointercancel", stop);
+    };
+    window.addEventListener("pointermove", move);
+    window.addEventListener("pointerup", stop);
+    window.addEventListener("pointercancel", stop);
+    move(event.nativeEvent);
+  };
+
+  const hasItems = displaySlots.some((key) => key !== null);
+
+  return (
+    <div
+      data-dock=""
+      ref={props.bindDockContainerRef}
+      className="launchpad-dock absolute bottom-5 left-1/2 -translate-x-1/2 rounded-[28px] border border-white/25 bg-white/20 shadow-lg backdrop-blur-2xl dark:border-white/10 dark:bg-black/25"
+      style={{
+        padding: `${DOCK_PADDING_Y}px ${DOCK_PADDING_X}px ${DOCK_PADDING_Y + (overflow ? TRACK_HEIGHT - 4 : 0)}px`,
+        maxWidth: `calc(100vw - ${DOCK_WINDOW_MARGIN}px)`,
+      }}
+    >
+      <div
+        id="dock-scroller"
+        ref={scroller}
+        onScroll={measure}
+        className="overflow-x-hidden overflow-y-visible"
+        style={{ scrollbarWidth: "none" }}
+      >
+        <div className="flex w-max items-center" style={{ gap: DOCK_GAP }}>
+          {displaySlots.map((key, index) => {
+            const item = key === null ? undefined : itemById.get(key);
+            return (
+              <div
+                key={key ?? `placeholder-${index}`}
+                data-dock-slot=""
+                ref={(el) => props.bindDockSlotRef?.(index, el)}
+                className="flex items-center justify-center"
+                style={{ width: slot, height: slot }}
+              >
+                {item === undefined ? (
+                  <div
+                    className="rounded-2xl border-2 border-dashed border-white/60"
+                    style={{
+                      width: iconImageSize + 8,
+                      height: iconImageSize + 8,
+                      opacity: props.dockPreviewIndex === index ? 1 : hasItems ? 0.45 : 0.8,
+                    }}
+                  />
+                ) : item.kind === "icon" ? (
+                  <IconContextMenu icon={item.icon} disabled={selectionMode}>
+                    <button
+                      type="button"
+                      data-dock-item=""
+                      data-dock-key={key!}
+                      data-selection-key={key!}
+                      ref={(el) => props.bindDockItemRef?.(key!, el)}
+                      title={displayNameOf(item.icon, customNames)}
+                      aria-label={displayNameOf(item.icon, customNames)}
+                      aria-pressed={selectionMode ? selectedSet.has(key!) : undefined}
+                      onPointerDown={(e) => props.onDockItemPointerDown?.(e, key!)}
+                      onClick={() => (selectionMode ? props.onToggleSelectIcon(key!) : props.onLaunchIcon(item.icon.path))}
+                      className={`relative rounded-2xl ${selectionMode ? "" : "transition-transform duration-150 hover:-translate-y-0.5 hover:scale-[1.02]"}`}
+                    >
+                      <IconImage icon={item.icon} size={iconImageSize} />
+                      {selectionMode && (
+                        <span
+                          aria-hidden="true"
+                          className={`absolute -right-1 -top-1 h-4 w-4 rounded-full border ${selectedSet.has(key!) ? "border-transparent bg-[var(--primary,#087eb0)]" : "border-white/70 bg-black/25"}`}
+                        />
+                      )}
+                    </button>
+                  </IconContextMenu>
+                ) : (
+                  <DockFolder
+                    folderKey={key!}
+                    folder={item}
+                    size={slot}
+                    disabled={selectionMode}
+                    onOpen={() => props.onOpenFolder?.(item.id)}
+                    onRemove={() => props.onRemoveItem(key!)}
+                    bindRef={(el) => props.bindDockItemRef?.(key!, el)}
+                    openLabel={t("打开")}
+                    removeLabel={t("移出 Dock")}
+                  />
+                )}
+              </div>
+            );
+          })}
+        </div>
+      </div>
+      {overflow && (
+        <div
+          ref={track}
+          role="scrollbar"
+          tabIndex={0}
+          aria-label={t("滚动 Dock")}
+          aria-controls="dock-scroller"
+          aria-orientation="horizontal"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={thumb.value}
+          onKeyDown={onKeyDown}
+          onPointerDown={(e) => grabThumb(e, false)}
+          className="absolute bottom-0 left-4 right-4 outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)]"
+          style={{ height: TRACK_HEIGHT }}
+        >
+          <div
+            data-dock-thumb=""
+            onPointerDown={(e) => {
+              e.stopPropagation();
+              grabThumb(e, true);
+            }}
+            className={`absolute top-[5px] h-1.5 rounded-full ${dragging ? "cursor-grabbing bg-white/90" : "bg-white/55 hover:bg-white/75"}`}
+            style={{ width: thumb.width, left: thumb.offset }}
+          />
+        </div>
+      )}
+    </div>
+  );
+}
+
+function DockFolder(props: {
+  folderKey: string;
+  folder: Extract<LauncherItem, { kind: "folder" }>;
+  size: number;
+  disabled: boolean;
+  onOpen: () => void;
+  onRemove: () => void;
+  bindRef: (el: HTMLElement | null) => void;
+  openLabel: string;
+  removeLabel: string;
+}) {
+  return (
+    <ContextMenu.Root modal={false}>
+      <ContextMenu.Trigger asChild disabled={props.disabled}>
+        <button
+          type="button"
+          data-dock-item=""
+          data-dock-key={props.folderKey}
+          {...{ [CONTEXT_MENU_TRIGGER_ATTRIBUTE]: "true" }}
+          ref={props.bindRef}
+          title={props.folder.name}
+          aria-label={props.folder.name}
+          onClick={props.onOpen}
+          // The page's own background menu must not open as well.
+          onContextMenu={(e) => e.stopPropagation()}
+        >
+          <FolderTileBody folder={props.folder} width={props.size - 8} height={props.size - 8} />
+        </button>
+      </ContextMenu.Trigger>
+      <ContextMenu.Portal>
+        <ContextMenu.Content className="launchpad-menu z-[80] w-[11rem] rounded-xl border border-black/10 bg-white/90 p-1 text-[13px] text-zinc-900 shadow-xl backdrop-blur-xl dark:bg-zinc-900/90 dark:text-zinc-100">
+          <ContextMenu.Item className="rounded-md px-2.5 py-1.5 outline-none data-[highlighted]:bg-black/8" onSelect={props.onOpen}>
+            {props.openLabel}
+          </ContextMenu.Item>
+          <ContextMenu.Item
+            className="rounded-md px-2.5 py-1.5 text-red-600 outline-none data-[highlighted]:bg-black/8"
+            onSelect={props.onRemove}
+          >
+            {props.removeLabel}
+          </ContextMenu.Item>
+        </ContextMenu.Content>
+      </ContextMenu.Portal>
+    </ContextMenu.Root>
+  );
+}
+
+export default DockBar;

@@ -1,0 +1,622 @@
+// The paged grid: icons and folders on pages of a fixed grid, one page at a
+// time, with the dock at the bottom. The view owns the paged arrangement: it
+// hydrates it from the store (or from memory on a re-fetch), measures the
+// grid once per geometry key, lays the slots out on those metrics and writes
+// the arrangement back on one chain.
+//
+// Dragging, folder panels and their animations attach to the seams left here:
+// DRAG_CONFIG, `onBeforeOuterPreviewChange`, `hiddenTileIds` and `shownOrder`.
+
+import { ChevronLeft, ChevronRight } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
+import {
+  hydrateDockKeys,
+  hydrateLayout,
+  readLayout,
+  serializeItems,
+  stripKeyPrefix,
+  writeLayout,
+  type PersistedLayout,
+  type ScrollGroup,
+} from "../layout/layoutPayload";
+import {
+  buildCoordinates,
+  canPlaceAt,
+  compactEmptyPages,
+  dockDisplayOrder,
+  filterDockKeys,
+  itemSpan,
+  itemsByKey,
+  packSlots,
+  pageEntries,
+  relayoutSlots,
+  sameSlots,
+  slotKeyOf,
+  spanCells,
+  buildOccupancy,
+  canOccupy,
+} from "../layout/slots";
+import type { IconListItem, ItemCoordinates, LauncherItem, Slots } from "../layout/types";
+import { DockBar } from "./DockBar";
+import { FolderTileBody } from "./FolderTileBody";
+import {
+  DRAG_CONFIG,
+  GRID_GAP,
+  GRID_PADDING,
+  IMPORT_HIGHLIGHT_MS,
+  PAGE_SLIDE_CLEANUP_MS,
+  PAGE_SLIDE_EASING,
+  PAGE_SLIDE_MS,
+  WheelPager,
+  buildGeometryKey,
+  hasResetTokenChanged,
+  hydrationSource,
+  measureGrid,
+  minimumPageDims,
+  resolveMetrics,
+  type FrozenMetrics,
+} from "./gridKit";
+import { IconTile } from "./IconTile";
+
+export interface ImportPlacementRequest {
+  token: number;
+  iconKeys: string[];
+  targetGroupId?: string | null;
+}
+
+export interface IconGridProps {
+  icons: IconListItem[];
+  layoutResetToken: number;
+  importPlacementRequest: ImportPlacementRequest | null;
+  /** Called before the shown order changes during a drag, to capture tile positions. */
+  onBeforeOuterPreviewChange?: () => void;
+}
+
+interface Arrangement {
+  items: LauncherItem[];
+  slots: Slots;
+  dockKeys: string[];
+}
+
+interface Tracker {
+  pageSize: number;
+  columns: number;
+}
+
+/**
+ * The switch-off step: the dock's items, in dock order, move onto a new
+ * last page, each at the first anchor at or after the cell following the
+ * previous one where its span fits.
+ */
+export function moveDockToLastPage(slots: Slots, items: readonly LauncherItem[], dockKeys: readonly string[], pageSize: number, columns: number): Slots {
+  const byKey = itemsByKey(items);
+  const out: Slots = [...slots];
+  while (out.length % pageSize !== 0) out.push(null);
+  const start = out.length;
+  for (let i = 0; i < pageSize; i += 1) out.push(null);
+  const { occupancy } = buildOccupancy(out, items, columns, pageSize);
+  let cursor = start;
+  for (const key of dockKeys) {
+    const item = byKey.get(key);
+    if (item === undefined) continue;
+    const span = itemSpan(item);
+    for (let i = cursor; i < start + pageSize; i += 1) {
+      if (out[i] === null && canOccupy(occupancy, i, span, columns, pageSize)) {
+        out[i] = key;
+        for (const cell of spanCells(i, span, columns, pageSize) ?? [i]) occupancy[cell] = key;
+        cursor = i + 1;
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+/** Places imported keys on the current page, displacing its last icons onto the next page. */
+export function placeImported(
+  slots: Slots,
+  items: readonly LauncherItem[],
+  keys: readonly string[],
+  page: number,
+  pageSize: number,
+  columns: number,
+): Slots {
+  const imported = new Set(keys);
+  let base: Slots = slots.map((key) => (key !== null && imported.has(key) ? null : key));
+  const byKey = itemsByKey(items);
+  const start = page * pageSize;
+  const preferred = new Map<string, number>();
+  const displaced: string[] = [];
+  const claimed = new Set<number>();
+  const working: Slots = [...base];
+  for (const key of keys) {
+    const item = byKey.get(key);
+    if (item === undefined) continue;
+    const span = itemSpan(item);
+    let anchor: number | undefined;
+    for (let i = start; i < start + pageSize; i += 1) {
+      if (canPlaceAt(working, items, i, span, columns, pageSize)) {
+        anchor = i;
+        break;
+      }
+    }
+    if (anchor === undefined && span.cols === 1 && span.rows === 1) {
+      for (let i = start + pageSize - 1; i >= start; i -= 1) {
+        if (claimed.has(i)) continue;
+        const standing = working[i];
+        if (typeof standing === "string" && itemSpan(byKey.get(standing)).cols === 1 && itemSpan(byKey.get(standing)).rows === 1) {
+          displaced.push(standing);
+          anchor = i;
+          break;
+        }
+      }
+    }
+    if (anchor === undefined) continue;
+    claimed.add(anchor);
+    while (working.length <= anchor) working.push(null);
+    working[anchor] = key;
+    preferred.set(key, anchor);
+  }
+  const nextStart = (page + 1) * pageSize;
+  const emptyNext = Array.from({ length: pageSize }, (_, i) => base[nextStart + i] ?? null).filter((v) => v === null).length;
+  if (displaced.length > emptyNext) {
+    base = [...base.slice(0, nextStart), ...new Array<string | null>(pageSize).fill(null), ...base.slice(nextStart)];
+    while (base.length < nextStart + pageSize) base.push(null);
+  }
+  for (const key of displaced) base = base.map((k) => (k === key ? null : k));
+  const origins = new Map(displaced.map((key) => [key, nextStart]));
+  return compactEmptyPages(
+    packSlots(base, items, pageSize, columns, {
+      preferredAnchorById: preferred,
+      fallbackOriginAnchorById: origins,
+      spillStrategy: "row-major-forward",
+    }),
+    pageSize,
+  );
+}
+
+export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: IconGridProps) {
+  const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys } = useIconStore((s) => ({
+    iconSize: s.iconSize,
+    windowMode: s.windowMode,
+    dockEnabled: s.dockEnabled,
+    selectionMode: s.selectionMode,
+    selectedIconKeys: s.selectedIconKeys,
+  }));
+  const metrics = ICON_SIZE_METRICS[iconSize];
+  const geometryKey = buildGeometryKey(windowMode, iconSize, dockEnabled);
+
+  const [arrangement, setArrangement] = useState<Arrangement | null>(null);
+  const [grid, setGrid] = useState<{ columns: number; rows: number } | null>(null);
+  const [tracker, setTracker] = useState<Tracker | null>(null);
+  const [laidOut, setLaidOut] = useState(false);
+  const [hydrationCount, setHydrationCount] = useState(0);
+  const [currentPage, setCurrentPage] = useState(0);
+  const [hoverPage, setHoverPage] = useState<number | null>(null);
+  const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
+
+  const container = useRef<HTMLDivElement>(null);
+  const gridBox = useRef<HTMLDivElement>(null);
+  const slideLayer = useRef<HTMLDivElement>(null);
+  const frozen = useRef<FrozenMetrics | null>(null);
+  const hydratedToken = useRef<number | null>(null);
+  const cached = useRef<{ token: number; layout: PersistedLayout | null } | null>(null);
+  const persisted = useRef<{ pageSize: number; columns: number; coordinates?: ItemCoordinates[] } | null>(null);
+  const firstLayoutAfterHydration = useRef(true);
+  const loadedGeometryKey = useRef<string | undefined>(undefined);
+  const scrollGroups = useRef<ScrollGroup[] | undefined>(undefined);
+  const writeChain = useRef<Promise<void>>(Promise.resolve());
+  const hydration = useRef(0);
+  const stateRef = useRef({ arrangement, tracker, currentPage });
+  stateRef.current = { arrangement, tracker, currentPage };
+  const seenPlacementTokens = useRef(new Set<number>());
+
+  const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
+  const outerItems = useMemo(() => {
+    const dock = new Set(activeDockKeys);
+    return (arrangement?.items ?? []).filter((item) => !dock.has(slotKeyOf(item)));
+  }, [arrangement, activeDockKeys]);
+  const outerIds = outerItems.map(slotKeyOf).join("\n");
+  const spanSignature = outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join("");
+
+  // ---- Measuring: once per animation frame, metrics frozen per geometry key ----
+  const measure = useCallback(() => {
+    const el = container.current;
+    if (el === null) return;
+    const measured = measureGrid(el.clientWidth, el.clientHeight, metrics, dockEnabled, outerItems);
+    const resolved = resolveMetrics(frozen.current, geometryKey, measured);
+    frozen.current = resolved.frozen;
+    if (resolved.metrics !== null) {
+      setGrid((current) =>
+        current !== null && current.columns === resolved.metrics!.columns && current.rows === resolved.metrics!.rows
+          ? current
+          : resolved.metrics,
+      );
+    }
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [metrics, dockEnabled, geometryKey, spanSignature, hydrationCount]);
+
+  useLayoutEffect(() => {
+    measure();
+    let pending: number | null = null;
+    const schedule = () => {
+      if (pending === null) pending = requestAnimationFrame(() => ((pending = null), measure()));
+    };
+    const observer = new ResizeObserver(schedule);
+    if (container.current) observer.observe(container.current);
+    window.addEventListener("resize", schedule);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener("resize", schedule);
+      if (pending !== null) cancelAnimationFrame(pending);
+    };
+  }, [measure]);
+
+  // ---- Hydration: from memory on a re-fetch, from the store after a reset ----
+  useEffect(() => {
+    if (icons.length === 0 && hydratedToken.current === null && arrangement === null) {
+      // Nothing to show yet: wait for the first icons.
+    }
+    const run = ++hydration.current;
+    void (async () => {
+      const source = hydrationSource(hydratedToken.current, layoutResetToken);
+      let layout: PersistedLayout | null;
+      if (source === "memory") {
+        const { arrangement: current, tracker: dims } = stateRef.current;
+        layout = current && {
+          items: serializeItems(current.items),
+          slots: current.slots,
+          dockKeys: current.dockKeys,
+          pageSize: dims?.pageSize,
+          columns: dims?.columns,
+          coordinates: dims ? buildCoordinates(current.slots, current.items, dims.pageSize, dims.columns) : undefined,
+          geometryKey: loadedGeometryKey.current,
+        };
+      } else {
+        if (cached.current !== null && hasResetTokenChanged(cached.current.token, layoutResetToken)) cached.current = null;
+        if (cached.current === null) cached.current = { token: layoutResetToken, layout: await readLayout("paged") };
+        if (run !== hydration.current) return;
+        layout = cached.current.layout;
+      }
+      const hydrated = hydrateLayout(icons, layout);
+      const stored = hydrated.layout;
+      const itemIds = hydrated.items.map(slotKeyOf);
+      const dockKeys = iconStore.getState().dockEnabled ? hydrateDockKeys(itemIds, stored?.dockKeys) : [];
+      const slots: Slots = (stored?.slots ?? []).map((key) => (key === null ? null : stripKeyPrefix(key)));
+      const pageSize = stored?.pageSize;
+      const columns = stored?.columns;
+      const hasMetrics = typeof pageSize === "number" && typeof columns === "number" && pageSize > 1 && columns > 1;
+      persisted.current = hasMetrics ? { pageSize, columns, coordinates: stored?.coordinates } : null;
+      scrollGroups.current = stored?.scrollGroups;
+      if (source === "persisted") {
+        loadedGeometryKey.current = stored?.geometryKey;
+        const state = iconStore.getState();
+        const key = buildGeometryKey(state.windowMode, state.iconSize, state.dockEnabled);
+        frozen.current =
+          hasMetrics && stored?.geometryKey === key ? { key, columns, rows: Math.round(pageSize / columns) } : null;
+        firstLayoutAfterHydration.current = true;
+      } else {
+        firstLayoutAfterHydration.current = false;
+      }
+      setLaidOut(false);
+      setArrangement({ items: hydrated.items, slots, dockKeys });
+      hydratedToken.current = layoutResetToken;
+      setHydrationCount((n) => n + 1);
+    })();
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [icons, layoutResetToken]);
+
+  // ---- Laying the slots out on the measured metrics ----
+  useEffect(() => {
+    if (arrangement === null || grid === null || hydratedToken.current === null) return;
+    // A hydration may have frozen the stored metrics after the last measurement:
+    // they win over it, or a stale measurement would be laid out and written.
+    const fresh = frozen.current !== null && frozen.current.key === geometryKey ? frozen.current : grid;
+    const dims = minimumPageDims(outerItems, fresh.columns, fresh.columns * fresh.rows);
+    const previous = tracker;
+    let slots: Slots;
+    if (previous !== null && !firstLayoutAfterHydration.current) {
+      slots = relayoutSlots(
+        arrangement.slots,
+        outerItems,
+        previous.pageSize,
+        dims.pageSize,
+        previous.columns,
+        dims.columns,
+        buildCoordinates(arrangement.slots, outerItems, previous.pageSize, previous.columns),
+      );
+    } else if (firstLayoutAfterHydration.current && persisted.current !== null) {
+      const p = persisted.current;
+      slots = relayoutSlots(arrangement.slots, outerItems, p.pageSize, dims.pageSize, p.columns, dims.columns, p.coordinates);
+    } else {
+      slots = packSlots(arrangement.slots, outerItems, dims.pageSize, dims.columns);
+    }
+    firstLayoutAfterHydration.current = false;
+    const stillInDock = new Set(arrangement.dockKeys);
+    const gridItems = outerItems.filter((item) => !stillInDock.has(slotKeyOf(item)));
+    slots = packSlots(slots, gridItems, dims.pageSize, dims.columns);
+    let dockKeys = arrangement.dockKeys;
+    if (!dockEnabled && dockKeys.length > 0) {
+      const known = filterDockKeys(dockKeys, arrangement.items.map(slotKeyOf));
+      slots = moveDockToLastPage(slots, arrangement.items, known, dims.pageSize, dims.columns);
+      dockKeys = [];
+      slots = packSlots(slots, outerItems, dims.pageSize, dims.columns);
+    }
+    slots = compactEmptyPages(slots, dims.pageSize);
+    if (previous === null || previous.pageSize !== dims.pageSize || previous.columns !== dims.columns) setTracker(dims);
+    if (!sameSlots(slots, arrangement.slots) || dockKeys !== arrangement.dockKeys) {
+      setArrangement({ ...arrangement, slots, dockKeys });
+    }
+    setLaidOut(true);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [grid, dockEnabled, hydrationCount, outerIds, tracker?.pageSize, tracker?.columns]);
+
+  // ---- Writing, chained so that writes reach the store in order ----
+  useEffect(() => {
+    if (!laidOut || arrangement === null || tracker === null || tracker.pageSize <= 1) return;
+    const { items, slots, dockKeys } = arrangement;
+    const key = frozen.current?.key ?? geometryKey;
+    writeChain.current = writeChain.current
+      .then(() => writeLayout(items, slots, dockKeys, tracker.pageSize, tracker.columns, key, scrollGroups.current))
+      .catch((err: unknown) => console.error("Failed to persist launchpad layout:", err));
+  }, [laidOut, arrangement, tracker, geometryKey]);
+
+  // ---- Placing imported icons on the current page ----
+  useEffect(() => {
+    const request = importPlacementRequest;
+    if (request === null || !laidOut || arrangement === null || tracker === null) return;
+    if (seenPlacementTokens.current.has(request.token)) return;
+    seenPlacementTokens.current.add(request.token);
+    const outer = new Set(outerItems.map(slotKeyOf));
+    const keys = request.iconKeys.filter((key) => outer.has(key));
+    if (keys.length === 0) return;
+    const page = Math.max(0, currentPage);
+    const slots = placeImported(arrangement.slots, outerItems, keys, page, tracker.pageSize, tracker.columns);
+    setArrangement({ ...arrangement, slots });
+    setHighlighted(new Set(keys));
+    const onPage = keys.some((key) => {
+      const index = slots.indexOf(key);
+      return index >= page * tracker.pageSize && index < (page + 1) * tracker.pageSize;
+    });
+    if (!onPage) {
+      const first = slots.indexOf(keys[0]!);
+      if (first >= 0) switchPage(Math.floor(first / tracker.pageSize));
+    }
+    const timer = setTimeout(() => setHighlighted(new Set()), IMPORT_HIGHLIGHT_MS);
+    return () => clearTimeout(timer);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [importPlacementRequest, laidOut]);
+
+  // ---- Pages ----
+  const pageSize = tracker?.pageSize ?? 1;
+  const shownOrder = arrangement?.slots ?? [];
+  const pages = Math.max(1, Math.ceil(Math.max(pageSize, shownOrder.length) / pageSize));
+  const page = Math.min(currentPage, pages - 1);
+  useEffect(() => {
+    if (currentPage > pages - 1) setCurrentPage(pages - 1);
+    if (hoverPage !== null && hoverPage > pages - 1) setHoverPage(null);
+  }, [currentPage, hoverPage, pages]);
+
+  const slideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const switchPage = useCallback(
+    (next: number) => {
+      const from = stateRef.current.currentPage;
+      if (next === from) return;
+      const box = gridBox.current;
+      const layer = slideLayer.current;
+      if (box !== null && layer !== null && typeof box.animate === "function") {
+        if (slideTimer.current !== null) clearTimeout(slideTimer.current);
+        layer.replaceChildren();
+        const copy = box.cloneNode(true) as HTMLElement;
+        copy.removeAttribute("data-grid-page");
+        copy.setAttribute("aria-hidden", "true");
+        copy.style.position = "absolute";
+        copy.style.inset = "0";
+        copy.style.pointerEvents = "none";
+        layer.appendChild(copy);
+        const width = box.offsetWidth;
+        const forward = next > from ? -1 : 1;
+        const options = { duration: PAGE_SLIDE_MS, easing: PAGE_SLIDE_EASING, fill: "forwards" as const };
+        copy.animate(
+          [
+            { transform: "translateX(0)", opacity: 1 },
+            { transform: `translateX(${forward * width}px)`, opacity: 0 },
+          ],
+          options,
+        );
+        box.animate([{ transform: `translateX(${-forward * width}px)` }, { transform: "translateX(0)" }], options);
+        slideTimer.current = setTimeout(() => {
+          layer.replaceChildren();
+          box.getAnimations().forEach((a) => a.cancel());
+          slideTimer.current = null;
+        }, PAGE_SLIDE_CLEANUP_MS);
+      }
+      setCurrentPage(next);
+    },
+    [],
+  );
+  useEffect(() => () => void (slideTimer.current !== null && clearTimeout(slideTimer.current)), []);
+
+  const pager = useRef(new WheelPager());
+  const root = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = root.current;
+    if (el === null) return;
+    const onWheel = (event: WheelEvent) => {
+      if (pages <= 1) return;
+      if (event.target instanceof Element && event.target.closest("[data-dock]")) return;
+      const delta = Math.abs(event.deltaY) >= Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
+      if (Math.abs(delta) < 0.1) return;
+      event.preventDefault();
+      const step = pager.current.feed(event.deltaX, event.deltaY);
+      if (step !== 0) switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => el.removeEventListener("wheel", onWheel);
+  }, [pages, switchPage]);
+
+  // ---- Rendering ----
+  const columns = tracker?.columns ?? grid?.columns ?? 1;
+  const rows = Math.ceil(pageSize / columns);
+  const entries = arrangement && tracker ? pageEntries(shownOrder, outerItems, page, pageSize, columns) : [];
+  const hiddenTileIds = useMemo(() => new Set<string>(), []);
+  // Read by scripts/bench-grid: the first frame that shows tiles.
+  const painted = useRef(false);
+  useEffect(() => {
+    if (painted.current || entries.length === 0) return;
+    painted.current = true;
+    requestAnimationFrame(() => performance.mark?.("launchpad:page-painted"));
+  }, [entries.length]);
+  const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
+  const itemById = useMemo(() => itemsByKey(arrangement?.items ?? []), [arrangement]);
+  const displaySlots = dockDisplayOrder({ dockKeys: activeDockKeys });
+  const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
+  const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
+  const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
+  const toggle = (key: string) => iconStore.toggleSelectIcon(key);
+
+  return (
+    <div
+      ref={root}
+      data-paged-grid=""
+      data-geometry-key={geometryKey}
+      data-page-count={pages}
+      data-current-page={page}
+      data-drag-config={JSON.stringify(DRAG_CONFIG)}
+      className="absolute inset-0"
+    >
+      <div
+        ref={container}
+        className="absolute flex justify-center"
+        style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
+      >
+        {tracker !== null && (
+          <div className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
+            <div ref={slideLayer} className="pointer-events-none absolute inset-0" />
+            <div
+              ref={gridBox}
+              data-grid-page={page}
+              className="absolute inset-0 grid"
+              style={{
+                gridTemplateColumns: `repeat(${columns}, ${metrics.columnWidth}px)`,
+                gridTemplateRows: `repeat(${rows}, ${metrics.tileHeight}px)`,
+                gap: GRID_GAP,
+              }}
+            >
+              {Array.from({ length: pageSize }, (_, i) => (
+                <div
+                  key={`cell-${i}`}
+                  data-grid-item=""
+                  style={{ gridColumn: (i % columns) + 1, gridRow: Math.floor(i / columns) + 1 }}
+                />
+              ))}
+              {entries.map((entry) => (
+                <div
+                  key={entry.id}
+                  data-grid-entry={entry.id}
+                  className="flex items-start justify-center"
+                  style={{
+                    gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
+                    gridRow: `${entry.row + 1} / span ${entry.span.rows}`,
+                    opacity: hiddenTileIds.has(entry.id) ? 0 : 1,
+                    transition: "opacity 150ms",
+                  }}
+                >
+                  {entry.item.kind === "icon" ? (
+                    <IconTile
+                      icon={entry.item.icon}
+                      selectionKey={entry.item.key}
+                      selectionMode={selectionMode}
+                      selected={selectedSet.has(entry.item.key)}
+                      onToggleSelect={toggle}
+                      highlighted={highlighted.has(entry.item.key)}
+                    />
+                  ) : (
+                    <button
+                      type="button"
+                      data-icon=""
+                      data-folder-tile={entry.item.id}
+                      title={entry.item.name}
+                      aria-label={entry.item.name}
+                      className="flex flex-col items-center gap-1 px-3 py-1"
+                      style={{ width: metrics.columnWidth, height: metrics.tileHeight }}
+                    >
+                      <FolderTileBody folder={entry.item} width={metrics.imageSize} height={metrics.imageSize} />
+                      <span className="launchpad-wallpaper-text w-full truncate text-center text-[11px] leading-[15px]">
+                        {entry.item.name}
+                      </span>
+                    </button>
+                  )}
+                </div>
+              ))}
+            </div>
+          </div>
+        )}
+      </div>
+
+      {page > 0 && (
+        <SideArrow side="left" label="Previous page" gridWidth={gridWidth} top={GRID_PADDING.top + gridHeight / 2} onClick={() => switchPage(page - 1)} />
+      )}
+      {page < pages - 1 && (
+        <SideArrow side="right" label="Next page" gridWidth={gridWidth} top={GRID_PADDING.top + gridHeight / 2} onClick={() => switchPage(page + 1)} />
+      )}
+
+      {pages > 1 && (
+        <div
+          data-pagination=""
+          className="absolute left-1/2 flex -translate-x-1/2 items-center"
+          style={{ bottom: dockEnabled ? 112 : 20, gap: 10 }}
+          onMouseLeave={() => setHoverPage(null)}
+        >
+          {Array.from({ length: pages }, (_, i) => (
+            <button
+              key={i}
+              type="button"
+              aria-label={`Switch to page ${i + 1}`}
+              aria-current={i === page ? "page" : undefined}
+              onMouseEnter={() => setHoverPage(i)}
+              onClick={() => switchPage(i)}
+              className={`h-2 rounded-full transition-all duration-200 ${i === page ? "bg-white" : "bg-white/45"}`}
+              style={{ width: i === page || i === hoverPage ? 18 : 8 }}
+            />
+          ))}
+        </div>
+      )}
+
+      {dockEnabled && arrangement !== null && (
+        <DockBar
+          displaySlots={displaySlots}
+          itemById={itemById}
+          iconImageSize={metrics.imageSize}
+          iconTileWidth={metrics.columnWidth}
+          iconTileHeight={metrics.tileHeight}
+          selectionMode={selectionMode}
+          selectedSet={selectedSet}
+          onToggleSelectIcon={toggle}
+          onLaunchIcon={(path) => void iconStore.launchApp(path).catch(() => {})}
+          onRemoveItem={(key) =>
+            setArrangement((current) => current && { ...current, dockKeys: current.dockKeys.filter((k) => k !== key) })
+          }
+        />
+      )}
+    </div>
+  );
+}
+
+function SideArrow(props: { side: "left" | "right"; label: string; gridWidth: number; top: number; onClick: () => void }) {
+  const offset = `calc(50% ${props.side === "left" ? "-" : "+"} ${props.gridWidth / 2 + 56}px)`;
+  return (
+    <button
+      type="button"
+      aria-label={props.label}
+      onClick={props.onClick}
+      className="absolute flex h-10 w-10 -translate-x-1/2 -translate-y-1/2 items-center justify-center rounded-full border border-white/25 bg-white/20 text-white backdrop-blur-xl"
+      style={{ left: offset, top: props.top }}
+    >
+      {props.side === "left" ? <ChevronLeft size={20} /> : <ChevronRight size={20} />}
+    </button>
+  );
+}
+
+export default IconGrid;

@@ -1,0 +1,99 @@
+import { describe, expect, it } from "vitest";
+import {
+  WheelPager,
+  buildGeometryKey,
+  dockOverflows,
+  dockSlotSize,
+  dockThumb,
+  fitCount,
+  hydrationSource,
+  measureGrid,
+  minimumPageDims,
+  resolveMetrics,
+  smoothScrollStep,
+} from "./gridKit";
+import { ICON_SIZE_METRICS } from "../iconStore";
+import type { LauncherItem } from "../layout/types";
+
+const folder2x2: LauncherItem = { kind: "folder", id: "f", name: "F", size: "2x2", children: [] };
+
+describe("measuring", () => {
+  it.each([
+    [1000, 76, 12],
+    [500, 112, 4],
+    [76, 76, 1],
+    [10, 0, 1],
+  ])("fitCount(%i, %i) = %i", (length, size, count) => expect(fitCount(length, size)).toBe(count));
+
+  it.each([
+    [true, { columns: 12, rows: 4 }],
+    // 5 × 93 + 4 × 8 = 497 ≤ 500: the dock-less grid gains a row.
+    [false, { columns: 12, rows: 5 }],
+  ])("medium icons in 1000 × 500, dock %s", (dock, expected) => {
+    expect(measureGrid(1000, 500, ICON_SIZE_METRICS.medium, dock, [])).toEqual(expected);
+  });
+
+  it("a 2 × 2 folder forces two columns and two rows", () => {
+    expect(measureGrid(60, 90, ICON_SIZE_METRICS.medium, true, [folder2x2])).toEqual({ columns: 2, rows: 2 });
+    expect(minimumPageDims([folder2x2], 1, 1)).toEqual({ columns: 2, pageSize: 4 });
+  });
+
+  it("metrics stay frozen under their key, follow a new key and ignore a 1 × 1 measurement", () => {
+    const key = buildGeometryKey("medium", "medium", true);
+    expect(key).toBe("medium:medium:true");
+    const first = resolveMetrics(null, key, { columns: 12, rows: 4 });
+    expect(first.frozen).toEqual({ key, columns: 12, rows: 4 });
+    expect(resolveMetrics(first.frozen, key, { columns: 9, rows: 3 }).metrics).toEqual({ columns: 12, rows: 4 });
+    const small = resolveMetrics(first.frozen, "medium:small:true", { columns: 15, rows: 5 });
+    expect(small.frozen).toEqual({ key: "medium:small:true", columns: 15, rows: 5 });
+    const degenerate = resolveMetrics(first.frozen, "medium:large:true", { columns: 1, rows: 1 });
+    expect(degenerate).toEqual({ metrics: null, frozen: first.frozen });
+  });
+
+  it("hydrates from memory only with the token of the last hydration", () => {
+    expect(hydrationSource(null, 0)).toBe("persisted");
+    expect(hydrationSource(0, 0)).toBe("memory");
+    expect(hydrationSource(0, 1)).toBe("persisted");
+  });
+});
+
+describe("wheel paging", () => {
+  it("three notches of 20 turn one page, a fourth within 180 ms does nothing, a reversal resets", () => {
+    let now = 0;
+    const pager = new WheelPager(() => now);
+    expect([pager.feed(0, 20), pager.feed(0, 20), pager.feed(0, 20)]).toEqual([0, 0, 1]);
+    now = 179;
+    expect(pager.feed(0, 60)).toBe(0);
+    now = 200;
+    expect([pager.feed(0, 40), pager.feed(0, -20), pager.feed(0, -40)]).toEqual([0, 0, -1]);
+    now = 400;
+    expect(pager.feed(-60, 10)).toBe(-1);
+    now = 1000;
+    expect(pager.feed(0, 0.05)).toBe(0);
+  });
+});
+
+describe("dock arithmetic", () => {
+  it.each([
+    [72, 84],
+    [48, 60],
+    [32, 52],
+  ])("image %i gives a slot of %i", (image, slot) => expect(dockSlotSize(image)).toBe(slot));
+
+  it("overflows only past 6 px", () => {
+    expect(dockOverflows(1000 - 64 - 34 + 6, 1000, 34)).toBe(false);
+    expect(dockOverflows(1000 - 64 - 34 + 7, 1000, 34)).toBe(true);
+  });
+
+  it("smooth scrolling closes 1 − 0.62 of the distance per 16.667 ms frame and snaps within 0.35 px", () => {
+    expect(smoothScrollStep(0, 100, 16.667).position).toBeCloseTo(38, 1);
+    expect(smoothScrollStep(0, 100, 500).position).toBeCloseTo(100 * (1 - 0.62 ** (34 / 16.667)), 5);
+    expect(smoothScrollStep(99.7, 100, 16)).toEqual({ position: 100, done: true });
+  });
+
+  it("the thumb is at least 26 px and its value runs from 0 to 100", () => {
+    expect(dockThumb(0, 100, 2000, 300)).toEqual({ width: 26, offset: 0, value: 0 });
+    expect(dockThumb(1900, 100, 2000, 300)).toEqual({ width: 26, offset: 274, value: 100 });
+    expect(dockThumb(0, 500, 1000, 300).width).toBe(250);
+  });
+});

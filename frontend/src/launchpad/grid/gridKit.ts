@@ -1,0 +1,179 @@
+// Measures and rules of the paged grid that need no React: cell counting,
+// the geometry key the metrics are frozen under, the hydration source, the
+// wheel paging accumulator and the dock's scroll arithmetic.
+
+import type { LauncherItem } from "../layout/types";
+import { itemSpan } from "../layout/slots";
+
+export const GRID_GAP = 8;
+export const GRID_PADDING = { side: 64, top: 112, bottomWithDock: 128, bottomWithoutDock: 48 } as const;
+export const WHEEL_PAGE_THRESHOLD = 54;
+export const WHEEL_COOLDOWN_MS = 180;
+export const PAGE_SLIDE_MS = 280;
+export const PAGE_SLIDE_CLEANUP_MS = 320;
+export const PAGE_SLIDE_EASING = "cubic-bezier(0.22, 1.12, 0.36, 1.02)";
+export const IMPORT_HIGHLIGHT_MS = 4200;
+
+/** The drag controller's configuration; the drag engine reads it when it lands. */
+export const DRAG_CONFIG = {
+  gridGap: GRID_GAP,
+  dragEdgeSwitchZone: 72,
+  dragEdgeSwitchMs: 600,
+  dragLongPressMs: 300,
+  dragPendingMoveTolerance: 7,
+  evasionRearmDistance: 14,
+  evasionCooldownMs: 200,
+  evasionDwellMs: 250,
+  reorderAnimationMs: 300,
+} as const;
+
+export function buildGeometryKey(windowMode: string, iconSize: string, dockEnabled: boolean): string {
+  return `${windowMode}:${iconSize}:${dockEnabled}`;
+}
+
+/** How many cells of size s fit a length with 8 px gaps; at least one. */
+export function fitCount(length: number, size: number): number {
+  if (size <= 0 || length <= size) return 1;
+  return Math.floor((length - size) / (size + GRID_GAP)) + 1;
+}
+
+export function spansOf(items: readonly LauncherItem[]): { wide: boolean; tall: boolean } {
+  let wide = false;
+  let tall = false;
+  for (const item of items) {
+    const span = itemSpan(item);
+    wide ||= span.cols > 1;
+    tall ||= span.rows > 1;
+  }
+  return { wide, tall };
+}
+
+export function minimumPageDims(
+  items: readonly LauncherItem[],
+  columns: number,
+  pageSize: number,
+): { columns: number; pageSize: number } {
+  const { wide, tall } = spansOf(items);
+  const cols = Math.max(wide ? 2 : 1, columns);
+  return { columns: cols, pageSize: Math.max(pageSize, cols * (tall ? 2 : 1)) };
+}
+
+export function isDegenerateGrid(columns: number, rows: number): boolean {
+  return columns <= 1 && rows <= 1;
+}
+
+export interface Measurement {
+  columns: number;
+  rows: number;
+}
+
+/** Columns and rows for a container; the dock-less grid may gain a row. */
+export function measureGrid(
+  width: number,
+  height: number,
+  metrics: { columnWidth: number; tileHeight: number; layoutRowHeight: number },
+  dockEnabled: boolean,
+  items: readonly LauncherItem[],
+): Measurement {
+  const { wide, tall } = spansOf(items);
+  let rows = Math.max(tall ? 2 : 1, fitCount(height, metrics.layoutRowHeight));
+  if (!dockEnabled && (rows + 1) * metrics.tileHeight + rows * GRID_GAP <= height) rows += 1;
+  const columns = Math.max(wide ? 2 : 1, fitCount(width, metrics.columnWidth));
+  return { columns, rows };
+}
+
+export interface FrozenMetrics {
+  key: string;
+  columns: number;
+  rows: number;
+}
+
+/**
+ * Metrics frozen per geometry key: a resize keeps them, a new key takes the
+ * fresh measurement, and a 1 × 1 measurement never replaces anything.
+ */
+export function resolveMetrics(
+  frozen: FrozenMetrics | null,
+  key: string,
+  measured: Measurement,
+): { metrics: Measurement | null; frozen: FrozenMetrics | null } {
+  if (frozen !== null && frozen.key === key) return { metrics: { columns: frozen.columns, rows: frozen.rows }, frozen };
+  if (isDegenerateGrid(measured.columns, measured.rows)) return { metrics: null, frozen };
+  return { metrics: measured, frozen: { key, ...measured } };
+}
+
+export function hydrationSource(hydratedToken: number | null, resetToken: number): "memory" | "persisted" {
+  return hydratedToken !== null && hydratedToken === resetToken ? "memory" : "persisted";
+}
+
+export function hasResetTokenChanged(cachedToken: number | null, resetToken: number): boolean {
+  return cachedToken !== resetToken;
+}
+
+/** Wheel paging: notches add up to 54 in one direction, then a 180 ms cooldown. */
+export class WheelPager {
+  private accumulated = 0;
+  private coolUntil = 0;
+
+  constructor(private readonly now: () => number = () => performance.now()) {}
+
+  /** The page step (−1, 0 or 1) for one wheel event. */
+  feed(dx: number, dy: number): -1 | 0 | 1 {
+    const delta = Math.abs(dy) >= Math.abs(dx) ? dy : dx;
+    if (Math.abs(delta) < 0.1) return 0;
+    if (this.now() < this.coolUntil) return 0;
+    if (this.accumulated !== 0 && Math.sign(delta) !== Math.sign(this.accumulated)) this.accumulated = 0;
+    this.accumulated += delta;
+    if (Math.abs(this.accumulated) < WHEEL_PAGE_THRESHOLD) return 0;
+    const step = this.accumulated > 0 ? 1 : -1;
+    this.accumulated = 0;
+    this.coolUntil = this.now() + WHEEL_COOLDOWN_MS;
+    return step;
+  }
+}
+
+// ---- Dock arithmetic ----
+
+export const DOCK_GAP = 14;
+export const DOCK_PADDING_X = 16;
+export const DOCK_PADDING_Y = 12;
+export const DOCK_WINDOW_MARGIN = 64;
+export const DOCK_OVERFLOW_TOLERANCE = 6;
+export const DOCK_SCROLL_DECAY = 0.62;
+export const DOCK_SCROLL_SNAP = 0.35;
+export const DOCK_THUMB_MIN = 26;
+
+export function dockSlotSize(imageSize: number): number {
+  return Math.max(imageSize + 12, 52);
+}
+
+export function dockContentWidth(slots: number, slotSize: number): number {
+  return slots <= 0 ? 0 : slots * slotSize + (slots - 1) * DOCK_GAP;
+}
+
+/** The bar overflows when its content passes the room by more than 6 px. */
+export function dockOverflows(contentWidth: number, windowWidth: number, chrome: number): boolean {
+  return contentWidth - (windowWidth - DOCK_WINDOW_MARGIN - chrome) > DOCK_OVERFLOW_TOLERANCE;
+}
+
+/** One frame of smooth scrolling toward a target: the new position and whether it arrived. */
+export function smoothScrollStep(current: number, target: number, dt: number): { position: number; done: boolean } {
+  const step = Math.min(dt, 34);
+  const remaining = target - current;
+  if (Math.abs(remaining) <= DOCK_SCROLL_SNAP) return { position: target, done: true };
+  const next = current + remaining * (1 - DOCK_SCROLL_DECAY ** (step / 16.667));
+  if (Math.abs(target - next) <= DOCK_SCROLL_SNAP) return { position: target, done: true };
+  return { position: next, done: false };
+}
+
+export function dockThumb(
+  scrollLeft: number,
+  clientWidth: number,
+  scrollWidth: number,
+  trackWidth: number,
+): { width: number; offset: number; value: number } {
+  const max = Math.max(0, scrollWidth - clientWidth);
+  const width = Math.min(trackWidth, Math.max(DOCK_THUMB_MIN, scrollWidth > 0 ? (clientWidth * clientWidth) / scrollWidth : trackWidth));
+  const offset = max > 0 ? (scrollLeft / max) * (trackWidth - width) : 0;
+  return { width, offset, value: max > 0 ? Math.round((scrollLeft / max) * 100) : 0 };
+}

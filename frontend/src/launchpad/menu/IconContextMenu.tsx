@@ -1,0 +1,136 @@
+// The icon context menu: the launcher's own icon commands, or the Windows
+// shell menu of the icon's target. The mode setting picks the one a plain
+// right-click opens; Shift opens the other.
+
+import * as ContextMenu from "@radix-ui/react-context-menu";
+import { EyeOff, FolderCog, Pencil, Play, Trash2 } from "lucide-react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
+import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
+import { useI18n } from "../../i18n";
+import { readSettings } from "../../stores/settings";
+import { iconStore, useIconStore } from "../iconStore";
+import type { IconListItem } from "../layout/types";
+
+export { Play as PlayGlyph };
+
+export type IconContextMenuMode = "custom" | "system";
+
+export function shouldOpenCustomMenu(mode: IconContextMenuMode, shiftHeld: boolean): boolean {
+  return mode === "system" ? shiftHeld : !shiftHeld;
+}
+
+export interface DeleteSourceSettings {
+  deleteIconSourceFile: boolean;
+  deleteNewFileSource: boolean;
+}
+
+// The store's own defaults: a "new" icon's source is recycled unless the user
+// turned that off, so the menu must not promise otherwise before it has read.
+export const DEFAULT_DELETE_SOURCE_SETTINGS: DeleteSourceSettings = { deleteIconSourceFile: false, deleteNewFileSource: true };
+
+export function deletesSource(icon: Pick<IconListItem, "origin">, settings: DeleteSourceSettings): boolean {
+  return settings.deleteIconSourceFile || (settings.deleteNewFileSource && icon.origin === "new");
+}
+
+async function readDeleteSourceSettings(): Promise<DeleteSourceSettings> {
+  return readSettings(["deleteIconSourceFile", "deleteNewFileSource"] as const);
+}
+
+export interface IconContextMenuProps {
+  icon: IconListItem;
+  children: ReactNode;
+  disabled?: boolean;
+  onOpen?: () => void;
+}
+
+const itemClass =
+  "flex cursor-default select-none items-center gap-2 rounded-md px-2.5 py-1.5 text-[13px] outline-none data-[highlighted]:bg-black/8 dark:data-[highlighted]:bg-white/10";
+
+export function IconContextMenu({ icon, children, disabled = false, onOpen }: IconContextMenuProps) {
+  const { t } = useI18n();
+  const mode = useIconStore((s) => s.iconContextMenuMode);
+  const [sources, setSources] = useState<DeleteSourceSettings>(DEFAULT_DELETE_SOURCE_SETTINGS);
+  const pendingShellMenu = useRef(false);
+
+  const loadSources = () => {
+    readDeleteSourceSettings().then(setSources, (err: unknown) => console.error("Failed to load delete source settings:", err));
+  };
+  useEffect(loadSources, []);
+
+  const onContextMenuCapture = (event: React.MouseEvent) => {
+    if (disabled) {
+      event.preventDefault();
+      event.stopPropagation();
+      return;
+    }
+    if (!shouldOpenCustomMenu(mode, event.shiftKey)) {
+      event.preventDefault();
+      event.stopPropagation();
+      void iconStore.showShellContextMenu(icon);
+    }
+  };
+
+  const open = () => {
+    if (onOpen) onOpen();
+    else iconStore.launchApp(icon.path).catch(() => {});
+  };
+
+  const remove = () => {
+    const recycles = deletesSource(icon, sources);
+    const question = recycles
+      ? t("确定要删除“{name}”吗？其源文件将被移入回收站。", { name: icon.name })
+      : t("确定要删除“{name}”吗？此操作无法撤销。", { name: icon.name });
+    if (window.confirm(question)) void iconStore.deleteIcon(icon);
+  };
+
+  return (
+    <ContextMenu.Root
+      modal={false}
+      onOpenChange={(isOpen) => {
+        if (isOpen) loadSources();
+        else if (pendingShellMenu.current) {
+          pendingShellMenu.current = false;
+          void iconStore.showShellContextMenu(icon);
+        }
+      }}
+    >
+      <ContextMenu.Trigger asChild disabled={disabled}>
+        <div {...{ [CONTEXT_MENU_TRIGGER_ATTRIBUTE]: "true" }} onContextMenuCapture={onContextMenuCapture} className="contents">
+          {children}
+        </div>
+      </ContextMenu.Trigger>
+      <ContextMenu.Portal>
+        <ContextMenu.Content
+          data-icon-context-menu="true"
+          className="launchpad-menu z-[80] w-[14rem] rounded-xl border border-black/10 bg-white/90 p-1 text-zinc-900 shadow-xl backdrop-blur-xl dark:border-white/10 dark:bg-zinc-900/90 dark:text-zinc-100"
+        >
+          <ContextMenu.Item className={itemClass} onSelect={open}>
+            <Play size={15} /> {t("打开")}
+          </ContextMenu.Item>
+          <ContextMenu.Item className={itemClass} onSelect={() => iconStore.requestIconEdit(icon)}>
+            <Pencil size={15} /> {t("编辑图标信息")}
+          </ContextMenu.Item>
+          <ContextMenu.Item className={itemClass} onSelect={() => void iconStore.hideIcon(icon)}>
+            <EyeOff size={15} /> {t("从启动台隐藏")}
+          </ContextMenu.Item>
+          <ContextMenu.Item className={`${itemClass} text-red-600 dark:text-red-400`} onSelect={remove}>
+            <Trash2 size={15} /> {deletesSource(icon, sources) ? t("删除（同时删除源文件）") : t("删除")}
+          </ContextMenu.Item>
+          <ContextMenu.Separator className="my-1 h-px bg-black/10 dark:bg-white/10" />
+          <ContextMenu.Item
+            className={itemClass}
+            onSelect={() => {
+              // The shell menu is modal to the window: open it after ours closed.
+              pendingShellMenu.current = true;
+            }}
+          >
+            <FolderCog size={15} /> <span className="flex-1">{t("Windows 原生菜单")}</span>
+            <span className="text-[11px] opacity-60">{mode === "custom" ? t("Shift + 右键") : t("右键")}</span>
+          </ContextMenu.Item>
+        </ContextMenu.Content>
+      </ContextMenu.Portal>
+    </ContextMenu.Root>
+  );
+}
+
+export default IconContextMenu;

@@ -1,0 +1,133 @@
+// The body of scripts/bench-grid: runs inside the Wine environment that the script set up.
+// The page marks "launchpad:icons-loaded" when an icon list arrives and
+// "launchpad:page-painted" on the first frame that shows tiles; the slide's frame rate is
+// counted with animation frames over the 320 ms a page change takes.
+
+import { spawn } from "node:child_process";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const require = createRequire(join(root, "frontend", "package.json"));
+const { chromium } = require("playwright-core");
+
+const ADDRESS_LINE = /^Launchpad page: (http:\/\/127\.0\.0\.1:\d+\/w\/[^/\s]+\/index\.html)\s*$/m;
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  if (at < 0) return fallback;
+  const value = Number(process.argv[at + 1]);
+  if (!Number.isInteger(value) || value <= 0) throw new Error(`${name} needs a positive whole number`);
+  return value;
+}
+
+const iconCount = option("--icons", 500);
+const slides = option("--slides", 6);
+const prefix = process.env.WINEPREFIX;
+if (!prefix) throw new Error("WINEPREFIX is not set (run through scripts/bench-grid)");
+const targets = join(prefix, "drive_c", "pinnacove-bench-grid");
+const names = Array.from({ length: iconCount }, (_, i) => `Bench ${String(i + 1).padStart(4, "0")}.txt`);
+
+function startBackend() {
+  const child = spawn("wine", [process.env.PINNACOVE_EXE], {
+    env: { ...process.env, PINNACOVE_PRINT_PAGE_ADDRESS: "1" },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  const exited = new Promise((resolve) => child.once("exit", resolve));
+  const address = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`no page address within 60 s:\n${output}`)), 60_000);
+    child.stdout.setEncoding("utf8");
+    child.stderr.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      output += chunk;
+      const match = ADDRESS_LINE.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match[1]);
+      }
+    });
+    child.stderr.on("data", (chunk) => (output += chunk));
+    child.once("exit", (code) => {
+      clearTimeout(timer);
+      reject(new Error(`pinnacove.exe exited (${code}) before serving:\n${output}`));
+    });
+  });
+  const stop = async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    child.kill("SIGTERM");
+    const inTime = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
+    if (!inTime) {
+      child.kill("SIGKILL");
+      await exited;
+    }
+  };
+  return { address, stop };
+}
+
+rmSync(targets, { recursive: true, force: true });
+mkdirSync(targets, { recursive: true });
+for (const name of names) writeFileSync(join(targets, name), name);
+
+const backend = startBackend();
+let browser;
+try {
+  const url = await backend.address;
+  browser = await chromium.launch({
+    executablePath: process.env.PINNACOVE_CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-background-networking", "--no-first-run"],
+  });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+  await page.goto(url);
+  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
+  const paths = names.map((name) => `C:\\pinnacove-bench-grid\\${name}`);
+  const started = Date.now();
+  const stats = await page.evaluate((paths) => window.__PINNACOVE__.invoke("import_dropped_paths", { paths }), paths);
+  console.log(`imported ${stats.imported_count} of ${iconCount} icons in ${Date.now() - started} ms`);
+
+  const firstPaint = [];
+  for (let run = 0; run < 3; run += 1) {
+    await page.reload();
+    await page.waitForFunction(() => performance.getEntriesByName("launchpad:page-painted").length > 0, null, { timeout: 300_000 });
+    firstPaint.push(
+      await page.evaluate(() => {
+        const loaded = performance.getEntriesByName("launchpad:icons-loaded")[0].startTime;
+        return performance.getEntriesByName("launchpad:page-painted")[0].startTime - loaded;
+      }),
+    );
+  }
+  console.log(`icon list -> first painted page: ${firstPaint.map((ms) => `${ms.toFixed(1)} ms`).join(", ")}`);
+
+  const rates = [];
+  for (let i = 0; i < slides; i += 1) {
+    const forward = i % 2 === 0;
+    const name = forward ? "Next page" : "Previous page";
+    const rate = await page.evaluate(async (name) => {
+      const button = document.querySelector(`button[aria-label="${name}"]`);
+      if (!button) return null;
+      const stamps = [];
+      const done = performance.now() + 320;
+      await new Promise((resolve) => {
+        const tick = (now) => {
+          stamps.push(now);
+          if (now < done) requestAnimationFrame(tick);
+          else resolve();
+        };
+        button.click();
+        requestAnimationFrame(tick);
+      });
+      return ((stamps.length - 1) * 1000) / (stamps[stamps.length - 1] - stamps[0]);
+    }, name);
+    if (rate !== null) rates.push(rate);
+    await page.waitForTimeout(400);
+  }
+  const mean = rates.reduce((a, b) => a + b, 0) / Math.max(1, rates.length);
+  console.log(`page slide: ${rates.map((r) => r.toFixed(1)).join(", ")} fps (mean ${mean.toFixed(1)}, target 60)`);
+} finally {
+  await browser?.close();
+  await backend.stop();
+  rmSync(targets, { recursive: true, force: true });
+}

@@ -1,0 +1,260 @@
+import { expect, test, type Page } from "@playwright/test";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+import { dataFolderPath, resetDataFolder, wineUserName } from "./backend";
+import { expectOk, invokeIn, WindowPages } from "./windowPages";
+
+// The paged grid against the real exe: imported icons laid out on pages of
+// the measured grid, stored as the version 9 payload, paging, icon sizes, a
+// seeded payload's folder and dock, the dock's scrolling, the page's
+// background rules and the icon menu. One back end; the tests build on each
+// other's library in order.
+let pages: WindowPages | undefined;
+const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
+const COUNT = 80;
+const shots = resolve(__dirname, "..", "..", "build", "e2e-shots");
+
+const targetsLinux = (): string => resolve(dataFolderPath(), "..", "..", "..", "pinnacove-e2e-grid");
+const targetsWindows = (): string => `C:\\users\\${wineUserName()}\\pinnacove-e2e-grid`;
+const names = Array.from({ length: COUNT }, (_, i) => `App ${String(i + 1).padStart(2, "0")}.txt`);
+
+test.describe.configure({ mode: "serial" });
+
+test.beforeAll(async () => {
+  test.setTimeout(120_000);
+  resetDataFolder();
+  rmSync(targetsLinux(), { recursive: true, force: true });
+  mkdirSync(targetsLinux(), { recursive: true });
+  mkdirSync(shots, { recursive: true });
+  for (const name of names) writeFileSync(join(targetsLinux(), name), name);
+  pages = await WindowPages.start();
+});
+
+test.afterAll(async () => {
+  test.setTimeout(30_000);
+  await pages?.stop();
+  pages = undefined;
+  rmSync(targetsLinux(), { recursive: true, force: true });
+});
+
+test.afterEach(async ({}, testInfo) => {
+  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
+    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
+  }
+});
+
+function windows(): WindowPages {
+  if (pages === undefined) throw new Error("back end not running");
+  return pages;
+}
+
+async function openLaunchpad(page: Page): Promise<void> {
+  await windows().open(page, "main");
+  await expect(page.getByTestId("launchpad")).toBeVisible();
+}
+
+async function storedLayout(page: Page): Promise<Record<string, unknown> | null> {
+  const text = expectOk(await invokeIn(page, "get_layout_payload", { key: LAYOUT_KEY }));
+  return typeof text === "string" ? (JSON.parse(text) as Record<string, unknown>) : null;
+}
+
+const tiles = (page: Page) => page.locator("[data-grid-entry]");
+const grid = (page: Page) => page.locator("[data-paged-grid]");
+
+async function shownKeys(page: Page): Promise<string[]> {
+  return page.locator("[data-grid-entry]").evaluateAll((els) => els.map((el) => el.getAttribute("data-grid-entry")!));
+}
+
+async function backgroundMenu(page: Page, group: string, choice: string): Promise<void> {
+  await page.mouse.click(30, 400, { button: "right" });
+  await page.getByRole("menuitem", { name: group }).hover();
+  await page.getByRole("menuitemradio", { name: choice }).click();
+}
+
+test("an empty library shows the empty state", async ({ page }) => {
+  await openLaunchpad(page);
+  await expect(page.getByTestId("launchpad-empty")).toContainText("启动台还是空的");
+  await page.screenshot({ path: join(shots, "empty.png") });
+});
+
+test("80 imported entries fill two pages of the measured grid, stored as version 9", async ({ page }) => {
+  test.setTimeout(180_000);
+  await openLaunchpad(page);
+  const paths = names.map((name) => `${targetsWindows()}\\${name}`);
+  expect(expectOk(await invokeIn(page, "import_dropped_paths", { paths }))).toMatchObject({ imported_count: COUNT });
+  await page.reload();
+  await expect(grid(page)).toHaveAttribute("data-page-count", "2", { timeout: 30_000 });
+  const cells = await page.locator("[data-grid-item]").count();
+  // 1280 × 720, medium icons, dock on: 13 columns of 76 px and 4 rows of 112 px.
+  expect(cells).toBe(52);
+  await expect(tiles(page)).toHaveCount(52);
+
+  await expect.poll(async () => (await storedLayout(page))?.geometryKey, { timeout: 15_000 }).toBe("medium:medium:true");
+  const layout = (await storedLayout(page))!;
+  expect(layout).toMatchObject({ version: 9, pageSize: cells, columns: 13 });
+  const slots = layout.slots as Array<string | null>;
+  expect(slots.filter((s) => s !== null)).toHaveLength(COUNT);
+  expect(await shownKeys(page)).toEqual(slots.slice(0, 52).filter((s) => s !== null));
+  await page.screenshot({ path: join(shots, "medium.png") });
+});
+
+test("three wheel steps of 20 show page 2; the dots name their pages", async ({ page }) => {
+  await openLaunchpad(page);
+  await expect(grid(page)).toHaveAttribute("data-page-count", "2", { timeout: 30_000 });
+  await expect(tiles(page)).toHaveCount(52);
+  await page.mouse.move(640, 300);
+  for (let i = 0; i < 3; i += 1) await page.mouse.wheel(0, 20);
+  await expect(grid(page)).toHaveAttribute("data-current-page", "1");
+  await expect(tiles(page)).toHaveCount(COUNT - 52);
+  await page.getByRole("button", { name: "Switch to page 1" }).click();
+  await expect(grid(page)).toHaveAttribute("data-current-page", "0");
+});
+
+test("a reload and a smaller viewport change neither the grid nor the stored layout", async ({ page }) => {
+  await openLaunchpad(page);
+  await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
+  const before = await storedLayout(page);
+  await page.setViewportSize({ width: 1000, height: 600 });
+  await page.waitForTimeout(500);
+  await expect(page.locator("[data-grid-item]")).toHaveCount(52);
+  await page.reload();
+  await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
+  expect(await storedLayout(page)).toEqual(before);
+  await page.setViewportSize({ width: 1280, height: 720 });
+});
+
+test("the icon sizes from the background menu: small gives 60 px tiles and its own key", async ({ page }) => {
+  test.setTimeout(120_000);
+  await openLaunchpad(page);
+  await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
+  await backgroundMenu(page, "图标大小", "小图标");
+  await expect(page.getByTestId("launchpad")).toHaveAttribute("data-icon-size", "small");
+  await expect.poll(async () => (await page.locator("[data-icon]").first().boundingBox())?.width).toBe(60);
+  await expect.poll(async () => (await storedLayout(page))?.geometryKey, { timeout: 15_000 }).toBe("medium:small:true");
+  await page.screenshot({ path: join(shots, "small.png") });
+  await backgroundMenu(page, "图标大小", "大图标");
+  await expect.poll(async () => (await page.locator("[data-icon]").first().boundingBox())?.width).toBe(100);
+  await page.screenshot({ path: join(shots, "large.png") });
+  await backgroundMenu(page, "图标大小", "中图标");
+  await expect.poll(async () => (await page.locator("[data-icon]").first().boundingBox())?.width).toBe(76);
+});
+
+async function iconIds(page: Page): Promise<string[]> {
+  const list = expectOk(await invokeIn(page, "get_icons", { iconSize: 48 })) as Array<{ id: string }>;
+  return list.map((icon) => icon.id);
+}
+
+test("a seeded payload's folder and dock icons show where stored", async ({ page }) => {
+  await openLaunchpad(page);
+  const ids = await iconIds(page);
+  const payload = {
+    version: 9,
+    items: [
+      { type: "folder", id: "tools", name: "Tools", size: "1x1", children: [ids[0], ids[1]] },
+      ...ids.slice(2).map((key) => ({ type: "icon", key })),
+    ],
+    slots: [ids[5], "folder:tools", ...ids.slice(6, 20)],
+    dockKeys: [ids[2], ids[3]],
+  };
+  expectOk(await invokeIn(page, "set_layout_payload", { key: LAYOUT_KEY, payload: JSON.stringify(payload) }));
+  await page.reload();
+  await expect(tiles(page).first()).toHaveAttribute("data-grid-entry", ids[5]!, { timeout: 30_000 });
+  await expect(tiles(page).nth(1)).toHaveAttribute("data-grid-entry", "folder:tools");
+  await expect(page.getByRole("button", { name: "Tools" })).toBeVisible();
+  const dock = page.locator("[data-dock-item]");
+  await expect(dock).toHaveCount(2);
+  expect(await dock.evaluateAll((els) => els.map((el) => el.getAttribute("data-dock-key")))).toEqual([ids[2], ids[3]]);
+});
+
+test("a 30-icon dock scrolls by wheel and by its scrollbar's keys", async ({ page }) => {
+  await openLaunchpad(page);
+  const ids = await iconIds(page);
+  const payload = { version: 9, items: ids.map((key) => ({ type: "icon", key })), slots: [], dockKeys: ids.slice(0, 30) };
+  expectOk(await invokeIn(page, "set_layout_payload", { key: LAYOUT_KEY, payload: JSON.stringify(payload) }));
+  await page.reload();
+  const bar = page.getByRole("scrollbar", { name: "滚动 Dock" });
+  await expect(bar).toBeVisible({ timeout: 30_000 });
+  await expect(bar).toHaveAttribute("aria-controls", "dock-scroller");
+  const scrollLeft = () => page.locator("#dock-scroller").evaluate((el) => el.scrollLeft);
+  const dockBox = (await page.locator("[data-dock]").boundingBox())!;
+  await page.mouse.move(dockBox.x + dockBox.width / 2, dockBox.y + dockBox.height / 2);
+  await page.mouse.wheel(0, 120);
+  await expect.poll(scrollLeft).toBeGreaterThan(60);
+  // The wheel inside the dock never turns the grid's page.
+  await expect(grid(page)).toHaveAttribute("data-current-page", "0");
+  await bar.focus();
+  await page.keyboard.press("End");
+  await expect(bar).toHaveAttribute("aria-valuenow", "100");
+  await page.screenshot({ path: join(shots, "dock-overflow.png") });
+  await page.keyboard.press("Home");
+  await expect(bar).toHaveAttribute("aria-valuenow", "0");
+  await page.keyboard.press("ArrowRight");
+  await expect.poll(scrollLeft).toBeGreaterThan(0);
+  // Back to a plain arrangement for the tests after this one.
+  expectOk(await invokeIn(page, "set_layout_payload", { key: LAYOUT_KEY, payload: '{"version":9,"items":[],"slots":[],"dockKeys":[]}' }));
+});
+
+test("long press and rubber band select; a background click leaves selection mode", async ({ page }) => {
+  await openLaunchpad(page);
+  await expect(tiles(page).first()).toBeVisible({ timeout: 30_000 });
+  // Gaining focus re-syncs the page, which leaves selection mode: let the
+  // window's first focus after it was shown pass first.
+  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
+  await page.waitForTimeout(1500);
+  const surface = page.getByTestId("launchpad");
+  await page.mouse.move(30, 400);
+  await page.mouse.down();
+  await page.waitForTimeout(600);
+  await page.mouse.up();
+  await expect(surface).toHaveAttribute("data-edit-mode", "true");
+  const first = (await page.locator("[data-icon]").nth(0).boundingBox())!;
+  const third = (await page.locator("[data-icon]").nth(2).boundingBox())!;
+  await page.mouse.move(first.x - 20, first.y - 10);
+  await page.mouse.down();
+  await page.mouse.move(third.x + 10, third.y + 10, { steps: 5 });
+  await page.mouse.up();
+  await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3");
+  await page.screenshot({ path: join(shots, "selection.png") });
+  await page.mouse.click(30, 400);
+  await expect(surface).toHaveAttribute("data-edit-mode", "false");
+});
+
+test("the icon menu of a new icon names the Recycle Bin in its delete question", async ({ page }) => {
+  await openLaunchpad(page);
+  writeFileSync(join(targetsLinux(), "Fresh.txt"), "fresh");
+  const input = { displayName: "Fresh", targetPath: `${targetsWindows()}\\Fresh.txt`, origin: "new" };
+  expectOk(await invokeIn(page, "create_icon_entry", { input }));
+  await page.reload();
+  await expect(tiles(page).first()).toBeVisible({ timeout: 30_000 });
+  // The new icon lands after the others: find it on the last page.
+  await page.getByRole("button", { name: "Switch to page 2" }).click();
+  const fresh = page.locator('[data-icon][aria-label="Fresh"]');
+  await fresh.click({ button: "right" });
+  await expect(page.getByRole("menuitem", { name: "删除（同时删除源文件）" })).toBeVisible();
+  await page.screenshot({ path: join(shots, "icon-menu.png") });
+  let question = "";
+  page.once("dialog", (dialog) => {
+    question = dialog.message();
+    void dialog.dismiss();
+  });
+  await page.getByRole("menuitem", { name: "删除（同时删除源文件）" }).click();
+  await expect.poll(() => question).toBe("确定要删除“Fresh”吗？其源文件将被移入回收站。");
+  // Dismissed: the icon stays.
+  await expect(fresh).toBeVisible();
+  await page.mouse.click(30, 400, { button: "right" });
+  await expect(page.getByRole("menuitem", { name: "设置" })).toBeVisible();
+  await page.screenshot({ path: join(shots, "background-menu.png") });
+  await page.keyboard.press("Escape");
+});
+
+test("Escape hides the launchpad window; a background click in the medium window does not", async ({ page }) => {
+  await openLaunchpad(page);
+  expectOk(await invokeIn(page, "activate_main_window"));
+  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
+  await page.mouse.click(30, 400);
+  await page.waitForTimeout(500);
+  expect(windows().listed("main")?.visible).toBe(true);
+  await page.keyboard.press("Escape");
+  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(false);
+});
