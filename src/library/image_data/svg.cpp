@@ -103,12 +103,75 @@ bool RootDeclaresUsableSize(std::string_view text) {
     return true;
 }
 
+// nanosvg's reader of <style> text registers each ".class" selector and gives it its rules at
+// the closing "}". A selector whose rules never close keeps none, and an element of that class
+// then makes nanosvg read through a null pointer. This walks each text run of a style element
+// as that reader does and reports whether every class selector got its rules.
+bool StyleRunClosesItsClasses(std::string_view run) {
+    int state = 0;
+    int pending = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        const char c = run[i];
+        if (state == 2) {
+            if (c == '}') pending = 0, state = 0;
+        } else if (IsSpace(c) || c == '{' || c == ',') {
+            if (state == 1) {
+                if (run[start] == '.') ++pending;
+                start = i + 1;
+                state = c == ',' ? 0 : 2;
+            }
+        } else if (state == 0) {
+            start = i;
+            state = 1;
+        }
+    }
+    return pending == 0;
+}
+
+bool StyleRulesAllClose(std::string_view text) {
+    std::size_t at = 0;
+    while ((at = text.find("<style", at)) != std::string_view::npos) {
+        std::size_t position = text.find('>', at);
+        if (position == std::string_view::npos) return true;
+        const std::size_t end = std::min(text.find("</style", position), text.size());
+        ++position;
+        while (position < end) {
+            const std::size_t tag = std::min(text.find('<', position), end);
+            if (!StyleRunClosesItsClasses(text.substr(position, tag - position))) return false;
+            const std::size_t close = text.find('>', tag);
+            if (close == std::string_view::npos) break;
+            position = close + 1;
+        }
+        at = end;
+    }
+    return true;
+}
+
 std::uint64_t PathPoints(const NSVGimage& image) {
     std::uint64_t points = 0;
     for (const NSVGshape* shape = image.shapes; shape; shape = shape->next)
         for (const NSVGpath* path = shape->paths; path; path = path->next)
             points += static_cast<std::uint64_t>(std::max(path->npts, 0));
     return points;
+}
+
+// nanosvg's rasteriser reads past the stops of a gradient with a single stop (it indexes the
+// stops by colour-table position). Such a gradient paints one colour, so it becomes that
+// colour before rendering; one without stops paints nothing.
+void SolidifyShortGradients(NSVGimage& image) {
+    for (NSVGshape* shape = image.shapes; shape; shape = shape->next) {
+        for (NSVGpaint* paint : {&shape->fill, &shape->stroke}) {
+            if (paint->type != NSVG_PAINT_LINEAR_GRADIENT && paint->type != NSVG_PAINT_RADIAL_GRADIENT) continue;
+            NSVGgradient* gradient = paint->gradient;
+            if (!gradient || gradient->nstops >= 2) continue;
+            const bool oneStop = gradient->nstops == 1;
+            const unsigned int color = oneStop ? gradient->stops[0].color : 0;
+            std::free(gradient);  // one allocation with its stops, as nsvgDelete frees it
+            paint->type = oneStop ? NSVG_PAINT_COLOR : NSVG_PAINT_NONE;
+            paint->color = color;
+        }
+    }
 }
 
 }  // namespace
@@ -125,14 +188,19 @@ std::optional<SvgCanvasSize> SvgCanvasFor(float width, float height, std::int32_
 }
 
 Result<Image> RenderSvg(std::span<const std::uint8_t> bytes, std::int32_t edge) {
-    // nsvgParse writes into its input, so it gets a NUL-terminated copy.
+    // nsvgParse writes into its input, so it gets a NUL-terminated copy. Its url(...) reader
+    // copies up to 63 bytes looking for ")" even past the value's end; the NUL padding keeps
+    // that read inside the copy.
     std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    text.append(64, '\0');
     if (!RootDeclaresUsableSize(text)) return Err("SVG document declares an empty size");
+    if (!StyleRulesAllClose(text)) return Err("SVG document has a style rule that does not close");
     std::unique_ptr<NSVGimage, ImageDeleter> document(nsvgParse(text.data(), "px", 96.0f));
     if (!document) return Err("SVG document could not be parsed");
     const auto canvas = SvgCanvasFor(document->width, document->height, edge);
     if (!canvas) return Err("SVG document has no size");
     if (PathPoints(*document) > kMaxSvgPathPoints) return Err("SVG document has too many path points");
+    SolidifyShortGradients(*document);
 
     std::unique_ptr<NSVGrasterizer, RasterizerDeleter> rasterizer(nsvgCreateRasterizer());
     if (!rasterizer) return Err("SVG canvas could not be created");

@@ -177,6 +177,14 @@ TEST(DecodeWebsiteIcon, SvgGradientsAndClassStylesRender) {
     EXPECT_GT(left[0], left[2]);
     EXPECT_GT(right[2], right[0]);
 
+    // One stop paints its colour (nanosvg alone would read past the stop).
+    const auto oneStop = DecodeText(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">
+        <linearGradient id="g"><stop offset="0" stop-color="#f00"/></linearGradient>
+        <rect width="10" height="10" fill="url(#g)"/></svg>)svg");
+    ASSERT_TRUE(oneStop);
+    const std::uint8_t* solid = testing::PixelAt(oneStop->image, 300, 300);
+    EXPECT_EQ(std::vector<int>(solid, solid + 4), (std::vector<int>{255, 0, 0, 255}));
+
     const auto styled = DecodeText(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">
         <style>.mark { fill: #00ff00; }</style><rect class="mark" width="10" height="10"/></svg>)");
     ASSERT_TRUE(styled);
@@ -195,6 +203,8 @@ TEST(DecodeWebsiteIcon, RefusesSvgWithoutSizeOrVisibleDrawing) {
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24"></svg>)",
         // <image> is never loaded, so a drawing made only of one is invisible.
         R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="24" height="24"><image href="file:///C:/Windows/win.ini" xlink:href="\\server\share\a.png" width="24" height="24"/><image href="http://127.0.0.1:9/a.png" width="24" height="24"/></svg>)",
+        // A class rule that never closes (nanosvg would read through a null pointer).
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><style>.a{fill:#0f</style><path class="a" d="M0 0h9v9z"/></svg>)",
         // <use> draws nothing.
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24"><defs><rect id="r" width="24" height="24"/></defs><use href="#r"/></svg>)",
     };
