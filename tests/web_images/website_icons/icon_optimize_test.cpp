@@ -13,9 +13,9 @@
 namespace pinnacove::web_images {
 namespace {
 
+using icons::image_data::Image;
 using testing::Filled;
 using testing::PngUri;
-using icons::image_data::Image;
 
 TEST(SharpenSettings, SidesAndDetailPickTheRow) {
     const struct {
