@@ -6,6 +6,7 @@
 #include "base/fatal.h"
 #include "commands/ai.h"
 #include "commands/icon.h"
+#include "commands/icon_image.h"
 #include "commands/icon_preview.h"
 #include "commands/layout.h"
 #include "commands/pending.h"
@@ -22,8 +23,8 @@ std::vector<CommandEntry> JoinTables() {
     std::vector<CommandEntry> all;
     for (const commands::CommandTable table :
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
-          commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(), commands::AiCommands(),
-          commands::PendingCommands()}) {
+          commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
+          commands::IconImageCommands(), commands::AiCommands(), commands::PendingCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

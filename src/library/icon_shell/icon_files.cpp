@@ -117,12 +117,7 @@ std::string IconImagePath(IconKind kind, const std::string& key) {
 }
 
 Result<std::vector<std::uint8_t>> DecodeIconBase64(const std::string& dataUri) {
-    if (dataUri.empty()) return std::vector<std::uint8_t>{};
-    const auto comma = dataUri.find(',');
-    if (comma == std::string::npos) return Err("Invalid data URI for icon data");
-    auto bytes = image_data::DecodeBase64Strict(std::string_view(dataUri).substr(comma + 1));
-    if (!bytes) return Err("Failed to decode icon base64 data: " + bytes.error());
-    return bytes;
+    return image_data::DecodeIconBase64(dataUri);
 }
 
 std::uint32_t EntryIconSize(const std::string& itemType, std::uint32_t dpi) {

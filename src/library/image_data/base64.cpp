@@ -83,4 +83,13 @@ Result<std::vector<std::uint8_t>> DecodeBase64Strict(std::string_view text) {
     return out;
 }
 
+Result<std::vector<std::uint8_t>> DecodeIconBase64(std::string_view dataUri) {
+    if (dataUri.empty()) return std::vector<std::uint8_t>{};
+    const auto comma = dataUri.find(',');
+    if (comma == std::string_view::npos) return Err("Invalid data URI for icon data");
+    auto bytes = DecodeBase64Strict(dataUri.substr(comma + 1));
+    if (!bytes) return Err("Failed to decode icon base64 data: " + bytes.error());
+    return bytes;
+}
+
 }  // namespace pinnacove::icons::image_data

@@ -15,4 +15,9 @@ namespace pinnacove::icons::image_data {
 std::string EncodeBase64(std::span<const std::uint8_t> bytes);
 Result<std::vector<std::uint8_t>> DecodeBase64Strict(std::string_view text);
 
+// The bytes of an icon data URI: everything after the first comma, decoded strictly (what
+// stands before the comma is not read). The empty text gives no bytes; errors: "Invalid data
+// URI for icon data" without a comma, "Failed to decode icon base64 data: <cause>".
+Result<std::vector<std::uint8_t>> DecodeIconBase64(std::string_view dataUri);
+
 }  // namespace pinnacove::icons::image_data

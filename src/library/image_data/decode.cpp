@@ -10,6 +10,7 @@
 #include <stb/stb_image.h>
 #include <tiffio.h>
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include "base/paths.h"
 #include "library/image_data/ico.h"
@@ -19,7 +20,7 @@ namespace pinnacove::icons::image_data {
 
 namespace {
 
-Result<Image> DecodeWithStb(std::span<const std::uint8_t> bytes) {
+Result<Image> DecodeWithStb(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return Err("image data is too large");
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
@@ -28,7 +29,7 @@ Result<Image> DecodeWithStb(std::span<const std::uint8_t> bytes) {
         const char* reason = stbi_failure_reason();
         return Err(reason ? reason : "unreadable image header");
     }
-    if (auto status = CheckDimensions(width, height); !status) return std::move(status).takeError();
+    if (auto status = CheckDimensions(width, height, limits); !status) return std::move(status).takeError();
     if (channels < 1 || channels > 4) channels = 4;
 
     Image image;
@@ -54,10 +55,45 @@ Result<Image> DecodeWithStb(std::span<const std::uint8_t> bytes) {
     return image;
 }
 
-Result<Image> DecodeWebp(std::span<const std::uint8_t> bytes) {
+// The first frame of an animation, composed on the canvas as the demuxer does, in RGBA.
+Result<Image> DecodeWebpFirstFrame(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    WebPData data{bytes.data(), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return Err("WebP animation decoder is unavailable");
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    // The canvas size is checked before the decoder allocates its canvas.
+    WebPDemuxer* demux = WebPDemux(&data);
+    if (!demux) return Err("invalid WebP animation");
+    const auto canvasWidth = WebPDemuxGetI(demux, WEBP_FF_CANVAS_WIDTH);
+    const auto canvasHeight = WebPDemuxGetI(demux, WEBP_FF_CANVAS_HEIGHT);
+    WebPDemuxDelete(demux);
+    if (auto status = CheckDimensions(canvasWidth, canvasHeight, limits); !status) return std::move(status).takeError();
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    if (!decoder) return Err("invalid WebP animation");
+    WebPAnimInfo info;
+    std::uint8_t* frame = nullptr;
+    int timestamp = 0;
+    Result<Image> result = Err("WebP animation could not be decoded");
+    if (WebPAnimDecoderGetInfo(decoder, &info) && info.canvas_width == canvasWidth &&
+        info.canvas_height == canvasHeight && WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame) {
+        Image image;
+        image.width = static_cast<std::int32_t>(canvasWidth);
+        image.height = static_cast<std::int32_t>(canvasHeight);
+        image.channels = 4;
+        image.pixels.assign(frame, frame + static_cast<std::size_t>(canvasWidth) * canvasHeight * 4);
+        result = std::move(image);
+    }
+    WebPAnimDecoderDelete(decoder);
+    return result;
+}
+
+Result<Image> DecodeWebp(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK) return Err("invalid WebP header");
-    if (auto status = CheckDimensions(features.width, features.height); !status) return std::move(status).takeError();
+    if (features.has_animation) return DecodeWebpFirstFrame(bytes, limits);
+    if (auto status = CheckDimensions(features.width, features.height, limits); !status)
+        return std::move(status).takeError();
     Image image;
     image.width = features.width;
     image.height = features.height;
@@ -113,7 +149,7 @@ void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 // does not write to the console, and the failure is reported as a value instead.
 void TiffQuiet(const char*, const char*, va_list) {}
 
-Result<Image> DecodeTiff(std::span<const std::uint8_t> bytes) {
+Result<Image> DecodeTiff(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     TIFFSetErrorHandler(TiffQuiet);
     TIFFSetWarningHandler(TiffQuiet);
     TiffSource source{bytes, 0};
@@ -123,7 +159,7 @@ Result<Image> DecodeTiff(std::span<const std::uint8_t> bytes) {
     std::uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
-    if (auto status = CheckDimensions(width, height); !status) {
+    if (auto status = CheckDimensions(width, height, limits); !status) {
         TIFFClose(tiff);
         return std::move(status).takeError();
     }
@@ -144,14 +180,14 @@ Result<Image> DecodeTiff(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Status CheckDimensions(std::int64_t width, std::int64_t height) {
+Status CheckDimensions(std::int64_t width, std::int64_t height, const DecodeLimits& limits) {
     if (width <= 0 || height <= 0) return Err("image has no pixels");
-    if (width > kMaxEdge || height > kMaxEdge || static_cast<std::uint64_t>(width) * height > kMaxPixels)
+    if (width > kMaxEdge || height > kMaxEdge || static_cast<std::uint64_t>(width) * height > limits.maxPixels)
         return Err("image of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
     return {};
 }
 
-Result<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     if (bytes.size() > kMaxEncodedBytes) return Err("image data is too large");
     const auto format = DetectImageFormat(bytes);
     if (!format) return Err("the image format could not be determined");
@@ -160,13 +196,13 @@ Result<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
         case ImageFormat::kJpeg:
         case ImageFormat::kGif:
         case ImageFormat::kBmp:
-            return DecodeWithStb(bytes);
+            return DecodeWithStb(bytes, limits);
         case ImageFormat::kWebp:
-            return DecodeWebp(bytes);
+            return DecodeWebp(bytes, limits);
         case ImageFormat::kTiff:
-            return DecodeTiff(bytes);
+            return DecodeTiff(bytes, limits);
         case ImageFormat::kIco:
-            return DecodeIco(bytes);
+            return DecodeIco(bytes, limits);
     }
     return Err("the image format could not be determined");
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Decoding the accepted picture formats into an Image. The format comes from the signature;
-// PNG, JPEG, GIF (first frame) and BMP go through stb_image, WebP through libwebp, TIFF
-// through libtiff, ICO through our own reader. Every decoder is bounded by the limits of
-// image.h before it allocates pixels.
+// PNG, JPEG, GIF (first frame) and BMP go through stb_image, WebP through libwebp (the first
+// frame of an animation through its demuxer), TIFF through libtiff, ICO through our own
+// reader. Every decoder is bounded by the limits of image.h, or tighter ones the caller gives,
+// before it allocates pixels.
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -13,10 +14,16 @@
 
 namespace pinnacove::icons::image_data {
 
-Result<Image> DecodeImage(std::span<const std::uint8_t> bytes);
+// The bound on what a header may announce. Pictures from the open web take a tighter one than
+// the shell's files.
+struct DecodeLimits {
+    std::uint64_t maxPixels = kMaxPixels;
+};
+
+Result<Image> DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 // Checks announced dimensions against the limits; the error names the fault.
-Status CheckDimensions(std::int64_t width, std::int64_t height);
+Status CheckDimensions(std::int64_t width, std::int64_t height, const DecodeLimits& limits = {});
 
 // Reads a whole file, refusing one above kMaxEncodedBytes without reading it. The error is
 // the system's text of the failure.

@@ -27,7 +27,7 @@ struct Entry {
 
 // A DIB as icons store it: BITMAPINFOHEADER, colour table, XOR rows bottom-up, AND mask
 // rows; the header's height counts both halves.
-Result<Image> DecodeIconDib(std::span<const std::uint8_t> dib) {
+Result<Image> DecodeIconDib(std::span<const std::uint8_t> dib, const DecodeLimits& limits) {
     if (dib.size() < 40) return Err("icon bitmap header is truncated");
     const std::uint32_t headerSize = U32(dib, 0);
     if (headerSize < 40 || headerSize > dib.size()) return Err("icon bitmap header is invalid");
@@ -38,7 +38,7 @@ Result<Image> DecodeIconDib(std::span<const std::uint8_t> dib) {
     std::uint32_t colorsUsed = U32(dib, 32);
     if (width <= 0 || doubledHeight <= 0) return Err("icon bitmap has no pixels");
     const std::int32_t height = doubledHeight / 2;
-    if (auto status = CheckDimensions(width, height); !status) return std::move(status).takeError();
+    if (auto status = CheckDimensions(width, height, limits); !status) return std::move(status).takeError();
     if (compression != 0 && !(compression == 3 && bitCount == 32))
         return Err("compressed icon bitmaps are not supported");
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32)
@@ -111,7 +111,7 @@ Result<Image> DecodeIconDib(std::span<const std::uint8_t> dib) {
 
 }  // namespace
 
-Result<Image> DecodeIco(std::span<const std::uint8_t> bytes) {
+Result<Image> DecodeIco(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
     if (bytes.size() < 6 || U16(bytes, 0) != 0 || U16(bytes, 2) != 1) return Err("invalid icon header");
     const std::uint16_t count = U16(bytes, 4);
     if (count == 0) return Err("icon file holds no images");
@@ -135,8 +135,8 @@ Result<Image> DecodeIco(std::span<const std::uint8_t> bytes) {
     }
     if (!best) return Err("icon directory names no readable image");
     const auto data = bytes.subspan(best->offset, best->size);
-    if (DetectImageFormat(data) == ImageFormat::kPng) return DecodeImage(data);
-    return DecodeIconDib(data);
+    if (DetectImageFormat(data) == ImageFormat::kPng) return DecodeImage(data, limits);
+    return DecodeIconDib(data, limits);
 }
 
 }  // namespace pinnacove::icons::image_data

@@ -6,10 +6,11 @@
 #include <span>
 
 #include "base/result.h"
+#include "library/image_data/decode.h"
 #include "library/image_data/image.h"
 
 namespace pinnacove::icons::image_data {
 
-Result<Image> DecodeIco(std::span<const std::uint8_t> bytes);
+Result<Image> DecodeIco(std::span<const std::uint8_t> bytes, const DecodeLimits& limits = {});
 
 }  // namespace pinnacove::icons::image_data
