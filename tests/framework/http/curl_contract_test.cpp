@@ -256,7 +256,8 @@ TEST_F(CurlClientTest, PostSendsItsBodyAndFollowsNoRedirect) {
     auto client = MakeClient();
     Request post;
     post.method = "POST";
-    post.body = std::string("{\"model\":\"m\",\"x\":\"\0\xff\"}", 24);
+    static const char kBody[] = "{\"model\":\"m\",\"x\":\"\0\xff\"}";  // a NUL and a byte above 127 too
+    post.body = std::string(kBody, sizeof kBody - 1);
     post.headers = {{"Content-Type", "application/json"}, {"Authorization", "Bearer k"}};
     post.redirects = RedirectPolicy::NoRedirects();
     Outcome got = Get(*client, m_peer.HttpUrl("/v1/responses"), 100, post);
