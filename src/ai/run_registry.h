@@ -3,23 +3,18 @@
 // each with its cancellation token. Runs register on start and unregister when they end
 // (through AiRunGuard); `ai_cancel` cancels by id. One lock over the map, held for one
 // lookup or change; tokens are shared so a run keeps its token after unregistering.
-// Ids are compared byte for byte.
-#include <atomic>
+// Ids are compared byte for byte. Cancelling a token wakes whatever waits on it (an HTTP
+// transfer, a stream reader).
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "base/cancellation.h"
+
 namespace pinnacove::ai {
 
-class CancellationToken {
-public:
-    void Cancel() noexcept { m_cancelled.store(true); }
-    bool IsCancelled() const noexcept { return m_cancelled.load(); }
-
-private:
-    std::atomic<bool> m_cancelled{false};
-};
+using CancellationToken = base::CancellationToken;
 
 class AiRunRegistry {
 public:
