@@ -148,6 +148,21 @@ bool StyleRulesAllClose(std::string_view text) {
     return true;
 }
 
+// nanosvg splits a class's rules at ";" and, for a part that starts at the end of the text
+// (white space after the last ";", or rules that are all white space), reads one byte past the
+// copy it made of the rules. The white space right before each "}" carries nothing, so it goes.
+void DropSpaceBeforeClosingBraces(std::string& text) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '}') {
+            // nanosvg's own white space, which also holds \v and \f.
+            while (kept > 0 && (IsSpace(text[kept - 1]) || text[kept - 1] == '\v' || text[kept - 1] == '\f')) --kept;
+        }
+        text[kept++] = text[i];
+    }
+    text.resize(kept);
+}
+
 std::uint64_t PathPoints(const NSVGimage& image) {
     std::uint64_t points = 0;
     for (const NSVGshape* shape = image.shapes; shape; shape = shape->next)
@@ -192,6 +207,7 @@ Result<Image> RenderSvg(std::span<const std::uint8_t> bytes, std::int32_t edge) 
     // copies up to 63 bytes looking for ")" even past the value's end; the NUL padding keeps
     // that read inside the copy.
     std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    DropSpaceBeforeClosingBraces(text);
     text.append(64, '\0');
     if (!RootDeclaresUsableSize(text)) return Err("SVG document declares an empty size");
     if (!StyleRulesAllClose(text)) return Err("SVG document has a style rule that does not close");

@@ -186,7 +186,8 @@ TEST(DecodeWebsiteIcon, SvgGradientsAndClassStylesRender) {
     EXPECT_EQ(std::vector<int>(solid, solid + 4), (std::vector<int>{255, 0, 0, 255}));
 
     const auto styled = DecodeText(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">
-        <style>.mark { fill: #00ff00; }</style><rect class="mark" width="10" height="10"/></svg>)");
+        <style>.mark { fill: #00ff00; } .empty {
+        } .spaced { stroke: none;	 }</style><rect class="mark" width="10" height="10"/></svg>)");
     ASSERT_TRUE(styled);
     const std::uint8_t* p = testing::PixelAt(styled->image, 256, 256);
     EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0, 255, 0, 255}));
