@@ -140,6 +140,23 @@ test("the icon sizes from the background menu: small gives 60 px tiles and its o
   await expect.poll(async () => (await page.locator("[data-icon]").first().boundingBox())?.width).toBe(76);
 });
 
+// The stored layout once the page has stopped writing it: a payload seeded before the page's
+// own chained writes have landed would be overwritten by them.
+async function settledLayout(page: Page): Promise<void> {
+  let last = "";
+  await expect
+    .poll(
+      async () => {
+        const now = JSON.stringify(await storedLayout(page));
+        const settled = now !== "null" && now === last;
+        last = now;
+        return settled;
+      },
+      { intervals: [700], timeout: 20_000 },
+    )
+    .toBe(true);
+}
+
 async function iconIds(page: Page): Promise<string[]> {
   const list = expectOk(await invokeIn(page, "get_icons", { iconSize: 48 })) as Array<{ id: string }>;
   return list.map((icon) => icon.id);
@@ -148,6 +165,7 @@ async function iconIds(page: Page): Promise<string[]> {
 test("a seeded payload's folder and dock icons show where stored", async ({ page }) => {
   await openLaunchpad(page);
   const ids = await iconIds(page);
+  await settledLayout(page);
   const payload = {
     version: 9,
     items: [
@@ -170,6 +188,7 @@ test("a seeded payload's folder and dock icons show where stored", async ({ page
 test("a 30-icon dock scrolls by wheel and by its scrollbar's keys", async ({ page }) => {
   await openLaunchpad(page);
   const ids = await iconIds(page);
+  await settledLayout(page);
   const payload = { version: 9, items: ids.map((key) => ({ type: "icon", key })), slots: [], dockKeys: ids.slice(0, 30) };
   expectOk(await invokeIn(page, "set_layout_payload", { key: LAYOUT_KEY, payload: JSON.stringify(payload) }));
   await page.reload();
