@@ -3,25 +3,11 @@
 // "launchpad:page-painted" on the first frame that shows tiles; the slide's frame rate is
 // counted with animation frames over the 320 ms a page change takes.
 
-import { spawn } from "node:child_process";
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const require = createRequire(join(root, "frontend", "package.json"));
-const { chromium } = require("playwright-core");
+import { launchChromium, startBackend, wholeNumberOption as option } from "./bench-backend.mjs";
 
-const ADDRESS_LINE = /^Launchpad page: (http:\/\/127\.0\.0\.1:\d+\/w\/[^/\s]+\/index\.html)\s*$/m;
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  if (at < 0) return fallback;
-  const value = Number(process.argv[at + 1]);
-  if (!Number.isInteger(value) || value <= 0) throw new Error(`${name} needs a positive whole number`);
-  return value;
-}
 
 const iconCount = option("--icons", 500);
 const slides = option("--slides", 6);
@@ -30,42 +16,6 @@ if (!prefix) throw new Error("WINEPREFIX is not set (run through scripts/bench-g
 const targets = join(prefix, "drive_c", "pinnacove-bench-grid");
 const names = Array.from({ length: iconCount }, (_, i) => `Bench ${String(i + 1).padStart(4, "0")}.txt`);
 
-function startBackend() {
-  const child = spawn("wine", [process.env.PINNACOVE_EXE], {
-    env: { ...process.env, PINNACOVE_PRINT_PAGE_ADDRESS: "1" },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const address = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no page address within 60 s:\n${output}`)), 60_000);
-    child.stdout.setEncoding("utf8");
-    child.stderr.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      output += chunk;
-      const match = ADDRESS_LINE.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[1]);
-      }
-    });
-    child.stderr.on("data", (chunk) => (output += chunk));
-    child.once("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`pinnacove.exe exited (${code}) before serving:\n${output}`));
-    });
-  });
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    child.kill("SIGTERM");
-    const inTime = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
-    if (!inTime) {
-      child.kill("SIGKILL");
-      await exited;
-    }
-  };
-  return { address, stop };
-}
 
 rmSync(targets, { recursive: true, force: true });
 mkdirSync(targets, { recursive: true });
@@ -75,11 +25,7 @@ const backend = startBackend();
 let browser;
 try {
   const url = await backend.address;
-  browser = await chromium.launch({
-    executablePath: process.env.PINNACOVE_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-background-networking", "--no-first-run"],
-  });
+  browser = await launchChromium();
   const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
   await page.goto(url);
   await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });

@@ -4,18 +4,13 @@
 // sequential calls; median), and runs the floor helper in the same prefix over the same
 // picture files. Prints the ratio floor / get_icons per count.
 
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
 import { userInfo } from "node:os";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join } from "node:path";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-const require = createRequire(join(root, "frontend", "package.json"));
-const { chromium } = require("playwright-core");
+import { launchChromium, startBackend } from "./bench-backend.mjs";
 
-const ADDRESS_LINE = /^Launchpad page: (http:\/\/127\.0\.0\.1:\d+\/w\/[^/\s]+\/index\.html)\s*$/m;
 const START_TIMEOUT_MS = 120_000;
 const IMPORT_BATCH = 100;
 
@@ -46,44 +41,6 @@ function median(values) {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 }
 
-function startBackend() {
-  const child = spawn("wine", [process.env.PINNACOVE_EXE], {
-    env: { ...process.env, PINNACOVE_PRINT_PAGE_ADDRESS: "1" },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const address = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no page address within ${START_TIMEOUT_MS} ms:\n${output}`)), START_TIMEOUT_MS);
-    child.stdout.setEncoding("utf8");
-    child.stderr.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      output += chunk;
-      const match = ADDRESS_LINE.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[1]);
-      }
-    });
-    child.stderr.on("data", (chunk) => {
-      if (process.env.PINNACOVE_BENCH_STDERR) process.stderr.write(chunk);
-    });
-    child.once("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`pinnacove.exe exited (${code}) before serving:\n${output}`));
-    });
-  });
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    child.kill("SIGTERM");
-    const inTime = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
-    if (!inTime) {
-      child.kill("SIGKILL");
-      await exited;
-    }
-  };
-  return { address, stop };
-}
 
 async function invoke(page, cmd, args) {
   return page.evaluate(
@@ -140,15 +97,11 @@ function floor() {
   return { ms: median(samples.map((m) => Number(m[1]))), items: Number(samples[0][2]), bytes: Number(samples[0][3]) };
 }
 
-const backend = startBackend();
+const backend = startBackend({ timeoutMs: START_TIMEOUT_MS, echoStderr: Boolean(process.env.PINNACOVE_BENCH_STDERR) });
 let browser;
 try {
   const url = await backend.address;
-  browser = await chromium.launch({
-    executablePath: process.env.PINNACOVE_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
-  });
+  browser = await launchChromium();
   const page = await browser.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });

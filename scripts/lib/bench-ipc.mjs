@@ -3,26 +3,7 @@
 // covers the page module, the WebSocket, the routing on the back end's main thread and
 // the answer's way back; the calls are sequential, never overlapping.
 
-import { spawn } from "node:child_process";
-import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-
-const root = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-// Playwright lives in the front end's packages; ES imports do not search NODE_PATH.
-const require = createRequire(join(root, "frontend", "package.json"));
-const { chromium } = require("playwright-core");
-
-const ADDRESS_LINE = /^Launchpad page: (http:\/\/127\.0\.0\.1:\d+\/w\/[^/\s]+\/index\.html)\s*$/m;
-const START_TIMEOUT_MS = 60_000;
-
-function option(name, fallback) {
-  const at = process.argv.indexOf(name);
-  if (at < 0) return fallback;
-  const value = Number(process.argv[at + 1]);
-  if (!Number.isInteger(value) || value <= 0) throw new Error(`${name} needs a positive whole number`);
-  return value;
-}
+import { launchChromium, startBackend, wholeNumberOption as option } from "./bench-backend.mjs";
 
 const count = option("--count", 2000);
 const warmup = option("--warmup", 100);
@@ -33,43 +14,6 @@ const BENCHMARKS = [
   { label: "get_main_window_always_on_top_enabled", cmd: "get_main_window_always_on_top_enabled", args: {} },
 ];
 
-function startBackend() {
-  const child = spawn("wine", [process.env.PINNACOVE_EXE], {
-    env: { ...process.env, PINNACOVE_PRINT_PAGE_ADDRESS: "1" },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let output = "";
-  const exited = new Promise((resolve) => child.once("exit", resolve));
-  const address = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`no page address within ${START_TIMEOUT_MS} ms:\n${output}`)), START_TIMEOUT_MS);
-    child.stdout.setEncoding("utf8");
-    child.stderr.setEncoding("utf8");
-    child.stdout.on("data", (chunk) => {
-      output += chunk;
-      const match = ADDRESS_LINE.exec(output);
-      if (match) {
-        clearTimeout(timer);
-        resolve(match[1]);
-      }
-    });
-    // Drained for the whole run, so the exe never blocks on a full pipe.
-    child.stderr.on("data", (chunk) => (output += chunk));
-    child.once("exit", (code) => {
-      clearTimeout(timer);
-      reject(new Error(`pinnacove.exe exited (${code}) before serving:\n${output}`));
-    });
-  });
-  const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    child.kill("SIGTERM");
-    const inTime = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
-    if (!inTime) {
-      child.kill("SIGKILL");
-      await exited;
-    }
-  };
-  return { address, stop };
-}
 
 function percentile(sorted, fraction) {
   const index = Math.min(sorted.length - 1, Math.ceil(fraction * sorted.length) - 1);
@@ -91,11 +35,7 @@ const backend = startBackend();
 let browser;
 try {
   const url = await backend.address;
-  browser = await chromium.launch({
-    executablePath: process.env.PINNACOVE_CHROMIUM ?? "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
-  });
+  browser = await launchChromium();
   const page = await browser.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
