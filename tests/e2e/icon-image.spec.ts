@@ -1,30 +1,12 @@
 import { expect, test } from "@playwright/test";
 import { deflateSync } from "node:zlib";
 
-import { Backend, resetDataFolder } from "./backend";
 import { invokeInPage } from "./page_invoke";
+import { shareOneBackend } from "./sharedBackend";
 
 // Icon sharpening from the launchpad page against the real exe: a small picture comes back as
 // a 512 x 512 PNG with an alpha channel, a text that is no data URI as its error.
-let backend: Backend | undefined;
-
-test.beforeAll(async () => {
-  test.setTimeout(90_000);
-  resetDataFolder();
-  backend = await Backend.start();
-});
-
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await backend?.stop();
-  backend = undefined;
-});
-
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && backend !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: backend.log(), contentType: "text/plain" });
-  }
-});
+const backend = shareOneBackend();
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
@@ -72,8 +54,7 @@ function discPng(edge: number): Buffer {
 }
 
 test("a 32 x 32 PNG becomes a 512 x 512 RGBA PNG; a text without a comma is refused", async ({ page }) => {
-  if (backend === undefined) throw new Error("back end not running");
-  await page.goto(backend.address.url);
+  await page.goto(backend().address.url);
   await expect(page.getByTestId("launchpad")).toBeVisible();
 
   const input = `data:image/png;base64,${discPng(32).toString("base64")}`;

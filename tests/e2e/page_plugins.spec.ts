@@ -1,28 +1,10 @@
 import { expect, test, type Page } from "@playwright/test";
 
-import { Backend, resetDataFolder } from "./backend";
+import { shareOneBackend } from "./sharedBackend";
 
 // Plug-in commands that would let page input start programs, and the updater's, which
 // pages never reach. One back end for the file, as in launchpad.spec.ts.
-let backend: Backend | undefined;
-
-test.beforeAll(async () => {
-  test.setTimeout(90_000);
-  resetDataFolder();
-  backend = await Backend.start();
-});
-
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await backend?.stop();
-  backend = undefined;
-});
-
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && backend !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: backend.log(), contentType: "text/plain" });
-  }
-});
+const backend = shareOneBackend();
 
 type Outcome = { ok: true; value: unknown } | { ok: false; error: unknown };
 
@@ -40,8 +22,7 @@ function invokeInPage(page: Page, cmd: string, args?: Record<string, unknown>): 
 }
 
 async function openLaunchpad(page: Page): Promise<void> {
-  if (backend === undefined) throw new Error("back end not running");
-  await page.goto(backend.address.url);
+  await page.goto(backend().address.url);
   await expect(page.getByTestId("launchpad")).toBeVisible();
 }
 
@@ -99,5 +80,5 @@ test("the updater's commands and the ungranted dialogs get the ACL text", async 
   }
   // The back end is still there and answering after all of that.
   expect(await invokeInPage(page, "plugin:app|version")).toEqual({ ok: true, value: "1.0.9" });
-  expect(backend?.running).toBe(true);
+  expect(backend().running).toBe(true);
 });
