@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <future>
 
 #include "library/image_data/base64.h"
 #include "library/image_data/decode.h"
 #include "library/image_data/image_format.h"
 #include "library/image_data/png_encode.h"
-#include "main/dispatcher.h"
+#include "support/dispatch_call.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -15,27 +14,13 @@ namespace {
 
 using nlohmann::json;
 
-struct Answer {
-    bool answered = false;
-    bool ok = false;
-    std::string json;
-};
+using Answer = testing::CommandAnswer;
 
 class IconImageCommandTest : public ::testing::Test {
 protected:
     Answer Call(json args) {
-        auto promise = std::make_shared<std::promise<Answer>>();
-        auto future = promise->get_future();
-        framework::InvokeRequest request;
-        request.command = "optimize_icon_image";
-        request.args = std::move(args);
-        request.windowLabel = "main";
-        framework::Responder responder(request.command, [promise](bool ok, std::string text) {
-            promise->set_value({true, ok, std::move(text)});
-        });
-        EXPECT_TRUE(program::DispatchCommand(m_app.handle(), request, responder));
-        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return {};
-        return future.get();
+        return testing::DispatchAndWait(m_app.handle(), "optimize_icon_image", std::move(args),
+                                        std::chrono::seconds(30));
     }
 
     testing::TestApp m_app;

@@ -2,10 +2,9 @@
 
 #include <chrono>
 #include <fstream>
-#include <future>
 
 #include "library/icon_shell/fakes.h"
-#include "main/dispatcher.h"
+#include "support/dispatch_call.h"
 #include "support/test_app.h"
 
 namespace pinnacove {
@@ -13,29 +12,14 @@ namespace {
 
 using nlohmann::json;
 
-struct Answer {
-    bool answered = false;
-    bool ok = false;
-    std::string json;
-};
+using Answer = testing::CommandAnswer;
 
 class IconPreviewCommandTest : public ::testing::Test {
 protected:
     // Sends one call and waits for its answer, which asynchronous commands give later from
     // the runtime.
     Answer Call(const std::string& command, json args) {
-        auto promise = std::make_shared<std::promise<Answer>>();
-        auto future = promise->get_future();
-        framework::InvokeRequest request;
-        request.command = command;
-        request.args = std::move(args);
-        request.windowLabel = "main";
-        framework::Responder responder(command, [promise](bool ok, std::string text) {
-            promise->set_value({true, ok, std::move(text)});
-        });
-        EXPECT_TRUE(program::DispatchCommand(m_app.handle(), request, responder));
-        if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {};
-        return future.get();
+        return testing::DispatchAndWait(m_app.handle(), command, std::move(args), std::chrono::seconds(20));
     }
 
     testing::TestApp m_app;

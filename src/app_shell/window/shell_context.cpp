@@ -61,7 +61,12 @@ ShellContext ShellContextFor(const framework::AppHandle& app) {
         std::fprintf(stderr, "%s\n", line.c_str());
         std::fflush(stderr);
     };
-    if (const char* print = std::getenv("PINNACOVE_PRINT_PAGE_ADDRESS"); print && std::strcmp(print, "1") == 0) {
+    // Read once: the context is built for every window operation.
+    static const bool announce = [] {
+        const char* print = std::getenv("PINNACOVE_PRINT_PAGE_ADDRESS");
+        return print && std::strcmp(print, "1") == 0;
+    }();
+    if (announce) {
         context.announcePage = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
