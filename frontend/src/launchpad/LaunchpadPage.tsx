@@ -16,6 +16,7 @@ import { deletesSource, DEFAULT_DELETE_SOURCE_SETTINGS, type DeleteSourceSetting
 import { readSettings } from "../stores/settings";
 import { useLaunchpadBackgroundInteractions } from "./useLaunchpadBackgroundInteractions";
 import { useLaunchpadWindowBehavior } from "./useLaunchpadWindowBehavior";
+import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menu/menuClasses";
 
 const IconGrid = lazy(() => import("./grid/IconGrid"));
 
@@ -378,10 +379,8 @@ function ToolbarButton(props: { onClick: () => void; danger?: boolean; children:
   );
 }
 
-const menuItem =
-  "flex cursor-default select-none items-center gap-2 rounded-md px-2.5 py-1.5 text-[13px] outline-none data-[highlighted]:bg-black/8 dark:data-[highlighted]:bg-white/10";
-const menuPanel =
-  "launchpad-menu z-[80] min-w-[12rem] rounded-xl border border-black/10 bg-white/90 p-1 text-zinc-900 shadow-xl backdrop-blur-xl dark:border-white/10 dark:bg-zinc-900/90 dark:text-zinc-100";
+const menuItem = MENU_ITEM_CLASS;
+const menuPanel = MENU_PANEL_CLASS;
 
 function RadioSub<V extends string>(props: { label: string; value: V; choices: Array<[V, string]>; onChange: (value: V) => void }) {
   return (

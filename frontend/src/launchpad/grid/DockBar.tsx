@@ -22,6 +22,7 @@ import {
 } from "./gridKit";
 import { displayNameOf, IconImage } from "./IconTile";
 import { FolderTileBody } from "./FolderTileBody";
+import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
 
 export interface DockBarProps {
   displaySlots: Array<string | null>;
@@ -332,12 +333,12 @@ function DockFolder(props: {
         </button>
       </ContextMenu.Trigger>
       <ContextMenu.Portal>
-        <ContextMenu.Content className="launchpad-menu z-[80] w-[11rem] rounded-xl border border-black/10 bg-white/90 p-1 text-[13px] text-zinc-900 shadow-xl backdrop-blur-xl dark:bg-zinc-900/90 dark:text-zinc-100">
-          <ContextMenu.Item className="rounded-md px-2.5 py-1.5 outline-none data-[highlighted]:bg-black/8" onSelect={props.onOpen}>
+        <ContextMenu.Content className={MENU_PANEL_CLASS}>
+          <ContextMenu.Item className={MENU_ITEM_CLASS} onSelect={props.onOpen}>
             {props.openLabel}
           </ContextMenu.Item>
           <ContextMenu.Item
-            className="rounded-md px-2.5 py-1.5 text-red-600 outline-none data-[highlighted]:bg-black/8"
+            className={`${MENU_ITEM_CLASS} text-red-600 dark:text-red-400`}
             onSelect={props.onRemove}
           >
             {props.removeLabel}

@@ -10,6 +10,7 @@ import { useI18n } from "../../i18n";
 import { readSettings } from "../../stores/settings";
 import { iconStore, useIconStore } from "../iconStore";
 import type { IconListItem } from "../layout/types";
+import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menuClasses";
 
 export { Play as PlayGlyph };
 
@@ -43,8 +44,7 @@ export interface IconContextMenuProps {
   onOpen?: () => void;
 }
 
-const itemClass =
-  "flex cursor-default select-none items-center gap-2 rounded-md px-2.5 py-1.5 text-[13px] outline-none data-[highlighted]:bg-black/8 dark:data-[highlighted]:bg-white/10";
+const itemClass = MENU_ITEM_CLASS;
 
 export function IconContextMenu({ icon, children, disabled = false, onOpen }: IconContextMenuProps) {
   const { t } = useI18n();
@@ -102,7 +102,7 @@ export function IconContextMenu({ icon, children, disabled = false, onOpen }: Ic
       <ContextMenu.Portal>
         <ContextMenu.Content
           data-icon-context-menu="true"
-          className="launchpad-menu z-[80] w-[14rem] rounded-xl border border-black/10 bg-white/90 p-1 text-zinc-900 shadow-xl backdrop-blur-xl dark:border-white/10 dark:bg-zinc-900/90 dark:text-zinc-100"
+          className={MENU_PANEL_CLASS}
         >
           <ContextMenu.Item className={itemClass} onSelect={open}>
             <Play size={15} /> {t("打开")}
