@@ -116,10 +116,6 @@ std::string IconImagePath(IconKind kind, const std::string& key) {
     return "icons/" + std::string(KindName(kind)) + "/" + key + ".img";
 }
 
-Result<std::vector<std::uint8_t>> DecodeIconBase64(const std::string& dataUri) {
-    return image_data::DecodeIconBase64(dataUri);
-}
-
 std::uint32_t EntryIconSize(const std::string& itemType, std::uint32_t dpi) {
     const std::int64_t base = itemType == "special" ? 512 : 72;
     const double scaled = std::round(static_cast<double>(base) * dpi / 96.0);
@@ -157,7 +153,7 @@ Result<std::string> IconFiles::RenderEntryIcon(const framework::AppHandle& app, 
         }
     }
     if (!picture) return std::string();
-    auto bytes = DecodeIconBase64(*picture);
+    auto bytes = image_data::DecodeIconBase64(*picture);
     if (!bytes) return std::move(bytes).takeError();
     return StoreIconImage(app, *bytes, key, kind);
 }
@@ -182,7 +178,7 @@ Result<std::string> IconFiles::StoreIconImage(const framework::AppHandle& app, s
 
 Result<std::string> IconFiles::StoreIconDataUri(const framework::AppHandle& app, const std::string& dataUri,
                                                 const std::string& key, IconKind kind) {
-    auto bytes = DecodeIconBase64(dataUri);
+    auto bytes = image_data::DecodeIconBase64(dataUri);
     if (!bytes) return std::move(bytes).takeError();
     return StoreIconImage(app, *bytes, key, kind);
 }

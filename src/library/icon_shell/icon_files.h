@@ -22,10 +22,6 @@ class ShortcutLinks;
 // "icons/<library|desktop|customapp>/<key>.img"
 std::string IconImagePath(IconKind kind, const std::string& key);
 
-// Drops everything up to the first comma and decodes the rest as strict base64; the empty
-// text gives no bytes.
-Result<std::vector<std::uint8_t>> DecodeIconBase64(const std::string& dataUri);
-
 // The base edge (72, or 512 for "special") scaled by dpi / 96, never below the base.
 std::uint32_t EntryIconSize(const std::string& itemType, std::uint32_t dpi);
 

@@ -1,6 +1,7 @@
 #include "library/icon_shell/system_platform.h"
 
 #include "library/icon_shell/shell_image.h"
+#include "library/image_data/base64.h"
 
 namespace pinnacove::icons {
 
@@ -26,7 +27,7 @@ std::string SystemPlatform::IconImagePath(IconKind kind, const std::string& key)
     return icons::IconImagePath(kind, key);
 }
 Result<std::vector<std::uint8_t>> SystemPlatform::DecodeIconBase64(const std::string& dataUri) {
-    return icons::DecodeIconBase64(dataUri);
+    return image_data::DecodeIconBase64(dataUri);
 }
 std::optional<std::string> SystemPlatform::ImageFileDataUri(const std::string& path) {
     return m_files.ImageFileDataUri(path);

@@ -5,6 +5,7 @@
 
 #include "fakes.h"
 #include "library/icon_shell/icon_files.h"
+#include "library/image_data/base64.h"
 #include "library/image_data/image_format.h"
 #include "support/test_app.h"
 #include "test_pictures.h"
@@ -60,11 +61,12 @@ TEST(IconCachePaths, EntryIconSizesFollowTheScreenDpi) {
 }
 
 TEST(IconCachePaths, DecodeIconBase64IgnoresTheMediaType) {
-    EXPECT_TRUE(DecodeIconBase64("")->empty());
-    EXPECT_EQ(DecodeIconBase64("R0lGODlh").error(), "Invalid data URI for icon data");
-    EXPECT_EQ(*DecodeIconBase64("anything at all,R0lGODlh"), std::vector<std::uint8_t>({'G', 'I', 'F', '8', '9', 'a'}));
-    EXPECT_EQ(*DecodeIconBase64(",AA=="), std::vector<std::uint8_t>{0});
-    const auto bad = DecodeIconBase64("data:image/png;base64,AB");
+    EXPECT_TRUE(image_data::DecodeIconBase64("")->empty());
+    EXPECT_EQ(image_data::DecodeIconBase64("R0lGODlh").error(), "Invalid data URI for icon data");
+    EXPECT_EQ(*image_data::DecodeIconBase64("anything at all,R0lGODlh"),
+              std::vector<std::uint8_t>({'G', 'I', 'F', '8', '9', 'a'}));
+    EXPECT_EQ(*image_data::DecodeIconBase64(",AA=="), std::vector<std::uint8_t>{0});
+    const auto bad = image_data::DecodeIconBase64("data:image/png;base64,AB");
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().starts_with("Failed to decode icon base64 data: ")) << bad.error();
 }
