@@ -171,8 +171,11 @@ Result<std::string> IconFiles::StoreIconImage(const framework::AppHandle& app, s
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return Err("Failed to create icon directory " + PathToUtf8(folder) + ": " + OsErrorText(ec));
-    if (auto status = WriteWholeFile(file, bytes); !status)
-        return Err("Failed to write icon file " + PathToUtf8(file) + ": " + status.error());
+    // Forgotten before and after: a failed write may have left part of a file behind.
+    m_pictureUris.Forget(file);
+    const auto written = WriteWholeFile(file, bytes);
+    m_pictureUris.Forget(file);
+    if (!written) return Err("Failed to write icon file " + PathToUtf8(file) + ": " + written.error());
     return IconImagePath(kind, key);
 }
 
@@ -207,9 +210,11 @@ std::optional<std::string> IconFiles::ImageFileDataUri(const std::string& path) 
 }
 
 std::string IconFiles::ReadImageDataUri(const std::string& path) {
-    const auto bytes = ReadWholeFileOnce(PathFromUtf8(path));
-    if (!bytes) return {};
-    return image_data::ImageDataUri(*bytes).value_or(std::string());
+    return m_pictureUris.Get(PathFromUtf8(path), [](const fs::path& file) -> std::optional<std::string> {
+        const auto bytes = ReadWholeFileOnce(file);
+        if (!bytes) return std::nullopt;
+        return image_data::ImageDataUri(*bytes);
+    });
 }
 
 std::optional<std::string> IconFiles::ImageFilePngDataUri(const std::string& path, std::uint32_t size) {

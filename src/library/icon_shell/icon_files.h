@@ -2,8 +2,8 @@
 // The icon cache ("icons/<kind>/<key>.img" under the local data folder) and the pictures the
 // icon dialog previews. Stored files hold the accepted bytes unchanged (the extension says
 // nothing of the format; readers go by the signature); shell icons and fitted pictures are
-// stored as PNG. Stateless: every call reads the screen DPI and the files afresh. Blocking;
-// any thread.
+// stored as PNG. Every call reads the screen DPI afresh; the data URIs of stored pictures are
+// kept while their files are unchanged (picture_uri_cache.h). Blocking; any thread.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +12,7 @@
 
 #include "base/result.h"
 #include "framework/app.h"
+#include "library/icon_shell/picture_uri_cache.h"
 #include "library/icons/icon_platform.h"
 
 namespace pinnacove::icons {
@@ -40,7 +41,8 @@ public:
 
     // Of a file that reads and decodes: its bytes as an image data URI; else nothing.
     std::optional<std::string> ImageFileDataUri(const std::string& path);
-    // Of any file with an accepted signature, without decoding; else the empty text.
+    // Of any file with an accepted signature, without decoding; else the empty text. Kept
+    // between calls while the file's size and write time stay the same.
     std::string ReadImageDataUri(const std::string& path);
     // The picture fitted into size x size (Lanczos, aspect kept, not padded) as a PNG.
     std::optional<std::string> ImageFilePngDataUri(const std::string& path, std::uint32_t size);
@@ -52,6 +54,7 @@ public:
 private:
     ShellSources& m_shell;
     ShortcutLinks& m_links;
+    PictureUriCache m_pictureUris;
 };
 
 }  // namespace pinnacove::icons

@@ -138,9 +138,13 @@ TEST_F(IconFilesTest, ReadingADataUriTakesTheWholeFileWhateverItsSize) {
 
 TEST_F(IconFilesTest, TheSameKeyStoredTwiceKeepsTheSecondPicture) {
     const auto handle = m_app.handle();
+    const fs::path file = m_app.dataDir() / "icons/library/k.img";
     ASSERT_TRUE(m_files.StoreIconDataUri(handle, TaggedPng(1), "k", IconKind::kLibrary));
+    EXPECT_EQ(BytesOfDataUri(m_files.ReadImageDataUri(file.string())), BytesOfDataUri(TaggedPng(1)));
+    // Rewritten at once with a picture of the same size: the kept data URI must not outlive it.
     ASSERT_TRUE(m_files.StoreIconDataUri(handle, TaggedPng(2), "k", IconKind::kLibrary));
-    EXPECT_EQ(ReadFile(m_app.dataDir() / "icons/library/k.img"), BytesOfDataUri(TaggedPng(2)));
+    EXPECT_EQ(ReadFile(file), BytesOfDataUri(TaggedPng(2)));
+    EXPECT_EQ(BytesOfDataUri(m_files.ReadImageDataUri(file.string())), BytesOfDataUri(TaggedPng(2)));
 }
 
 TEST_F(IconFilesTest, PicturesAreFittedIntoTheSquareKeepingTheirAspect) {

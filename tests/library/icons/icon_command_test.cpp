@@ -11,8 +11,12 @@
 
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
+#include "library/icon_shell/shell_image.h"
+#include "library/icon_shell/shortcut_file.h"
+#include "library/icon_shell/system_platform.h"
 #include "library/icons/file_layer.h"
 #include "library/icons/icon_library.h"
+#include "library/image_data/png_encode.h"
 #include "main/dispatcher.h"
 #include "support/test_app.h"
 
@@ -186,6 +190,79 @@ TEST_F(DeleteIconsCommandTest, SourceSettingRecyclesUserFilesButNeverManagedEntr
     const Answer missing = Call("delete_icons", json::object());
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.json.find("targets"), std::string::npos) << missing.json;
+}
+
+// The icon list keeps the data URIs of pictures between calls; after each kind of library
+// write its answer must equal the one a platform with nothing kept gives.
+class IconListCacheTest : public DeleteIconsCommandTest {
+protected:
+    // A solid square: same size and format for every colour, so an edit keeps the file's size.
+    static std::string SolidPng(std::uint8_t red) {
+        std::vector<std::uint8_t> rgba(16 * 16 * 4, 255);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) rgba[i] = red;
+        auto uri = image_data::RgbaToPngDataUri(rgba, 16, 16);
+        EXPECT_TRUE(uri.has_value());
+        return uri.value_or("");
+    }
+
+    std::vector<records::IconListItem> Cached() { return GetIcons(Context(), 72); }
+
+    std::vector<records::IconListItem> Uncached() {
+        SystemPlatform fresh(SystemShellSources(), SystemShortcutLinks(), SystemShortcutTargetCache());
+        return GetIcons(LibraryContext{m_app.handle(), m_app.dataDir(), fresh, SystemFileLayer()}, 72);
+    }
+
+    void ExpectListsAgree(const std::string& step) {
+        const auto cached = Cached();
+        EXPECT_EQ(cached, Uncached()) << step;
+        EXPECT_EQ(cached, Cached()) << step;  // a second, fully cached call changes nothing
+    }
+
+    // Websites: natively there is no shell to make the managed shortcut a file entry needs.
+    static json SiteInput(const std::string& name, const std::string& picture) {
+        return {{"displayName", name},
+                {"targetPath", "https://" + name + ".example/"},
+                {"iconSource", "text"},
+                {"iconText", "A"},
+                {"generatedIconBase64", picture}};
+    }
+
+    std::string CreateSite(const std::string& name, const std::string& picture) {
+        const Answer created = Call("create_icon_entry", {{"input", SiteInput(name, picture)}});
+        EXPECT_TRUE(created.ok) << created.json;
+        for (const auto& item : Cached())
+            if (item.name == name) return item.id;
+        ADD_FAILURE() << "no entry named " << name;
+        return {};
+    }
+};
+
+TEST_F(IconListCacheTest, ListsAfterCreateEditHideAndDeleteMatchAnUncachedList) {
+    const std::string red = SolidPng(255), blue = SolidPng(0);
+    ASSERT_EQ(red.size(), blue.size());
+
+    const std::string firstId = CreateSite("first", red);
+    ExpectListsAgree("after the first create");
+    const std::string secondId = CreateSite("second", red);
+    ExpectListsAgree("after the second create");
+
+    // A new picture of the same size for a listed entry.
+    json edit = SiteInput("first", blue);
+    edit["id"] = firstId;
+    const Answer edited = Call("update_icon_entry", {{"input", edit}});
+    ASSERT_TRUE(edited.ok) << edited.json;
+    const auto afterEdit = Cached();
+    ASSERT_EQ(afterEdit.size(), 2u);
+    EXPECT_EQ(afterEdit[0].iconBase64, blue);
+    ExpectListsAgree("after the edit");
+
+    ASSERT_TRUE(Call("hide_icons", {{"targets", json::array({{{"id", secondId}}})}}).ok);
+    EXPECT_EQ(Cached().size(), 1u);
+    ExpectListsAgree("after the hide");
+
+    ASSERT_TRUE(Call("delete_icons", {{"targets", json::array({{{"id", firstId}}})}}).ok);
+    EXPECT_TRUE(Cached().empty());
+    ExpectListsAgree("after the delete");
 }
 
 }  // namespace
