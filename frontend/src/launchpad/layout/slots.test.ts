@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import {
-  DRAG_HOLE_KEY,
   buildCoordinates,
   canPlaceAt,
   cellToIndex,
@@ -18,44 +17,7 @@ import {
   spanCells,
   usedPageCount,
 } from "./slots";
-import type { FolderSize, LauncherItem } from "./types";
-
-// Grids are drawn as text: pages separated by "|", rows by "/", one token per
-// cell; "." is an empty cell, "#" a cell covered by the rest of a folder
-// (null in a slots array), "_" the drag hole. A token "F" names folder:F.
-function grid(text: string): Array<string | null> {
-  return text
-    .split(/[|/]/)
-    .flatMap((row) => row.trim().split(/\s+/))
-    .map((token) => (token === "." || token === "#" ? null : token === "_" ? DRAG_HOLE_KEY : /^[A-Z]$/.test(token) ? `folder:${token}` : token));
-}
-
-function draw(slots: ReadonlyArray<string | null>, columns: number, pageSize: number): string {
-  const pages: string[] = [];
-  for (let p = 0; p * pageSize < slots.length; p += 1) {
-    const rows: string[] = [];
-    for (let r = 0; r * columns < pageSize; r += 1) {
-      const cells: string[] = [];
-      for (let c = 0; c < columns && r * columns + c < pageSize; c += 1) {
-        const value = slots[p * pageSize + r * columns + c] ?? null;
-        cells.push(value === null ? "." : value.startsWith("folder:") ? value.slice(7) : value);
-      }
-      rows.push(cells.join(" "));
-    }
-    pages.push(rows.join(" / "));
-  }
-  return pages.join(" | ");
-}
-
-const icon = (key: string): LauncherItem => ({ kind: "icon", key, icon: { id: key, name: key, path: `C:\\${key}.lnk` } });
-const folder = (id: string, size: FolderSize): LauncherItem => ({
-  kind: "folder",
-  id,
-  name: id,
-  size,
-  children: [icon(`${id}1`) as never, icon(`${id}2`) as never],
-});
-const icons = (...keys: string[]) => keys.map(icon);
+import { draw, folder, grid, icon, icons } from "./testGrids";
 
 describe("index and cell arithmetic with a partial last row", () => {
   // 3 columns, 7 cells: rows of 3, 3 and 1.
