@@ -58,10 +58,14 @@ export function IconTile({
   const [renaming, setRenaming] = useState(false);
   const [draft, setDraft] = useState(name);
   const field = useRef<HTMLInputElement>(null);
+  // Set by Enter, Escape or the first blur: the field's removal can blur it once more, and
+  // an Escape must not turn into a commit.
+  const finished = useRef(false);
 
   useEffect(() => {
     if (renameTriggerPath !== null && renameTriggerPath === icon.path) {
       iconStore.clearRenameTrigger();
+      finished.current = false;
       setDraft(name);
       setRenaming(true);
     }
@@ -74,7 +78,14 @@ export function IconTile({
     }
   }, [renaming]);
 
+  const cancel = () => {
+    finished.current = true;
+    setRenaming(false);
+  };
+
   const commit = () => {
+    if (finished.current) return;
+    finished.current = true;
     setRenaming(false);
     const text = draft.trim();
     if (text === "" || text === icon.name) void iconStore.clearCustomName(icon.path);
@@ -121,7 +132,7 @@ export function IconTile({
             onKeyDown={(e) => {
               e.stopPropagation();
               if (e.key === "Enter") commit();
-              if (e.key === "Escape") setRenaming(false);
+              if (e.key === "Escape") cancel();
             }}
             onClick={(e) => e.stopPropagation()}
             onPointerDown={(e) => e.stopPropagation()}
