@@ -1,28 +1,25 @@
-#!/ usr / bin / env python3
-""
-    "Stand-in HTTP and HTTPS peer on 127.0.0.1 for the HTTP client's tests.
+#!/usr/bin/env python3
+"""Stand-in HTTP and HTTPS peer on 127.0.0.1 for the HTTP client's tests.
 
-    http_peer.py[--] COMMAND...
+    http_peer.py [--] COMMAND...
 
-    Starts the peer on ephemeral
-    ports(plain HTTP, HTTPS with a test CA made by the openssl CLI, and a control port),
-    runs COMMAND with PINNACOVE_HTTP_PEER set to "control=P;http=P;https=P;silent=P;ca=FILE;other_ca=FILE" and
-        exits with its exit code
-                .The silent port accepts connections and never says anything(a TLS handshake there never ends)
-                .
+Starts the peer on ephemeral ports (plain HTTP, HTTPS with a test CA made by the openssl CLI,
+and a control port), runs COMMAND with PINNACOVE_HTTP_PEER set to
+"control=P;http=P;https=P;silent=P;ca=FILE;other_ca=FILE" and exits with its exit code. The
+silent port accepts connections and never says anything (a TLS handshake there never ends).
 
-            Tests script routes through the control port : POST
-            / route{"path" : "/p", ... script...} one route(replaces the same path) POST / reset no routes,
-    empty request log GET / log every request so far as JSON A script holds : status(200), reason,
-    headers([[name, value], ...] in order, repeats kept),
-    body(text, each character one byte) or body_size(that many "a"), chunked(true / false), chunk_size,
-    content_length(a declared length that may lie),
-    stall_ms(after the head), trickle_bytes and trickle_ms(the body in small pieces with pauses),
-    abort_after(close the connection after that many body bytes),
-    require_cookie(a "name=value" the request's Cookie header must hold, else the answer is 403)
-        .
+Tests script routes through the control port:
+    POST /route    {"path": "/p", ...script...}   one route (replaces the same path)
+    POST /reset                                    no routes, empty request log
+    GET  /log                                      every request so far as JSON
+A script holds: status (200), reason, headers ([[name, value], ...] in order, repeats kept),
+body (text, each character one byte) or body_size (that many "a"), chunked (true/false),
+chunk_size, content_length (a declared length that may lie), stall_ms (after the head),
+trickle_bytes and trickle_ms (the body in small pieces with pauses), abort_after (close the
+connection after that many body bytes), require_cookie (a "name=value" the request's Cookie
+header must hold, else the answer is 403).
 
-    A second plain HTTP listener on 127.0.0.2("private" in the variable)answers the same routes;
+A second plain HTTP listener on 127.0.0.2 ("private" in the variable) answers the same routes;
 log entries name the address that received them ("local").
 """
 import base64
@@ -172,6 +169,7 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    request_queue_size = 128  # clients that open many connections at once
 
 
 class TlsServer(Server):
@@ -181,7 +179,7 @@ class TlsServer(Server):
 
     def get_request(self):
         sock, address = self.socket.accept()
-#The handshake happens in the handler's thread, on its first read.
+        # The handshake happens in the handler's thread, on its first read.
         return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
 
 

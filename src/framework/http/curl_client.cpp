@@ -279,7 +279,7 @@ void Transfer::Abort() {
             return;
         }
     }
-    CurlDriver::Instance().Post([self] { CurlDriver::Instance().Remove(self->m_easy); });
+    CurlDriver::Instance().Post([self] { CurlDriver::Instance().Remove(self->m_easy, self.get()); });
 }
 
 void Transfer::Fail(HttpError error) {

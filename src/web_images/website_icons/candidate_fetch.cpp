@@ -66,7 +66,9 @@ http::Task<void> FetchOne(std::shared_ptr<FetchState> state, std::size_t index) 
 
 http::Task<std::vector<DecodedWebsiteIcon>> FetchAll(std::shared_ptr<FetchState> state, std::size_t inFlight) {
     const std::size_t count = state->candidates.size();
-    co_await RunBounded(count, inFlight, [state](std::size_t index) { return FetchOne(state, index); });
+    // Named first: GCC 12 mishandles temporaries built inside a co_await expression.
+    std::function<http::Task<void>(std::size_t)> job = [state](std::size_t index) { return FetchOne(state, index); };
+    co_await RunBounded(count, inFlight, std::move(job));
     co_return std::move(state->icons);
 }
 
@@ -103,14 +105,21 @@ http::Task<void> RunBounded(std::size_t count, std::size_t inFlight, std::functi
                      std::function<http::Task<void>(std::size_t)> run) -> http::Task<void> {
         while (state->next < total) {
             const std::size_t index = state->next++;
-            co_await run(index);
+            // One job that fails abnormally only loses its own result.
+            try {
+                co_await run(index);
+            } catch (...) {
+            }
         }
-        if (--state->running == 0) state->allDone.cancel();
     };
     const std::size_t workers = std::min(count, std::max<std::size_t>(inFlight, 1));
     shared->running = workers;
-    for (std::size_t i = 0; i < workers; ++i)
-        boost::asio::co_spawn(executor, worker(shared, count, job), boost::asio::detached);
+    for (std::size_t i = 0; i < workers; ++i) {
+        // The completion handler runs however the worker ended, so the wait below always ends.
+        boost::asio::co_spawn(executor, worker(shared, count, job), [shared](std::exception_ptr) {
+            if (--shared->running == 0) shared->allDone.cancel();
+        });
+    }
     boost::system::error_code ignored;
     while (shared->running > 0)
         co_await shared->allDone.async_wait(boost::asio::redirect_error(boost::asio::use_awaitable, ignored));

@@ -32,7 +32,8 @@ http::Task<Visit> VisitPages(http::Client& client, const WebUrl& typed, Destinat
     for (std::size_t request = 0; request < kMaxPageRequests; ++request) {
         if (!visited.insert(next.text).second) break;
         visit.pageUrl = next;
-        auto sent = co_await SendWebsiteRequest(client, next.text, std::nullopt);
+        const std::optional<std::string> noReferer;
+        auto sent = co_await SendWebsiteRequest(client, next.text, noReferer);
         ceiling.Close();
         if (!sent) break;
         if (auto reached = http::ParseWebUrl(sent->head.finalUrl)) visit.pageUrl = std::move(reached).value();
@@ -115,8 +116,8 @@ http::Task<Result<records::WebsiteIconResult>> ExtractWebsiteIcon(std::string ty
     std::vector<DecodedWebsiteIcon> icons =
         co_await FetchCandidateIcons(std::move(document.candidates), client, referer, decode);
     if (icons.empty()) {
-        icons = co_await FetchFaviconServiceIcons(FaviconServiceCandidates(visit.pageUrl, 0, settings.services), client,
-                                                  decode);
+        std::vector<IconCandidate> services = FaviconServiceCandidates(visit.pageUrl, 0, settings.services);
+        icons = co_await FetchFaviconServiceIcons(std::move(services), client, decode);
     }
     std::vector<std::string> ranked =
         settings.rank ? settings.rank(std::move(icons)) : RankWebsiteIcons(std::move(icons));
