@@ -12,21 +12,52 @@
 
 namespace pinnacove::web_images {
 
-struct HtmlTree::Parts {
+namespace {
+
+// The parser and selector engine of one thread, made on its first parse and reused by every
+// tree that thread makes (making them costs far more than parsing a small page).
+struct ThreadEngines {
     myhtml_t* html = nullptr;
-    myhtml_tree_t* tree = nullptr;
     mycss_t* css = nullptr;
     mycss_entry_t* cssEntry = nullptr;
     modest_finder_t* finder = nullptr;
+    bool ok = false;
+
+    ThreadEngines() {
+        html = myhtml_create();
+        if (!html || myhtml_init(html, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0) != MyCORE_STATUS_OK) return;
+        css = mycss_create();
+        if (!css || mycss_init(css) != MyCORE_STATUS_OK) return;
+        cssEntry = mycss_entry_create();
+        if (!cssEntry || mycss_entry_init(css, cssEntry) != MyCORE_STATUS_OK) return;
+        finder = modest_finder_create_simple();
+        ok = finder != nullptr;
+    }
+    ~ThreadEngines() {
+        if (finder) modest_finder_destroy(finder, true);
+        if (cssEntry) mycss_entry_destroy(cssEntry, true);
+        if (css) mycss_destroy(css, true);
+        if (html) myhtml_destroy(html);
+    }
+    ThreadEngines(const ThreadEngines&) = delete;
+    ThreadEngines& operator=(const ThreadEngines&) = delete;
+
+    static ThreadEngines* Get() {
+        thread_local ThreadEngines engines;
+        return engines.ok ? &engines : nullptr;
+    }
+};
+
+}  // namespace
+
+struct HtmlTree::Parts {
+    ThreadEngines* engines = nullptr;
+    myhtml_tree_t* tree = nullptr;
     // Preorder position of every node, made on the first query.
     mutable std::unordered_map<const myhtml_tree_node_t*, std::size_t> position;
 
     ~Parts() {
-        if (finder) modest_finder_destroy(finder, true);
-        if (cssEntry) mycss_entry_destroy(cssEntry, true);
-        if (css) mycss_destroy(css, true);
         if (tree) myhtml_tree_destroy(tree);
-        if (html) myhtml_destroy(html);
     }
 
     void NumberNodes() const {
@@ -76,23 +107,16 @@ std::unique_ptr<HtmlTree> HtmlTree::ParseFragment(std::string_view html) {
 
 std::unique_ptr<HtmlTree> HtmlTree::Parse(std::string_view text, bool fragment) {
     auto parts = std::make_unique<Parts>();
-    parts->html = myhtml_create();
-    if (!parts->html || myhtml_init(parts->html, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0) != MyCORE_STATUS_OK)
-        return nullptr;
+    parts->engines = ThreadEngines::Get();
+    if (!parts->engines) return nullptr;
     parts->tree = myhtml_tree_create();
-    if (!parts->tree || myhtml_tree_init(parts->tree, parts->html) != MyCORE_STATUS_OK) return nullptr;
+    if (!parts->tree || myhtml_tree_init(parts->tree, parts->engines->html) != MyCORE_STATUS_OK) return nullptr;
     // Scripting on, as in a browser: noscript content stays one raw text node.
     parts->tree->flags = static_cast<myhtml_tree_flags>(parts->tree->flags | MyHTML_TREE_FLAGS_SCRIPT);
     const mystatus_t parsed = fragment ? myhtml_parse_fragment(parts->tree, MyENCODING_UTF_8, text.data(), text.size(),
                                                                MyHTML_TAG_BODY, MyHTML_NAMESPACE_HTML)
                                        : myhtml_parse(parts->tree, MyENCODING_UTF_8, text.data(), text.size());
     if (parsed != MyCORE_STATUS_OK) return nullptr;
-    parts->css = mycss_create();
-    if (!parts->css || mycss_init(parts->css) != MyCORE_STATUS_OK) return nullptr;
-    parts->cssEntry = mycss_entry_create();
-    if (!parts->cssEntry || mycss_entry_init(parts->css, parts->cssEntry) != MyCORE_STATUS_OK) return nullptr;
-    parts->finder = modest_finder_create_simple();
-    if (!parts->finder) return nullptr;
     return std::unique_ptr<HtmlTree>(new HtmlTree(std::move(parts)));
 }
 
@@ -104,13 +128,13 @@ std::vector<HtmlElement> HtmlTree::SelectWithin(HtmlElement scope, std::string_v
     std::vector<HtmlElement> found;
     if (!scope.node) return found;
     mystatus_t status = MyCORE_STATUS_OK;
-    mycss_selectors_t* selectorParser = mycss_entry_selectors(m_parts->cssEntry);
+    mycss_selectors_t* selectorParser = mycss_entry_selectors(m_parts->engines->cssEntry);
     mycss_selectors_list_t* list =
         mycss_selectors_parse(selectorParser, MyENCODING_UTF_8, selectors.data(), selectors.size(), &status);
     if (!list) return found;
     if (status == MyCORE_STATUS_OK && (list->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) == 0) {
         myhtml_collection_t* collection = nullptr;
-        modest_finder_by_selectors_list(m_parts->finder, NodeOf(scope), list, &collection);
+        modest_finder_by_selectors_list(m_parts->engines->finder, NodeOf(scope), list, &collection);
         if (collection) {
             for (std::size_t i = 0; i < collection->length; ++i) {
                 if (collection->list[i] != NodeOf(scope)) found.push_back(HtmlElement{collection->list[i]});

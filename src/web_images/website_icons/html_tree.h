@@ -2,8 +2,9 @@
 // A parsed HTML document or fragment, on the modest library: the tree as the HTML standard
 // builds it (with scripting on, so a noscript element holds one text node of its source),
 // CSS selector queries whose matches come in document order without repeats, and an element's
-// attributes, text, inner and outer HTML from the library's serializer. One tree is used by
-// one thread at a time; several trees may be used at once.
+// attributes, text, inner and outer HTML from the library's serializer. A tree is used and
+// destroyed on the thread that made it (it shares that thread's parser); several trees may
+// live at once.
 #include <memory>
 #include <optional>
 #include <string>

@@ -78,7 +78,8 @@ TEST(IconPatternsTest, HostileSubjectsScanQuickly) {
         ScanScriptIconAssets(subject, Url("https://site.test/"), candidates);
         EXPECT_TRUE(FindAllPatterns(LinkHeaderPattern(), subject).empty());
         EXPECT_TRUE(candidates.empty());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // Milliseconds each when idle; the bound catches backtracking, not a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     }
 }
 

@@ -235,7 +235,9 @@ TEST_F(WebsiteExtractionTest, UndecodableAndInvisibleImagesGiveWayAndAllFailingS
     ASSERT_EQ(result.icons.size(), 1u);
     EXPECT_EQ(testing::DecodePngUri(result.icons[0]).width, 24);
     for (const LoggedRequest& r : m_peer.Log()) {
-        if (r.path.starts_with("/s2/favicons") || r.path.starts_with("/ip3/")) EXPECT_FALSE(r.HasHeader("Referer"));
+        if (r.path.starts_with("/s2/favicons") || r.path.starts_with("/ip3/")) {
+            EXPECT_FALSE(r.HasHeader("Referer")) << r.path;
+        }
     }
     EXPECT_EQ(Count("/ip3/127.0.0.1.ico"), 1u);
 

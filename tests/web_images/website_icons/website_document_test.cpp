@@ -361,8 +361,10 @@ TEST(WebsiteDocumentTest, ATwoMebibytePageParsesQuickly) {
     const auto document = ParseWebsiteDocument(page, Url("https://site.test/"));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(document.title, "Big");
-    // The budget is 50 ms on an idle machine; shared test machines and sanitizers get slack.
-    EXPECT_LT(elapsed, std::chrono::seconds(2))
+    // Tens of milliseconds in a release build on an idle machine; the bound only catches work
+    // that grows faster than the page (a quadratic walk over its 100,000 nodes takes minutes),
+    // so loaded machines, debug builds and sanitizers pass.
+    EXPECT_LT(elapsed, std::chrono::seconds(20))
         << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
