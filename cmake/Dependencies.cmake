@@ -25,6 +25,10 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
+# The HTML parser with its CSS selector engine, and the linear-time regular expressions.
+find_library(MODEST_LIBRARY NAMES modest REQUIRED)
+find_path(MODEST_INCLUDE_DIR modest/finder/finder.h REQUIRED)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 # nanosvg's two headers come from Debian's libsdl2-image source package, extracted outside the
 # repository by scripts/nanosvg-headers (run here when the cache does not hold them yet).
 find_path(NANOSVG_INCLUDE_DIR nanosvg/nanosvg.h
@@ -57,6 +61,10 @@ pinnacove_alias(deps::png PNG::PNG)
 pinnacove_alias(deps::webp PkgConfig::WEBP)
 pinnacove_alias(deps::webpdemux PkgConfig::WEBPDEMUX)
 pinnacove_alias(deps::tiff PkgConfig::TIFF)
+add_library(deps::modest INTERFACE IMPORTED GLOBAL)
+target_link_libraries(deps::modest INTERFACE "${MODEST_LIBRARY}")
+target_include_directories(deps::modest INTERFACE "${MODEST_INCLUDE_DIR}")
+pinnacove_alias(deps::re2 PkgConfig::RE2)
 add_library(deps::stb INTERFACE IMPORTED GLOBAL)
 target_include_directories(deps::stb INTERFACE "${STB_INCLUDE_DIR}")
 add_library(deps::nanosvg INTERFACE IMPORTED GLOBAL)

@@ -87,6 +87,7 @@ bool HttpPeer::Find(HttpPeer& peer, std::string& why) {
             if (key == "http") peer.m_http = std::atoi(value.c_str());
             if (key == "https") peer.m_https = std::atoi(value.c_str());
             if (key == "silent") peer.m_silent = std::atoi(value.c_str());
+            if (key == "private") peer.m_private = std::atoi(value.c_str());
             if (key == "ca") peer.m_ca = LocalPath(value);
             if (key == "other_ca") peer.m_otherCa = LocalPath(value);
         }
@@ -101,6 +102,10 @@ bool HttpPeer::Find(HttpPeer& peer, std::string& why) {
 
 std::string HttpPeer::HttpUrl(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_http) + path;
+}
+
+std::string HttpPeer::PrivateUrl(const std::string& path) const {
+    return "http://127.0.0.2:" + std::to_string(m_private) + path;
 }
 
 std::string HttpPeer::HttpsUrl(const std::string& host, const std::string& path) const {
@@ -138,6 +143,7 @@ std::vector<LoggedRequest> HttpPeer::Log() const {
         LoggedRequest request;
         request.method = entry["method"];
         request.path = entry["path"];
+        request.local = entry.value("local", "");
         for (const auto& header : entry["headers"]) request.headers.emplace_back(header[0], header[1]);
         request.body = Base64Decode(entry["body"]);
         log.push_back(std::move(request));

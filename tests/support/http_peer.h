@@ -14,6 +14,7 @@ struct LoggedRequest {
     std::string path;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    std::string local;  // the peer address that received it: 127.0.0.1, or 127.0.0.2 (PrivateUrl)
     std::string Header(const std::string& name) const;  // the first value, "" when absent
     bool HasHeader(const std::string& name) const;
 };
@@ -25,6 +26,8 @@ public:
 
     std::string HttpUrl(const std::string& path) const;
     std::string HttpsUrl(const std::string& host, const std::string& path) const;
+    // The plain HTTP listener on 127.0.0.2, which tests treat as a private-network address.
+    std::string PrivateUrl(const std::string& path) const;
     int HttpPort() const { return m_http; }
     int HttpsPort() const { return m_https; }
     int SilentPort() const { return m_silent; }                   // accepts, never answers
@@ -37,7 +40,7 @@ public:
 
 private:
     std::string Control(const std::string& method, const std::string& path, const std::string& body) const;
-    int m_control = 0, m_http = 0, m_https = 0, m_silent = 0;
+    int m_control = 0, m_http = 0, m_https = 0, m_silent = 0, m_private = 0;
     std::string m_ca, m_otherCa;
 };
 

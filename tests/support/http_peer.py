@@ -16,7 +16,11 @@ A script holds: status (200), reason, headers ([[name, value], ...] in order, re
 body (text, each character one byte) or body_size (that many "a"), chunked (true/false),
 chunk_size, content_length (a declared length that may lie), stall_ms (after the head),
 trickle_bytes and trickle_ms (the body in small pieces with pauses), abort_after (close the
-connection after that many body bytes).
+connection after that many body bytes), require_cookie (a "name=value" the request's Cookie
+header must hold, else the answer is 403).
+
+A second plain HTTP listener on 127.0.0.2 ("private" in the variable) answers the same routes;
+log entries name the address that received them ("local").
 """
 import base64
 import http.server
@@ -56,6 +60,7 @@ class PeerHandler(http.server.BaseHTTPRequestHandler):
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": base64.b64encode(body).decode("ascii"),
             "tls": isinstance(self.connection, ssl.SSLSocket),
+            "local": self.connection.getsockname()[0],
         }
         with LOCK:
             LOG.append(entry)
@@ -69,6 +74,11 @@ class PeerHandler(http.server.BaseHTTPRequestHandler):
             script = ROUTES.get(path)
         if script is None:
             script = {"status": 404, "body": "no route"}
+        wanted = script.get("require_cookie")
+        if wanted:
+            cookies = [c.strip() for c in (self.headers.get("Cookie") or "").split(";")]
+            if wanted not in cookies:
+                script = {"status": 403, "body": "no cookie"}
         self._answer(script)
 
     do_GET = _serve
@@ -159,6 +169,7 @@ class ControlHandler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    request_queue_size = 128  # clients that open many connections at once
 
 
 class TlsServer(Server):
@@ -209,15 +220,16 @@ def main():
             Server(("127.0.0.1", 0), ControlHandler),
             Server(("127.0.0.1", 0), PeerHandler),
             TlsServer(("127.0.0.1", 0), PeerHandler, context),
+            Server(("127.0.0.2", 0), PeerHandler),
         ]
         for server in servers:
             threading.Thread(target=server.serve_forever, daemon=True).start()
         silent = socket.create_server(("127.0.0.1", 0))
         threading.Thread(target=hold_silent_connections, args=(silent,), daemon=True).start()
-        ports = [server.server_address[1] for server in servers] + [silent.getsockname()[1]]
+        ports = [server.server_address[1] for server in servers]
         env = dict(os.environ)
-        env["PINNACOVE_HTTP_PEER"] = "control=%d;http=%d;https=%d;silent=%d;ca=%s;other_ca=%s" % (
-            ports[0], ports[1], ports[2], ports[3], os.path.join(folder, "ca.pem"),
+        env["PINNACOVE_HTTP_PEER"] = "control=%d;http=%d;https=%d;silent=%d;private=%d;ca=%s;other_ca=%s" % (
+            ports[0], ports[1], ports[2], silent.getsockname()[1], ports[3], os.path.join(folder, "ca.pem"),
             os.path.join(folder, "other_ca.pem"))
         if not command:
             print(env["PINNACOVE_HTTP_PEER"], flush=True)

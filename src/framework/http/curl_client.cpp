@@ -279,7 +279,7 @@ void Transfer::Abort() {
             return;
         }
     }
-    CurlDriver::Instance().Post([self] { CurlDriver::Instance().Remove(self->m_easy); });
+    CurlDriver::Instance().Post([self] { CurlDriver::Instance().Remove(self->m_easy, self.get()); });
 }
 
 void Transfer::Fail(HttpError error) {
@@ -461,9 +461,9 @@ curl_socket_t Transfer::OnOpenSocket(void* context, curlsocktype, curl_sockaddr*
         return CURL_SOCKET_BAD;
     }
     const DestinationPolicy& policy = self->m_client->options.destinations;
-    if (!policy.refused.empty()) {
+    if (!policy.refused.empty() || policy.admit) {
         const AddressClass found = policy.classify ? policy.classify(ip) : ClassifyAddress(ip);
-        if (policy.refused.count(found)) {
+        if (policy.refused.count(found) || (policy.admit && !policy.admit(found))) {
             self->m_refusedClass = found;
             return CURL_SOCKET_BAD;
         }

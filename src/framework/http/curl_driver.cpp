@@ -32,9 +32,9 @@ void CurlDriver::Add(CURL* easy, std::shared_ptr<DriverTransfer> owner) {
     m_running.emplace(easy, std::move(owner));
 }
 
-void CurlDriver::Remove(CURL* easy) {
+void CurlDriver::Remove(CURL* easy, const DriverTransfer* owner) {
     auto it = m_running.find(easy);
-    if (it == m_running.end()) return;
+    if (it == m_running.end() || it->second.get() != owner) return;
     auto keep = std::move(it->second);  // the owner may hold the last reference of itself
     m_running.erase(it);
     curl_multi_remove_handle(m_multi, easy);

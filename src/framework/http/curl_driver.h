@@ -30,7 +30,9 @@ public:
     // alive meanwhile and cleans the handle up afterwards.
     void Add(CURL* easy, std::shared_ptr<DriverTransfer> owner);
     // Driver thread only: stops and cleans up `easy` if it still runs; no OnDone follows.
-    void Remove(CURL* easy);
+    // Only while `owner` still holds it: a finished transfer's handle is freed, and a later
+    // transfer may get the same address.
+    void Remove(CURL* easy, const DriverTransfer* owner);
 
 private:
     CurlDriver();

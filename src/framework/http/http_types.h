@@ -53,6 +53,9 @@ struct DestinationPolicy {
     std::set<AddressClass> refused;
     // Replaceable so that loopback tests can give a loopback address another class.
     std::function<AddressClass(const IpAddress&)> classify = ClassifyAddress;
+    // Asked after `refused` with the class of every address; false refuses it. May be called
+    // on the client's own thread.
+    std::function<bool(AddressClass)> admit;
 };
 
 struct Request {

@@ -53,7 +53,7 @@ Result<ValidatedIconEntry> ValidateIconEntry(IconPlatform& platform, const recor
     if (entry.is_website) {
         auto address = NormalizeWebsiteUrl(target);
         if (!address) return std::move(address).takeError();
-        entry.target = std::move(address).value();
+        entry.target = std::move(address).value().text;
     } else if (entry.is_special) {
         entry.target = target;
     } else {

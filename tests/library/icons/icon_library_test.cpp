@@ -24,7 +24,7 @@ TEST_F(EntryTest, ValidationChecksInItsFixedOrder) {
     const Case cases[] = {
         {"blank name", " \u3000", program, "", "", "Display name is required"},
         {"blank target", "A", "\u00A0", "", "", "Target path is required"},
-        {"bad website", "A", "https://", "", "", "Invalid website URL: empty host"},
+        {"bad website", "A", "https://", "", "", "Invalid website URL: No host part in the URL"},
         {"workdir before custom before target", "A", missing, missing, missing,
          "Working directory does not exist or is not a folder"},
         {"custom before target", "A", missing, "", missing, "Custom icon path does not exist or is not a file"},
