@@ -4,11 +4,16 @@
 // grid once per geometry key, lays the slots out on those metrics and writes
 // the arrangement back on one chain.
 //
-// Dragging, folder panels and their animations attach to the seams left here:
-// DRAG_CONFIG, `onBeforeOuterPreviewChange`, `hiddenTileIds` and `shownOrder`.
+// Dragging runs in the drag controller: the view hands it its layout state
+// and rectangles, shows the drag's working order and writes what it commits.
 
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { t } from "../../i18n";
+import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
+import type { DragGeometry, DragHost, DragLayout } from "../drag/dragController";
+import { useDragController } from "../drag/useDragController";
+import { DragGhostLayer, type StackedIcon } from "../drag/DragGhostLayer";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
   hydrateDockKeys,
@@ -41,7 +46,6 @@ import type { IconListItem, ItemCoordinates, LauncherItem, Slots } from "../layo
 import { DockBar } from "./DockBar";
 import { FolderTileBody } from "./FolderTileBody";
 import {
-  DRAG_CONFIG,
   GRID_GAP,
   GRID_PADDING,
   IMPORT_HIGHLIGHT_MS,
@@ -211,6 +215,70 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const stateRef = useRef({ arrangement, tracker, currentPage });
   stateRef.current = { arrangement, tracker, currentPage };
   const seenPlacementTokens = useRef(new Set<number>());
+  const dockContainer = useRef<HTMLElement | null>(null);
+  const folderPanel = useRef<HTMLElement | null>(null);
+  const folderGrid = useRef<HTMLElement | null>(null);
+  const [openFolderId, setOpenFolderId] = useState<string | null>(null);
+  const openFolderRef = useRef(openFolderId);
+  openFolderRef.current = openFolderId;
+  const [folderMetrics] = useState({ columns: 4 });
+  const switchPageRef = useRef<(page: number) => void>(() => {});
+
+  const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
+  const host: DragHost = {
+    getLayout: () => layoutOf(stateRef.current.arrangement),
+    setLayout: (layout) => {
+      const next: Arrangement = { items: layout.items, slots: layout.outerSlots, dockKeys: layout.dockKeys };
+      stateRef.current = { ...stateRef.current, arrangement: next };
+      setArrangement(next);
+    },
+    getCurrentPage: () => stateRef.current.currentPage,
+    setCurrentPage: (next) => switchPageRef.current(next),
+    getPageSize: () => stateRef.current.tracker?.pageSize ?? 1,
+    getMetrics: () => {
+      const dims = stateRef.current.tracker;
+      const cols = dims?.columns ?? 1;
+      return {
+        columns: cols,
+        rows: Math.ceil((dims?.pageSize ?? 1) / cols),
+        itemWidth: metrics.columnWidth,
+        itemHeight: metrics.tileHeight,
+        imageSize: metrics.imageSize,
+        folderColumns: folderMetrics.columns,
+        folderItemWidth: metrics.columnWidth,
+        folderItemHeight: metrics.tileHeight,
+      };
+    },
+    getOpenFolderId: () => openFolderRef.current,
+    setOpenFolderId: (id) => {
+      openFolderRef.current = id;
+      setOpenFolderId(id);
+    },
+    getSelection: () => {
+      const state = iconStore.getState();
+      return { mode: state.selectionMode, keys: state.selectedIconKeys };
+    },
+    unselect: (keys) => iconStore.unselectIcons([...keys]),
+    newFolderName: () => t("New Folder"),
+    reducedMotion: () => prefersReducedMotion(),
+    onBeforeOuterPreviewChange: () => captureTilePositions.current(),
+  };
+  const rectOf = (el: Element | null | undefined) => (el ? el.getBoundingClientRect() : null);
+  const geometry: DragGeometry = {
+    containerRect: () => rectOf(container.current),
+    gridRect: () => rectOf(gridBox.current),
+    dockRect: () => rectOf(dockContainer.current),
+    dockSlots: () =>
+      [...(dockContainer.current?.querySelectorAll("[data-dock-slot]") ?? [])].map((el) => ({
+        key: el.querySelector("[data-dock-key]")?.getAttribute("data-dock-key") ?? null,
+        rect: el.getBoundingClientRect(),
+      })),
+    folderPanelRect: () => rectOf(folderPanel.current),
+    folderGridRect: () => rectOf(folderGrid.current),
+  };
+  const captureTilePositions = useRef<() => void>(() => {});
+  const drag = useDragController(PAGED_DRAG_CONFIG, host, geometry);
+  const dragState = drag.snapshot.drag;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
   const outerItems = useMemo(() => {
@@ -258,6 +326,10 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     if (icons.length === 0 && hydratedToken.current === null && arrangement === null) {
       // Nothing to show yet: wait for the first icons.
     }
+    // A drop must never commit an arrangement older than the one about to load.
+    drag.controller.onLayoutSourceChanged(
+      hydratedToken.current !== null && hydratedToken.current !== layoutResetToken ? null : new Set(icons.map((i) => i.id)),
+    );
     const run = ++hydration.current;
     void (async () => {
       const source = hydrationSource(hydratedToken.current, layoutResetToken);
@@ -390,7 +462,15 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
 
   // ---- Pages ----
   const pageSize = tracker?.pageSize ?? 1;
-  const shownOrder = arrangement?.slots ?? [];
+  const slotsNow = arrangement?.slots ?? [];
+  const shownOrder = useMemo(() => {
+    if (dragState?.context === "outer") return dragState.workingOrder;
+    if (dragState !== null && dragState.context === "dock") {
+      const dragged = new Set(dragState.draggingIds);
+      return slotsNow.map((key) => (key !== null && dragged.has(key) ? null : key));
+    }
+    return drag.snapshot.frozenOuterOrder ?? slotsNow;
+  }, [dragState, slotsNow, drag.snapshot.frozenOuterOrder]);
   const pages = Math.max(1, Math.ceil(Math.max(pageSize, shownOrder.length) / pageSize));
   const page = Math.min(currentPage, pages - 1);
   useEffect(() => {
@@ -432,10 +512,12 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           slideTimer.current = null;
         }, PAGE_SLIDE_CLEANUP_MS);
       }
+      stateRef.current = { ...stateRef.current, currentPage: next };
       setCurrentPage(next);
     },
     [],
   );
+  switchPageRef.current = switchPage;
   useEffect(() => () => void (slideTimer.current !== null && clearTimeout(slideTimer.current)), []);
 
   const pager = useRef(new WheelPager());
@@ -446,11 +528,16 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     const onWheel = (event: WheelEvent) => {
       if (pages <= 1) return;
       if (event.target instanceof Element && event.target.closest("[data-dock]")) return;
+      const running = drag.controller.state;
+      if (running !== null && running.context !== "outer") return;
+      if (openFolderRef.current !== null && running === null) return;
       const delta = Math.abs(event.deltaY) >= Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
       if (Math.abs(delta) < 0.1) return;
       event.preventDefault();
       const step = pager.current.feed(event.deltaX, event.deltaY);
-      if (step !== 0) switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
+      if (step === 0) return;
+      switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
+      drag.controller.clearOuterDragInteractionForPageSwitch();
     };
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
@@ -460,7 +547,11 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const columns = tracker?.columns ?? grid?.columns ?? 1;
   const rows = Math.ceil(pageSize / columns);
   const entries = arrangement && tracker ? pageEntries(shownOrder, outerItems, page, pageSize, columns) : [];
-  const hiddenTileIds = useMemo(() => new Set<string>(), []);
+  const hiddenTileIds = useMemo(() => {
+    const hidden = new Set<string>(drag.snapshot.hiddenOuterItemIds);
+    if (dragState !== null) for (const id of dragState.draggingIds) hidden.add(id);
+    return hidden;
+  }, [dragState, drag.snapshot.hiddenOuterItemIds]);
   // Read by scripts/bench-grid: the first frame that shows tiles.
   const painted = useRef(false);
   useEffect(() => {
@@ -470,7 +561,28 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   }, [entries.length]);
   const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
   const itemById = useMemo(() => itemsByKey(arrangement?.items ?? []), [arrangement]);
-  const displaySlots = dockDisplayOrder({ dockKeys: activeDockKeys });
+  const displaySlots = dockDisplayOrder({
+    dockKeys: activeDockKeys,
+    draggingKeys: dragState?.draggingIds ?? null,
+    previewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
+    workingOrder:
+      dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
+  });
+  const stackedIcons = useMemo<StackedIcon[]>(() => {
+    if (dragState === null) return [];
+    const icons = new Map<string, IconListItem>();
+    for (const item of arrangement?.items ?? []) {
+      if (item.kind === "icon") icons.set(item.key, item.icon);
+      else for (const child of item.children) icons.set(child.key, child.icon);
+    }
+    return dragState.draggingIds.slice(1).flatMap((id) => {
+      const found = icons.get(id);
+      const centre = dragState.initialCenters[id] ?? { x: dragState.pointerX, y: dragState.pointerY };
+      return found ? [{ id, icon: found, sourceCenter: centre }] : [];
+    });
+    // Only a new drag restarts the trail.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragState?.dragStartedAt, dragState?.draggingIds]);
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
@@ -483,7 +595,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       data-geometry-key={geometryKey}
       data-page-count={pages}
       data-current-page={page}
-      data-drag-config={JSON.stringify(DRAG_CONFIG)}
+      data-drag-config={JSON.stringify(PAGED_DRAG_CONFIG)}
+      data-single-item-dragging={dragState !== null && dragState.draggingIds.length === 1 ? "true" : undefined}
+      data-drag-context={dragState?.context}
       className="absolute inset-0"
     >
       <div
@@ -515,6 +629,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                 <div
                   key={entry.id}
                   data-grid-entry={entry.id}
+                  onPointerDown={(e) => drag.pressItem(e, "outer", entry.id)}
+                  onClickCapture={drag.clickCapture}
                   className="flex items-start justify-center"
                   style={{
                     gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
@@ -594,14 +710,35 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           selectionMode={selectionMode}
           selectedSet={selectedSet}
           onToggleSelectIcon={toggle}
+          dockPreviewIndex={dragState?.context === "dock" ? dragState.dockPreviewIndex : null}
+          bindDockContainerRef={(el) => (dockContainer.current = el)}
+          onDockItemPointerDown={(e, key) => drag.pressItem(e, "dock", key)}
+          onDockItemClickCapture={drag.clickCapture}
+          onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
           onLaunchIcon={(path) => void iconStore.launchApp(path).catch(() => {})}
           onRemoveItem={(key) =>
             setArrangement((current) => current && { ...current, dockKeys: current.dockKeys.filter((k) => k !== key) })
           }
         />
       )}
+
+      <DragGhostLayer
+        dragPointerRef={drag.controller.pointer}
+        ghostItem={dragState?.draggingItem ?? null}
+        iconImageSize={metrics.imageSize}
+        slotWidth={metrics.columnWidth}
+        slotHeight={metrics.tileHeight}
+        gridGap={GRID_GAP}
+        dragStartedAt={dragState?.dragStartedAt ?? null}
+        stackedIcons={stackedIcons}
+        reducedMotion={prefersReducedMotion()}
+      />
     </div>
   );
+}
+
+function prefersReducedMotion(): boolean {
+  return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
 }
 
 function SideArrow(props: { side: "left" | "right"; label: string; gridWidth: number; top: number; onClick: () => void }) {
