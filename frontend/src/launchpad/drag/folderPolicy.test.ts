@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { FolderLauncherItem, LauncherItem } from "../layout/types";
-import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, renameFolder, setFolderChildren } from "./folderPolicy";
+import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, renameFolder, resizeFolderInSlots, setFolderChildren } from "./folderPolicy";
 import { draw, folder, icon, itemsOf, sketch } from "./gridSketch";
 
 const F = (keys: string[]) => folder("F", "1x1", keys) as FolderLauncherItem;
@@ -64,5 +64,31 @@ describe("renaming", () => {
   ])("%j becomes %j", (draft, expected) => {
     const [renamed] = renameFolder([F(["a", "b"])], "F", draft);
     expect((renamed as FolderLauncherItem).name).toBe(expected);
+  });
+});
+
+describe("resizing", () => {
+  const resize = (page: string, size: "1x1" | "1x2" | "2x1" | "2x2", columns: number, pageSize: number) => {
+    const G = folder("G", "1x1");
+    const out = resizeFolderInSlots(sketch(page), itemsOf(page, [G]), "G", size, columns, pageSize)!;
+    return draw(out.slots, columns, pageSize);
+  };
+  it.each([
+    ["a 2x2 in the last column moves left so that the block fits", "a b . G / c d . . / . . . .", "2x2", "a b G # / c d # # / . . . ."],
+    ["the icons in the new block move on to the next free cells after their own", "G a b . / c d e . / . . . .", "2x2", "G # b a / # # e c / d . . ."],
+    ["a 2x1 keeps its anchor when the cell beside is free", ". G . . / . . . . / . . . .", "2x1", ". G # . / . . . . / . . . ."],
+  ] as const)("%s", (_name, page, size, expected) => {
+    expect(resize(page, size, 4, 12).replace(/#/g, ".")).toBe(expected.replace(/#/g, "."));
+  });
+
+  it("a page is inserted after the folder's page when the displaced icons do not fit the next page", () => {
+    // 2 × 2 pages; G grows to the whole page, the next page is full.
+    const out = resize("G a / b c | d e / f g", "2x2", 2, 4);
+    expect(out).toBe("G . / . . | a b / c . | d e / f g");
+  });
+
+  it("the same size or an unknown folder does nothing", () => {
+    expect(resizeFolderInSlots(sketch("G ."), [folder("G", "1x1")], "G", "1x1", 2, 2)).toBeNull();
+    expect(resizeFolderInSlots(sketch("G ."), [folder("G", "1x1")], "H", "2x2", 2, 2)).toBeNull();
   });
 });

@@ -2,7 +2,7 @@
 // its icons, dissolving, and the folder made by a drop. Pure: items, slots
 // and dock keys in, new ones out. Folders hold icons only, never folders.
 
-import { DRAG_HOLE_KEY, canPlaceAt, newFolderId, slotKeyOf } from "../layout/slots";
+import { DRAG_HOLE_KEY, canPlaceAt, compactEmptyPages, findResizeAnchor, itemSpan, newFolderId, packSlots, slotKeyOf, spanCells } from "../layout/slots";
 import type { FolderLauncherItem, IconLauncherItem, LauncherItem, Slots } from "../layout/types";
 
 export const FOLDER_NAME_MAX = 64;
@@ -186,3 +186,43 @@ export function renameFolder(items: readonly LauncherItem[], folderId: string, d
 }
 
 export { slotKeyOf };
+
+/**
+ * A folder takes a new size: it keeps its place where the new block fits
+ * best, what stood in the block moves on row by row, and a page is inserted
+ * after the folder's page when the next page cannot take the displaced items.
+ */
+export function resizeFolderInSlots(
+  slots: Slots,
+  outerItems: readonly LauncherItem[],
+  folderId: string,
+  size: FolderLauncherItem["size"],
+  columns: number,
+  pageSize: number,
+): { items: LauncherItem[]; slots: Slots } | null {
+  const folder = findFolder(outerItems, folderId);
+  if (folder === undefined || folder.size === size) return null;
+  const resized: FolderLauncherItem = { ...folder, size };
+  const items = outerItems.map((item) => (item === folder ? resized : item));
+  const key = folderKeyOf(folderId);
+  const anchor = slots.indexOf(key);
+  if (anchor < 0) return { items, slots };
+  const preferred =
+    findResizeAnchor({ slots, items: outerItems, itemId: key, currentAnchorIndex: anchor, currentSpan: itemSpan(folder), nextSpan: itemSpan(resized), columns, pageSize }) ??
+    anchor;
+  let base: Slots = [...slots];
+  const block = spanCells(preferred, itemSpan(resized), columns, pageSize) ?? [preferred];
+  const displaced = block.filter((cell) => typeof base[cell] === "string" && base[cell] !== key && base[cell] !== DRAG_HOLE_KEY).length;
+  const nextStart = (Math.floor(preferred / pageSize) + 1) * pageSize;
+  let emptyNext = 0;
+  for (let i = nextStart; i < nextStart + pageSize; i += 1) if (base[i] === null || base[i] === undefined) emptyNext += 1;
+  if (displaced > emptyNext) {
+    while (base.length < nextStart) base.push(null);
+    base = [...base.slice(0, nextStart), ...new Array<string | null>(pageSize).fill(null), ...base.slice(nextStart)];
+  }
+  const packed = packSlots(base, items, pageSize, columns, {
+    preferredAnchorById: new Map([[key, preferred]]),
+    spillStrategy: "row-major-forward",
+  });
+  return { items, slots: compactEmptyPages(packed, pageSize) };
+}

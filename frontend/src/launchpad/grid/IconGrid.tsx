@@ -44,7 +44,13 @@ import {
 } from "../layout/slots";
 import type { IconListItem, ItemCoordinates, LauncherItem, Slots } from "../layout/types";
 import { DockBar } from "./DockBar";
-import { FolderTileBody } from "./FolderTileBody";
+import { LayoutGroup } from "motion/react";
+import { FolderTile } from "../drag/FolderTile";
+import { FolderPanel } from "../drag/FolderPanel";
+import { EdgeGlow, FolderDropFlightView, FolderPreviewSurface } from "../drag/dropVisuals";
+import { folderPanelColumns } from "../drag/folderGeometry";
+import { dissolveFolder, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
+import type { FolderLauncherItem, FolderSize } from "../layout/types";
 import {
   GRID_GAP,
   GRID_PADDING,
@@ -181,7 +187,8 @@ export function placeImported(
 }
 
 export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: IconGridProps) {
-  const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys } = useIconStore((s) => ({
+  const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys, titleLineCount } = useIconStore((s) => ({
+    titleLineCount: s.titleLineCount,
     iconSize: s.iconSize,
     windowMode: s.windowMode,
     dockEnabled: s.dockEnabled,
@@ -221,7 +228,15 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const [openFolderId, setOpenFolderId] = useState<string | null>(null);
   const openFolderRef = useRef(openFolderId);
   openFolderRef.current = openFolderId;
-  const [folderMetrics] = useState({ columns: 4 });
+  const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const onResize = () => setWindowWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
+  const [sharedFolderId, setSharedFolderId] = useState<string | null>(null);
+  const sharedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const switchPageRef = useRef<(page: number) => void>(() => {});
 
   const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
@@ -543,6 +558,72 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     return () => el.removeEventListener("wheel", onWheel);
   }, [pages, switchPage]);
 
+  // ---- Folders ----
+  const markShared = (id: string | null) => {
+    if (sharedTimer.current !== null) clearTimeout(sharedTimer.current);
+    setSharedFolderId(id);
+    sharedTimer.current = id === null ? null : setTimeout(() => setSharedFolderId(null), 320);
+  };
+  useEffect(() => () => void (sharedTimer.current !== null && clearTimeout(sharedTimer.current)), []);
+  const openFolder = (id: string) => {
+    markShared(id);
+    openFolderRef.current = id;
+    setOpenFolderId(id);
+  };
+  const closeFolder = (animated: boolean) => {
+    const id = openFolderRef.current;
+    if (animated && id !== null) {
+      markShared(id);
+      requestAnimationFrame(() => {
+        openFolderRef.current = null;
+        setOpenFolderId(null);
+      });
+    } else {
+      markShared(null);
+      openFolderRef.current = null;
+      setOpenFolderId(null);
+    }
+  };
+  const updateArrangement = (change: (current: Arrangement) => Arrangement | null) => {
+    const current = stateRef.current.arrangement;
+    if (current === null) return;
+    const next = change(current);
+    if (next === null) return;
+    stateRef.current = { ...stateRef.current, arrangement: next };
+    setArrangement(next);
+  };
+  const onResizeFolder = (id: string, size: FolderSize) =>
+    updateArrangement((current) => {
+      const dims = stateRef.current.tracker;
+      if (dims === null) return null;
+      const dock = new Set(current.dockKeys);
+      const outer = current.items.filter((item) => !dock.has(slotKeyOf(item)));
+      const result = resizeFolderInSlots(current.slots, outer, id, size, dims.columns, dims.pageSize);
+      if (result === null) {
+        // A folder in the dock has no cells to rearrange; only its size changes.
+        const inDock = current.items.some((i) => i.kind === "folder" && i.id === id && i.size !== size);
+        return inDock ? { ...current, items: current.items.map((i) => (i.kind === "folder" && i.id === id ? { ...i, size } : i)) } : null;
+      }
+      const resized = new Map(result.items.map((item) => [slotKeyOf(item), item]));
+      return { ...current, items: current.items.map((item) => resized.get(slotKeyOf(item)) ?? item), slots: result.slots };
+    });
+  const onDissolveFolder = (id: string) => {
+    const dims = stateRef.current.tracker;
+    if (dims === null) return;
+    updateArrangement((current) => {
+      const out = dissolveFolder({ items: current.items, outerSlots: current.slots, dockKeys: current.dockKeys }, id, dims);
+      return out && { items: out.items, slots: out.outerSlots, dockKeys: out.dockKeys };
+    });
+    if (openFolderRef.current === id) closeFolder(false);
+  };
+  const onRenameFolder = (id: string, name: string) =>
+    updateArrangement((current) => ({ ...current, items: renameFolder(current.items, id, name) }));
+  const launch = (path: string) => void iconStore.launchApp(path).catch(() => {});
+  const shownOpenFolder =
+    openFolderId === null
+      ? null
+      : ((arrangement?.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === openFolderId) ?? null) as FolderLauncherItem | null);
+
   // ---- Rendering ----
   const columns = tracker?.columns ?? grid?.columns ?? 1;
   const rows = Math.ceil(pageSize / columns);
@@ -568,6 +649,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     workingOrder:
       dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
   });
+  const previewTargets = new Set(
+    [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId].filter((k): k is string => typeof k === "string"),
+  );
   const stackedIcons = useMemo<StackedIcon[]>(() => {
     if (dragState === null) return [];
     const icons = new Map<string, IconListItem>();
@@ -589,6 +673,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
 
   return (
+    <LayoutGroup id="folder-shell-layout">
     <div
       ref={root}
       data-paged-grid=""
@@ -600,6 +685,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       data-drag-context={dragState?.context}
       className="absolute inset-0"
     >
+      <EdgeGlow direction="left" active={drag.snapshot.edgeDirection === "left"} />
+      <EdgeGlow direction="right" active={drag.snapshot.edgeDirection === "right"} />
       <div
         ref={container}
         className="absolute flex justify-center"
@@ -640,29 +727,44 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                   }}
                 >
                   {entry.item.kind === "icon" ? (
-                    <IconTile
-                      icon={entry.item.icon}
-                      selectionKey={entry.item.key}
-                      selectionMode={selectionMode}
-                      selected={selectedSet.has(entry.item.key)}
-                      onToggleSelect={toggle}
-                      highlighted={highlighted.has(entry.item.key)}
-                    />
+                    <div className="relative">
+                      <div style={{ opacity: previewTargets.has(entry.id) ? 0 : 1, transition: "opacity 150ms" }}>
+                        <IconTile
+                          icon={entry.item.icon}
+                          selectionKey={entry.item.key}
+                          selectionMode={selectionMode}
+                          selected={selectedSet.has(entry.item.key)}
+                          onToggleSelect={toggle}
+                          highlighted={highlighted.has(entry.item.key)}
+                        />
+                      </div>
+                      <FolderPreviewSurface
+                        active={previewTargets.has(entry.id)}
+                        icon={entry.item.icon}
+                        imgSize={metrics.imageSize}
+                        reorderAnimationMs={PAGED_DRAG_CONFIG.reorderAnimationMs}
+                        tileWidth={metrics.columnWidth}
+                        tileHeight={metrics.tileHeight}
+                        titleLines={titleLineCount}
+                      />
+                    </div>
                   ) : (
-                    <button
-                      type="button"
-                      data-icon=""
-                      data-folder-tile={entry.item.id}
-                      title={entry.item.name}
-                      aria-label={entry.item.name}
-                      className="flex flex-col items-center gap-1 px-3 py-1"
-                      style={{ width: metrics.columnWidth, height: metrics.tileHeight }}
-                    >
-                      <FolderTileBody folder={entry.item} width={metrics.imageSize} height={metrics.imageSize} />
-                      <span className="launchpad-wallpaper-text w-full truncate text-center text-[11px] leading-[15px]">
-                        {entry.item.name}
-                      </span>
-                    </button>
+                    <FolderTile
+                      folder={entry.item}
+                      span={entry.span}
+                      slotWidth={metrics.columnWidth}
+                      slotHeight={metrics.tileHeight}
+                      gridGap={GRID_GAP}
+                      titleLines={titleLineCount}
+                      folderPreview={dragState?.folderPreviewTargetId === entry.id || drag.snapshot.folderCreateTransitionTargetId === entry.id}
+                      folderOpen={openFolderId === entry.item.id}
+                      sharedLayoutActive={sharedFolderId === entry.item.id}
+                      selectionMode={selectionMode}
+                      onOpenFolder={openFolder}
+                      onLaunchIcon={launch}
+                      onResizeFolder={onResizeFolder}
+                      onDissolveFolder={onDissolveFolder}
+                    />
                   )}
                 </div>
               ))}
@@ -716,11 +818,47 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           onDockItemClickCapture={drag.clickCapture}
           onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
           onLaunchIcon={(path) => void iconStore.launchApp(path).catch(() => {})}
+          onOpenFolder={openFolder}
           onRemoveItem={(key) =>
             setArrangement((current) => current && { ...current, dockKeys: current.dockKeys.filter((k) => k !== key) })
           }
         />
       )}
+
+      <FolderPanel
+        openFolder={shownOpenFolder}
+        sharedLayoutActive={shownOpenFolder !== null && sharedFolderId === shownOpenFolder.id}
+        renderOrder={dragState?.context === "folder" && dragState.sourceFolderId === openFolderId ? dragState.workingOrder : null}
+        hiddenItemIds={hiddenTileIds}
+        dragInside={dragState?.context === "folder"}
+        selectionMode={selectionMode}
+        selectedSet={selectedSet}
+        onToggleSelectIcon={toggle}
+        folderColumns={folderMetrics.columns}
+        cellWidth={metrics.columnWidth}
+        cellHeight={metrics.tileHeight}
+        bindPanel={(el) => (folderPanel.current = el)}
+        bindGrid={(el) => (folderGrid.current = el)}
+        onClose={closeFolder}
+        onRename={onRenameFolder}
+        onActivateIcon={(path) => {
+          launch(path);
+          closeFolder(false);
+        }}
+        onTilePointerDown={(e, folderId, key) => drag.pressItem(e, "folder", key, folderId)}
+        onTileClickCapture={drag.clickCapture}
+        onEmptyAreaClick={() => {
+          if (selectionMode) iconStore.clearSelection();
+        }}
+      />
+
+      <FolderDropFlightView
+        flight={drag.snapshot.folderDropFlight}
+        imageSize={metrics.imageSize}
+        reorderAnimationMs={PAGED_DRAG_CONFIG.reorderAnimationMs}
+        targetRect={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+        reducedMotion={prefersReducedMotion()}
+      />
 
       <DragGhostLayer
         dragPointerRef={drag.controller.pointer}
@@ -734,6 +872,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         reducedMotion={prefersReducedMotion()}
       />
     </div>
+    </LayoutGroup>
   );
 }
 
