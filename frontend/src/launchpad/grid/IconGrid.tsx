@@ -50,6 +50,7 @@ import { FolderPanel } from "../drag/FolderPanel";
 import { EdgeGlow, FolderDropFlightView, FolderPreviewSurface } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
+import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderLauncherItem, FolderSize } from "../layout/types";
 import {
   GRID_GAP,
@@ -291,7 +292,12 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     folderPanelRect: () => rectOf(folderPanel.current),
     folderGridRect: () => rectOf(folderGrid.current),
   };
-  const captureTilePositions = useRef<() => void>(() => {});
+  const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
+  const tileElements = () =>
+    new Map(
+      [...(gridBox.current?.querySelectorAll<HTMLElement>("[data-grid-entry]") ?? [])].map((el) => [el.getAttribute("data-grid-entry")!, el]),
+    );
+  const captureTilePositions = useRef<() => void>(() => motionRef.current.capture(tileElements()));
   const drag = useDragController(PAGED_DRAG_CONFIG, host, geometry);
   const dragState = drag.snapshot.drag;
 
@@ -558,6 +564,19 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     return () => el.removeEventListener("wheel", onWheel);
   }, [pages, switchPage]);
 
+  // Tiles slide to their new cells after each published change; a drop ripples instead.
+  const lastImpact = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const impact = drag.snapshot.dropImpact;
+    if (impact !== null && impact.sequence !== lastImpact.current) {
+      lastImpact.current = impact.sequence;
+      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP);
+      return;
+    }
+    motionRef.current.playSlides(tileElements(), new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [shownOrder, drag.snapshot.dropImpact]);
+
   // ---- Folders ----
   const markShared = (id: string | null) => {
     if (sharedTimer.current !== null) clearTimeout(sharedTimer.current);
@@ -689,6 +708,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       <EdgeGlow direction="right" active={drag.snapshot.edgeDirection === "right"} />
       <div
         ref={container}
+        data-grid-container=""
         className="absolute flex justify-center"
         style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
       >
