@@ -80,14 +80,21 @@ function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduc
     if (name !== folder.name) props.onRename(folder.id, name);
   };
 
-  const onKeyDown = (event: React.KeyboardEvent) => {
-    if (event.key === "Escape" && !editing) {
+  // Escape closes the folder wherever focus is; a drag running inside it keeps it open.
+  const live = useRef({ editing, dragInside: props.dragInside, onClose: props.onClose });
+  live.current = { editing, dragInside: props.dragInside, onClose: props.onClose };
+  useEffect(() => {
+    const onEscape = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || live.current.editing || event.defaultPrevented) return;
       event.preventDefault();
-      event.stopPropagation();
       (document.activeElement as HTMLElement | null)?.blur?.();
-      if (!props.dragInside) props.onClose(true);
-      return;
-    }
+      if (!live.current.dragInside) live.current.onClose(true);
+    };
+    window.addEventListener("keydown", onEscape);
+    return () => window.removeEventListener("keydown", onEscape);
+  }, []);
+
+  const onKeyDown = (event: React.KeyboardEvent) => {
     if (event.key !== "Tab" || dialog.current === null) return;
     const focusable = [...dialog.current.querySelectorAll<HTMLElement>("button, input, [tabindex]:not([tabindex='-1'])")].filter(
       (el) => !el.hasAttribute("disabled"),

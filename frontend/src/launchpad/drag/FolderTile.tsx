@@ -4,7 +4,7 @@
 // folder context menu (open, disband, size).
 
 import * as ContextMenu from "@radix-ui/react-context-menu";
-import { AppWindow, Ungroup } from "lucide-react";
+import { AppWindow, Check, FolderOpen, Ungroup } from "lucide-react";
 import { motion } from "motion/react";
 import { memo } from "react";
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
@@ -206,6 +206,7 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
       <ContextMenu.Portal>
         <ContextMenu.Content className={MENU_PANEL_CLASS} style={{ width: "11rem" }}>
           <ContextMenu.Item className={MENU_ITEM_CLASS} onSelect={open}>
+            <FolderOpen size={14} aria-hidden="true" className="mr-2 inline" />
             {t("打开文件夹")}
           </ContextMenu.Item>
           <ContextMenu.Item className={`${MENU_ITEM_CLASS} text-red-600 dark:text-red-400`} onSelect={() => props.onDissolveFolder(folder.id)}>
@@ -217,7 +218,14 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
           <ContextMenu.RadioGroup value={folder.size} onValueChange={(value) => props.onResizeFolder(folder.id, value as FolderSize)}>
             {FOLDER_SIZES.map((size) => (
               <ContextMenu.RadioItem key={size} value={size} className={`${MENU_ITEM_CLASS} flex items-center justify-between`}>
-                <span>{size}</span>
+                <span className="flex items-center">
+                  <span className="inline-flex w-[22px]">
+                    <ContextMenu.ItemIndicator>
+                      <Check size={14} aria-hidden="true" />
+                    </ContextMenu.ItemIndicator>
+                  </span>
+                  {size}
+                </span>
                 {cellGlyph(size)}
               </ContextMenu.RadioItem>
             ))}
