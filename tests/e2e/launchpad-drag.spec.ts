@@ -242,3 +242,27 @@ test("Escape mid-drag changes nothing and the window stays shown", async ({ page
   expect(windows().listed("main")?.visible).toBe(true);
   expect(await stored(page)).toEqual(before);
 });
+
+test("with reduced motion the ghost never rotates and nothing flies", async ({ page }) => {
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await openLaunchpad(page);
+  const keys = await shownKeys(page);
+  const [a, target] = [keys.find((k) => !k.startsWith("folder:"))!, keys.filter((k) => !k.startsWith("folder:"))[2]!];
+  const from = await imageCentre(page, `[data-grid-entry="${a}"]`);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  const transforms: string[] = [];
+  for (let i = 1; i <= 6; i += 1) {
+    await page.mouse.move(from.x + i * 90, from.y + 140, { steps: 2 });
+    transforms.push(await page.locator(".launchpad-drag-ghost").evaluate((el) => (el as HTMLElement).style.transform));
+  }
+  expect(transforms.every((t) => /rotate\(0deg\)/.test(t) && /scale\(1, 1\)/.test(t))).toBe(true);
+  const centre = await imageCentre(page, `[data-grid-entry="${target}"]`);
+  await page.mouse.move(centre.x, centre.y, { steps: 6 });
+  await page.waitForTimeout(200);
+  await page.mouse.up();
+  await expect(page.locator(".launchpad-drop-flight")).toHaveCount(0);
+  await expect.poll(async () => (await stored(page)).items.some((i) => i.type === "folder" && i.children?.[0] === target)).toBe(true);
+  await expectStoredMatchesPage(page);
+});
