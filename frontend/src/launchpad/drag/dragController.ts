@@ -1254,14 +1254,8 @@ export class DragController {
       working = { ...working, dockKeys: placed.slots.filter((k): k is string => k !== null), outerSlots: working.outerSlots.map((k) => (k !== null && dragged.has(k) ? null : k)) };
     } else {
       working = { ...working, outerSlots: placed.slots, dockKeys: working.dockKeys.filter((k) => !dragged.has(k)) };
-      if (!this.host.reducedMotion()) this.hideDuringFlights(drag.draggingIds);
     }
     return this.commit(working, lostChildren);
-  }
-
-  private hideDuringFlights(ids: readonly string[]): void {
-    this.emit({ hiddenOuterItemIds: new Set(ids), multiDropFlightIds: [...ids] });
-    this.startTimer("flights", this.config.reorderAnimationMs + 60, () => this.emit({ hiddenOuterItemIds: EMPTY_SET, multiDropFlightIds: [] }));
   }
 
   private finishInFolder(drag: DragState, layout: DragLayout): DragLayout | null {
