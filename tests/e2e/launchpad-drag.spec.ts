@@ -88,12 +88,16 @@ async function cellCentre(page: Page, local: number): Promise<{ x: number; y: nu
 }
 
 /** A long press, then a path in steps, a rest, and the release. */
-async function drag(page: Page, from: { x: number; y: number }, path: Array<{ x: number; y: number; rest?: number }>): Promise<void> {
+async function drag(
+  page: Page,
+  from: { x: number; y: number },
+  path: Array<{ x: number; y: number; rest?: number; steps?: number }>,
+): Promise<void> {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.waitForTimeout(450);
   for (const point of path) {
-    await page.mouse.move(point.x, point.y, { steps: 8 });
+    await page.mouse.move(point.x, point.y, { steps: point.steps ?? 8 });
     await page.waitForTimeout(point.rest ?? 120);
   }
   await page.mouse.up();
@@ -164,7 +168,8 @@ test("an icon dropped on another makes 新文件夹 in the target's slot, target
   const before = await stored(page);
   const slot = before.slots.indexOf(target!);
   const centre = await imageCentre(page, `[data-grid-entry="${target}"]`);
-  await drag(page, await imageCentre(page, `[data-grid-entry="${a}"]`), [{ ...centre, rest: 200 }]);
+  // One quick jump: resting on the icon in between would make it step aside.
+  await drag(page, await imageCentre(page, `[data-grid-entry="${a}"]`), [{ ...centre, rest: 200, steps: 1 }]);
   const folder = page.getByRole("button", { name: "新文件夹" });
   await expect(folder).toBeVisible();
   await expect
@@ -259,7 +264,7 @@ test("with reduced motion the ghost never rotates and nothing flies", async ({ p
   }
   expect(transforms.every((t) => /rotate\(0deg\)/.test(t) && /scale\(1, 1\)/.test(t))).toBe(true);
   const centre = await imageCentre(page, `[data-grid-entry="${target}"]`);
-  await page.mouse.move(centre.x, centre.y, { steps: 6 });
+  await page.mouse.move(centre.x, centre.y, { steps: 1 });
   await page.waitForTimeout(200);
   await page.mouse.up();
   await expect(page.locator(".launchpad-drop-flight")).toHaveCount(0);
