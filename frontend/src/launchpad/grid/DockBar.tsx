@@ -43,6 +43,7 @@ export interface DockBarProps {
   bindDockItemRef?: (slotKey: string, element: HTMLElement | null) => void;
   onDockItemPointerDown?: (event: React.PointerEvent, slotKey: string) => void;
   onDockAutoScroll?: () => void;
+  onDockItemClickCapture?: (event: React.MouseEvent) => void;
 }
 
 const TRACK_HEIGHT = 16;
@@ -242,6 +243,7 @@ export function DockBar(props: DockBarProps) {
                       aria-label={displayNameOf(item.icon, customNames)}
                       aria-pressed={selectionMode ? selectedSet.has(key!) : undefined}
                       onPointerDown={(e) => props.onDockItemPointerDown?.(e, key!)}
+                      onClickCapture={props.onDockItemClickCapture}
                       onClick={() => (selectionMode ? props.onToggleSelectIcon(key!) : props.onLaunchIcon(item.icon.path))}
                       className={`relative rounded-2xl ${selectionMode ? "" : "transition-transform duration-150 hover:-translate-y-0.5 hover:scale-[1.02]"}`}
                     >
@@ -263,6 +265,8 @@ export function DockBar(props: DockBarProps) {
                     onOpen={() => props.onOpenFolder?.(item.id)}
                     onRemove={() => props.onRemoveItem(key!)}
                     bindRef={(el) => props.bindDockItemRef?.(key!, el)}
+                    onPointerDown={(e) => props.onDockItemPointerDown?.(e, key!)}
+                    onClickCapture={props.onDockItemClickCapture}
                     openLabel={t("打开")}
                     removeLabel={t("移出 Dock")}
                   />
@@ -311,6 +315,8 @@ function DockFolder(props: {
   onOpen: () => void;
   onRemove: () => void;
   bindRef: (el: HTMLElement | null) => void;
+  onPointerDown: (event: React.PointerEvent) => void;
+  onClickCapture?: (event: React.MouseEvent) => void;
   openLabel: string;
   removeLabel: string;
 }) {
@@ -326,6 +332,8 @@ function DockFolder(props: {
           title={props.folder.name}
           aria-label={props.folder.name}
           onClick={props.onOpen}
+          onPointerDown={props.onPointerDown}
+          onClickCapture={props.onClickCapture}
           // The page's own background menu must not open as well.
           onContextMenu={(e) => e.stopPropagation()}
         >

@@ -4,11 +4,16 @@
 // grid once per geometry key, lays the slots out on those metrics and writes
 // the arrangement back on one chain.
 //
-// Dragging, folder panels and their animations attach to the seams left here:
-// DRAG_CONFIG, `onBeforeOuterPreviewChange`, `hiddenTileIds` and `shownOrder`.
+// Dragging runs in the drag controller: the view hands it its layout state
+// and rectangles, shows the drag's working order and writes what it commits.
 
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { t } from "../../i18n";
+import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
+import type { DragGeometry, DragHost, DragLayout } from "../drag/dragController";
+import { useDragController } from "../drag/useDragController";
+import { DragGhostLayer, type StackedIcon } from "../drag/DragGhostLayer";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
   hydrateDockKeys,
@@ -39,9 +44,15 @@ import {
 } from "../layout/slots";
 import type { IconListItem, ItemCoordinates, LauncherItem, Slots } from "../layout/types";
 import { DockBar } from "./DockBar";
-import { FolderTileBody } from "./FolderTileBody";
+import { LayoutGroup } from "motion/react";
+import { FolderTile } from "../drag/FolderTile";
+import { FolderPanel } from "../drag/FolderPanel";
+import { EdgeGlow, FolderDropFlightView, FolderPreviewSurface } from "../drag/dropVisuals";
+import { folderPanelColumns } from "../drag/folderGeometry";
+import { dissolveFolder, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
+import { ReorderMotion } from "../drag/reorderAnimations";
+import type { FolderLauncherItem, FolderSize } from "../layout/types";
 import {
-  DRAG_CONFIG,
   GRID_GAP,
   GRID_PADDING,
   IMPORT_HIGHLIGHT_MS,
@@ -177,7 +188,8 @@ export function placeImported(
 }
 
 export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: IconGridProps) {
-  const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys } = useIconStore((s) => ({
+  const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys, titleLineCount } = useIconStore((s) => ({
+    titleLineCount: s.titleLineCount,
     iconSize: s.iconSize,
     windowMode: s.windowMode,
     dockEnabled: s.dockEnabled,
@@ -211,6 +223,83 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const stateRef = useRef({ arrangement, tracker, currentPage });
   stateRef.current = { arrangement, tracker, currentPage };
   const seenPlacementTokens = useRef(new Set<number>());
+  const dockContainer = useRef<HTMLElement | null>(null);
+  const folderPanel = useRef<HTMLElement | null>(null);
+  const folderGrid = useRef<HTMLElement | null>(null);
+  const [openFolderId, setOpenFolderId] = useState<string | null>(null);
+  const openFolderRef = useRef(openFolderId);
+  openFolderRef.current = openFolderId;
+  const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const onResize = () => setWindowWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
+  const [sharedFolderId, setSharedFolderId] = useState<string | null>(null);
+  const sharedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const switchPageRef = useRef<(page: number) => void>(() => {});
+
+  const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
+  const host: DragHost = {
+    getLayout: () => layoutOf(stateRef.current.arrangement),
+    setLayout: (layout) => {
+      const next: Arrangement = { items: layout.items, slots: layout.outerSlots, dockKeys: layout.dockKeys };
+      stateRef.current = { ...stateRef.current, arrangement: next };
+      setArrangement(next);
+    },
+    getCurrentPage: () => stateRef.current.currentPage,
+    setCurrentPage: (next) => switchPageRef.current(next),
+    getPageSize: () => stateRef.current.tracker?.pageSize ?? 1,
+    getMetrics: () => {
+      const dims = stateRef.current.tracker;
+      const cols = dims?.columns ?? 1;
+      return {
+        columns: cols,
+        rows: Math.ceil((dims?.pageSize ?? 1) / cols),
+        itemWidth: metrics.columnWidth,
+        itemHeight: metrics.tileHeight,
+        imageSize: metrics.imageSize,
+        folderColumns: folderMetrics.columns,
+        folderItemWidth: metrics.columnWidth,
+        folderItemHeight: metrics.tileHeight,
+      };
+    },
+    getOpenFolderId: () => openFolderRef.current,
+    setOpenFolderId: (id) => {
+      openFolderRef.current = id;
+      setOpenFolderId(id);
+    },
+    getSelection: () => {
+      const state = iconStore.getState();
+      return { mode: state.selectionMode, keys: state.selectedIconKeys };
+    },
+    unselect: (keys) => iconStore.unselectIcons([...keys]),
+    newFolderName: () => t("New Folder"),
+    reducedMotion: () => prefersReducedMotion(),
+    onBeforeOuterPreviewChange: () => captureTilePositions.current(),
+  };
+  const rectOf = (el: Element | null | undefined) => (el ? el.getBoundingClientRect() : null);
+  const geometry: DragGeometry = {
+    containerRect: () => rectOf(container.current),
+    gridRect: () => rectOf(gridBox.current),
+    dockRect: () => rectOf(dockContainer.current),
+    dockSlots: () =>
+      [...(dockContainer.current?.querySelectorAll("[data-dock-slot]") ?? [])].map((el) => ({
+        key: el.querySelector("[data-dock-key]")?.getAttribute("data-dock-key") ?? null,
+        rect: el.getBoundingClientRect(),
+      })),
+    folderPanelRect: () => rectOf(folderPanel.current),
+    folderGridRect: () => rectOf(folderGrid.current),
+  };
+  const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
+  const tileElements = () =>
+    new Map(
+      [...(gridBox.current?.querySelectorAll<HTMLElement>("[data-grid-entry]") ?? [])].map((el) => [el.getAttribute("data-grid-entry")!, el]),
+    );
+  const captureTilePositions = useRef<() => void>(() => motionRef.current.capture(tileElements()));
+  const drag = useDragController(PAGED_DRAG_CONFIG, host, geometry);
+  const dragState = drag.snapshot.drag;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
   const outerItems = useMemo(() => {
@@ -258,6 +347,10 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     if (icons.length === 0 && hydratedToken.current === null && arrangement === null) {
       // Nothing to show yet: wait for the first icons.
     }
+    // A drop must never commit an arrangement older than the one about to load.
+    drag.controller.onLayoutSourceChanged(
+      hydratedToken.current !== null && hydratedToken.current !== layoutResetToken ? null : new Set(icons.map((i) => i.id)),
+    );
     const run = ++hydration.current;
     void (async () => {
       const source = hydrationSource(hydratedToken.current, layoutResetToken);
@@ -390,7 +483,15 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
 
   // ---- Pages ----
   const pageSize = tracker?.pageSize ?? 1;
-  const shownOrder = arrangement?.slots ?? [];
+  const slotsNow = arrangement?.slots ?? [];
+  const shownOrder = useMemo(() => {
+    if (dragState?.context === "outer") return dragState.workingOrder;
+    if (dragState !== null && dragState.context === "dock") {
+      const dragged = new Set(dragState.draggingIds);
+      return slotsNow.map((key) => (key !== null && dragged.has(key) ? null : key));
+    }
+    return drag.snapshot.frozenOuterOrder ?? slotsNow;
+  }, [dragState, slotsNow, drag.snapshot.frozenOuterOrder]);
   const pages = Math.max(1, Math.ceil(Math.max(pageSize, shownOrder.length) / pageSize));
   const page = Math.min(currentPage, pages - 1);
   useEffect(() => {
@@ -432,10 +533,12 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           slideTimer.current = null;
         }, PAGE_SLIDE_CLEANUP_MS);
       }
+      stateRef.current = { ...stateRef.current, currentPage: next };
       setCurrentPage(next);
     },
     [],
   );
+  switchPageRef.current = switchPage;
   useEffect(() => () => void (slideTimer.current !== null && clearTimeout(slideTimer.current)), []);
 
   const pager = useRef(new WheelPager());
@@ -446,21 +549,109 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     const onWheel = (event: WheelEvent) => {
       if (pages <= 1) return;
       if (event.target instanceof Element && event.target.closest("[data-dock]")) return;
+      const running = drag.controller.state;
+      if (running !== null && running.context !== "outer") return;
+      if (openFolderRef.current !== null && running === null) return;
       const delta = Math.abs(event.deltaY) >= Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
       if (Math.abs(delta) < 0.1) return;
       event.preventDefault();
       const step = pager.current.feed(event.deltaX, event.deltaY);
-      if (step !== 0) switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
+      if (step === 0) return;
+      switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
+      drag.controller.clearOuterDragInteractionForPageSwitch();
     };
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
   }, [pages, switchPage]);
 
+  // Tiles slide to their new cells after each published change; a drop ripples instead.
+  const lastImpact = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const impact = drag.snapshot.dropImpact;
+    if (impact !== null && impact.sequence !== lastImpact.current) {
+      lastImpact.current = impact.sequence;
+      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP);
+      return;
+    }
+    motionRef.current.playSlides(tileElements(), new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [shownOrder, drag.snapshot.dropImpact]);
+
+  // ---- Folders ----
+  const markShared = (id: string | null) => {
+    if (sharedTimer.current !== null) clearTimeout(sharedTimer.current);
+    setSharedFolderId(id);
+    sharedTimer.current = id === null ? null : setTimeout(() => setSharedFolderId(null), 320);
+  };
+  useEffect(() => () => void (sharedTimer.current !== null && clearTimeout(sharedTimer.current)), []);
+  const openFolder = (id: string) => {
+    markShared(id);
+    openFolderRef.current = id;
+    setOpenFolderId(id);
+  };
+  const closeFolder = (animated: boolean) => {
+    const id = openFolderRef.current;
+    if (animated && id !== null) {
+      markShared(id);
+      requestAnimationFrame(() => {
+        openFolderRef.current = null;
+        setOpenFolderId(null);
+      });
+    } else {
+      markShared(null);
+      openFolderRef.current = null;
+      setOpenFolderId(null);
+    }
+  };
+  const updateArrangement = (change: (current: Arrangement) => Arrangement | null) => {
+    const current = stateRef.current.arrangement;
+    if (current === null) return;
+    const next = change(current);
+    if (next === null) return;
+    stateRef.current = { ...stateRef.current, arrangement: next };
+    setArrangement(next);
+  };
+  const onResizeFolder = (id: string, size: FolderSize) =>
+    updateArrangement((current) => {
+      const dims = stateRef.current.tracker;
+      if (dims === null) return null;
+      const dock = new Set(current.dockKeys);
+      const outer = current.items.filter((item) => !dock.has(slotKeyOf(item)));
+      const result = resizeFolderInSlots(current.slots, outer, id, size, dims.columns, dims.pageSize);
+      if (result === null) {
+        // A folder in the dock has no cells to rearrange; only its size changes.
+        const inDock = current.items.some((i) => i.kind === "folder" && i.id === id && i.size !== size);
+        return inDock ? { ...current, items: current.items.map((i) => (i.kind === "folder" && i.id === id ? { ...i, size } : i)) } : null;
+      }
+      const resized = new Map(result.items.map((item) => [slotKeyOf(item), item]));
+      return { ...current, items: current.items.map((item) => resized.get(slotKeyOf(item)) ?? item), slots: result.slots };
+    });
+  const onDissolveFolder = (id: string) => {
+    const dims = stateRef.current.tracker;
+    if (dims === null) return;
+    updateArrangement((current) => {
+      const out = dissolveFolder({ items: current.items, outerSlots: current.slots, dockKeys: current.dockKeys }, id, dims);
+      return out && { items: out.items, slots: out.outerSlots, dockKeys: out.dockKeys };
+    });
+    if (openFolderRef.current === id) closeFolder(false);
+  };
+  const onRenameFolder = (id: string, name: string) =>
+    updateArrangement((current) => ({ ...current, items: renameFolder(current.items, id, name) }));
+  const launch = (path: string) => void iconStore.launchApp(path).catch(() => {});
+  const shownOpenFolder =
+    openFolderId === null
+      ? null
+      : ((arrangement?.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === openFolderId) ?? null) as FolderLauncherItem | null);
+
   // ---- Rendering ----
   const columns = tracker?.columns ?? grid?.columns ?? 1;
   const rows = Math.ceil(pageSize / columns);
   const entries = arrangement && tracker ? pageEntries(shownOrder, outerItems, page, pageSize, columns) : [];
-  const hiddenTileIds = useMemo(() => new Set<string>(), []);
+  const hiddenTileIds = useMemo(() => {
+    const hidden = new Set<string>(drag.snapshot.hiddenOuterItemIds);
+    if (dragState !== null) for (const id of dragState.draggingIds) hidden.add(id);
+    return hidden;
+  }, [dragState, drag.snapshot.hiddenOuterItemIds]);
   // Read by scripts/bench-grid: the first frame that shows tiles.
   const painted = useRef(false);
   useEffect(() => {
@@ -470,24 +661,54 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   }, [entries.length]);
   const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
   const itemById = useMemo(() => itemsByKey(arrangement?.items ?? []), [arrangement]);
-  const displaySlots = dockDisplayOrder({ dockKeys: activeDockKeys });
+  const displaySlots = dockDisplayOrder({
+    dockKeys: activeDockKeys,
+    draggingKeys: dragState?.draggingIds ?? null,
+    previewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
+    workingOrder:
+      dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
+  });
+  const previewTargets = new Set(
+    [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId].filter((k): k is string => typeof k === "string"),
+  );
+  const stackedIcons = useMemo<StackedIcon[]>(() => {
+    if (dragState === null) return [];
+    const icons = new Map<string, IconListItem>();
+    for (const item of arrangement?.items ?? []) {
+      if (item.kind === "icon") icons.set(item.key, item.icon);
+      else for (const child of item.children) icons.set(child.key, child.icon);
+    }
+    return dragState.draggingIds.slice(1).flatMap((id) => {
+      const found = icons.get(id);
+      const centre = dragState.initialCenters[id] ?? { x: dragState.pointerX, y: dragState.pointerY };
+      return found ? [{ id, icon: found, sourceCenter: centre }] : [];
+    });
+    // Only a new drag restarts the trail.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragState?.dragStartedAt, dragState?.draggingIds]);
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
 
   return (
+    <LayoutGroup id="folder-shell-layout">
     <div
       ref={root}
       data-paged-grid=""
       data-geometry-key={geometryKey}
       data-page-count={pages}
       data-current-page={page}
-      data-drag-config={JSON.stringify(DRAG_CONFIG)}
+      data-drag-config={JSON.stringify(PAGED_DRAG_CONFIG)}
+      data-single-item-dragging={dragState !== null && dragState.draggingIds.length === 1 ? "true" : undefined}
+      data-drag-context={dragState?.context}
       className="absolute inset-0"
     >
+      <EdgeGlow direction="left" active={drag.snapshot.edgeDirection === "left"} />
+      <EdgeGlow direction="right" active={drag.snapshot.edgeDirection === "right"} />
       <div
         ref={container}
+        data-grid-container=""
         className="absolute flex justify-center"
         style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
       >
@@ -515,6 +736,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                 <div
                   key={entry.id}
                   data-grid-entry={entry.id}
+                  onPointerDown={(e) => drag.pressItem(e, "outer", entry.id)}
+                  onClickCapture={drag.clickCapture}
                   className="flex items-start justify-center"
                   style={{
                     gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
@@ -524,29 +747,44 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                   }}
                 >
                   {entry.item.kind === "icon" ? (
-                    <IconTile
-                      icon={entry.item.icon}
-                      selectionKey={entry.item.key}
-                      selectionMode={selectionMode}
-                      selected={selectedSet.has(entry.item.key)}
-                      onToggleSelect={toggle}
-                      highlighted={highlighted.has(entry.item.key)}
-                    />
+                    <div className="relative">
+                      <div style={{ opacity: previewTargets.has(entry.id) ? 0 : 1, transition: "opacity 150ms" }}>
+                        <IconTile
+                          icon={entry.item.icon}
+                          selectionKey={entry.item.key}
+                          selectionMode={selectionMode}
+                          selected={selectedSet.has(entry.item.key)}
+                          onToggleSelect={toggle}
+                          highlighted={highlighted.has(entry.item.key)}
+                        />
+                      </div>
+                      <FolderPreviewSurface
+                        active={previewTargets.has(entry.id)}
+                        icon={entry.item.icon}
+                        imgSize={metrics.imageSize}
+                        reorderAnimationMs={PAGED_DRAG_CONFIG.reorderAnimationMs}
+                        tileWidth={metrics.columnWidth}
+                        tileHeight={metrics.tileHeight}
+                        titleLines={titleLineCount}
+                      />
+                    </div>
                   ) : (
-                    <button
-                      type="button"
-                      data-icon=""
-                      data-folder-tile={entry.item.id}
-                      title={entry.item.name}
-                      aria-label={entry.item.name}
-                      className="flex flex-col items-center gap-1 px-3 py-1"
-                      style={{ width: metrics.columnWidth, height: metrics.tileHeight }}
-                    >
-                      <FolderTileBody folder={entry.item} width={metrics.imageSize} height={metrics.imageSize} />
-                      <span className="launchpad-wallpaper-text w-full truncate text-center text-[11px] leading-[15px]">
-                        {entry.item.name}
-                      </span>
-                    </button>
+                    <FolderTile
+                      folder={entry.item}
+                      span={entry.span}
+                      slotWidth={metrics.columnWidth}
+                      slotHeight={metrics.tileHeight}
+                      gridGap={GRID_GAP}
+                      titleLines={titleLineCount}
+                      folderPreview={dragState?.folderPreviewTargetId === entry.id || drag.snapshot.folderCreateTransitionTargetId === entry.id}
+                      folderOpen={openFolderId === entry.item.id}
+                      sharedLayoutActive={sharedFolderId === entry.item.id}
+                      selectionMode={selectionMode}
+                      onOpenFolder={openFolder}
+                      onLaunchIcon={launch}
+                      onResizeFolder={onResizeFolder}
+                      onDissolveFolder={onDissolveFolder}
+                    />
                   )}
                 </div>
               ))}
@@ -594,14 +832,72 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           selectionMode={selectionMode}
           selectedSet={selectedSet}
           onToggleSelectIcon={toggle}
+          dockPreviewIndex={dragState?.context === "dock" ? dragState.dockPreviewIndex : null}
+          bindDockContainerRef={(el) => (dockContainer.current = el)}
+          onDockItemPointerDown={(e, key) => drag.pressItem(e, "dock", key)}
+          onDockItemClickCapture={drag.clickCapture}
+          onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
           onLaunchIcon={(path) => void iconStore.launchApp(path).catch(() => {})}
+          onOpenFolder={openFolder}
           onRemoveItem={(key) =>
             setArrangement((current) => current && { ...current, dockKeys: current.dockKeys.filter((k) => k !== key) })
           }
         />
       )}
+
+      <FolderPanel
+        openFolder={shownOpenFolder}
+        sharedLayoutActive={shownOpenFolder !== null && sharedFolderId === shownOpenFolder.id}
+        renderOrder={dragState?.context === "folder" && dragState.sourceFolderId === openFolderId ? dragState.workingOrder : null}
+        hiddenItemIds={hiddenTileIds}
+        dragInside={dragState?.context === "folder"}
+        selectionMode={selectionMode}
+        selectedSet={selectedSet}
+        onToggleSelectIcon={toggle}
+        folderColumns={folderMetrics.columns}
+        cellWidth={metrics.columnWidth}
+        cellHeight={metrics.tileHeight}
+        bindPanel={(el) => (folderPanel.current = el)}
+        bindGrid={(el) => (folderGrid.current = el)}
+        onClose={closeFolder}
+        onRename={onRenameFolder}
+        onActivateIcon={(path) => {
+          launch(path);
+          closeFolder(false);
+        }}
+        onTilePointerDown={(e, folderId, key) => drag.pressItem(e, "folder", key, folderId)}
+        onTileClickCapture={drag.clickCapture}
+        onEmptyAreaClick={() => {
+          if (selectionMode) iconStore.clearSelection();
+        }}
+      />
+
+      <FolderDropFlightView
+        flight={drag.snapshot.folderDropFlight}
+        imageSize={metrics.imageSize}
+        reorderAnimationMs={PAGED_DRAG_CONFIG.reorderAnimationMs}
+        targetRect={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+        reducedMotion={prefersReducedMotion()}
+      />
+
+      <DragGhostLayer
+        dragPointerRef={drag.controller.pointer}
+        ghostItem={dragState?.draggingItem ?? null}
+        iconImageSize={metrics.imageSize}
+        slotWidth={metrics.columnWidth}
+        slotHeight={metrics.tileHeight}
+        gridGap={GRID_GAP}
+        dragStartedAt={dragState?.dragStartedAt ?? null}
+        stackedIcons={stackedIcons}
+        reducedMotion={prefersReducedMotion()}
+      />
     </div>
+    </LayoutGroup>
   );
+}
+
+function prefersReducedMotion(): boolean {
+  return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
 }
 
 function SideArrow(props: { side: "left" | "right"; label: string; gridWidth: number; top: number; onClick: () => void }) {

@@ -14,19 +14,6 @@ export const PAGE_SLIDE_CLEANUP_MS = 320;
 export const PAGE_SLIDE_EASING = "cubic-bezier(0.22, 1.12, 0.36, 1.02)";
 export const IMPORT_HIGHLIGHT_MS = 4200;
 
-/** The drag controller's configuration; the drag engine reads it when it lands. */
-export const DRAG_CONFIG = {
-  gridGap: GRID_GAP,
-  dragEdgeSwitchZone: 72,
-  dragEdgeSwitchMs: 600,
-  dragLongPressMs: 300,
-  dragPendingMoveTolerance: 7,
-  evasionRearmDistance: 14,
-  evasionCooldownMs: 200,
-  evasionDwellMs: 250,
-  reorderAnimationMs: 300,
-} as const;
-
 export function buildGeometryKey(windowMode: string, iconSize: string, dockEnabled: boolean): string {
   return `${windowMode}:${iconSize}:${dockEnabled}`;
 }

@@ -1,0 +1,98 @@
+// The ghost that follows the pointer during a drag, and the trail of the
+// other selected icons. Positions are written straight to element styles in
+// animation frames (transform only); pointer moves never render React.
+
+import { useEffect, useRef } from "react";
+import { IconImage } from "../grid/IconTile";
+import { FolderTileBody } from "../grid/FolderTileBody";
+import type { IconListItem, LauncherItem } from "../layout/types";
+import { itemSpan } from "../layout/slots";
+import { ghostTransform, restingGhost, stepGhostMotion, type GhostMotion } from "./ghostMotion";
+import { TrailState, stackedGhostScale } from "./ghostTrail";
+
+export interface StackedIcon {
+  id: string;
+  icon: IconListItem;
+  sourceCenter: { x: number; y: number };
+}
+
+export interface DragGhostLayerProps {
+  dragPointerRef: { pointerX: number; pointerY: number };
+  ghostItem: LauncherItem | null;
+  iconImageSize: number;
+  slotWidth: number;
+  slotHeight: number;
+  gridGap: number;
+  dragStartedAt: number | null;
+  stackedIcons: StackedIcon[];
+  reducedMotion: boolean;
+}
+
+export function DragGhostLayer(props: DragGhostLayerProps) {
+  const { ghostItem, dragStartedAt, iconImageSize, slotWidth, slotHeight, gridGap, reducedMotion, stackedIcons } = props;
+  const ghost = useRef<HTMLDivElement>(null);
+  const stack = useRef<Array<HTMLDivElement | null>>([]);
+  const span = itemSpan(ghostItem ?? undefined);
+  const folderFootprint = ghostItem?.kind === "folder" && (span.cols > 1 || span.rows > 1);
+  const width = folderFootprint ? span.cols * slotWidth + (span.cols - 1) * gridGap : iconImageSize;
+  const height = folderFootprint ? span.rows * slotHeight + (span.rows - 1) * gridGap : iconImageSize;
+
+  useEffect(() => {
+    if (dragStartedAt === null || ghostItem === null) return;
+    const pointer = props.dragPointerRef;
+    let motion: GhostMotion = restingGhost(pointer.pointerX, pointer.pointerY, performance.now());
+    const trail = new TrailState(stackedIcons.map((s) => s.sourceCenter));
+    let frame = 0;
+    const tick = (now: number) => {
+      const x = pointer.pointerX;
+      const y = pointer.pointerY;
+      motion = stepGhostMotion(motion, x, y, now, reducedMotion);
+      const el = ghost.current;
+      if (el) el.style.transform = ghostTransform(motion, x, y, width, height);
+      const moved = trail.step(x, y, now);
+      moved.forEach((p, i) => {
+        const node = stack.current[i];
+        if (p && node) node.style.transform = `translate3d(${p.x - iconImageSize / 2}px, ${p.y - iconImageSize / 2}px, 0) scale(${stackedGhostScale(i)})`;
+      });
+      frame = requestAnimationFrame(tick);
+    };
+    frame = requestAnimationFrame(tick);
+    return () => cancelAnimationFrame(frame);
+    // The loop restarts only for a new drag or a new lead.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragStartedAt, ghostItem]);
+
+  if (dragStartedAt === null || ghostItem === null) return null;
+  const start = `translate3d(${props.dragPointerRef.pointerX - width / 2}px, ${props.dragPointerRef.pointerY - height / 2}px, 0)`;
+  return (
+    <div className="pointer-events-none fixed inset-0 z-[60]" aria-hidden="true">
+      {stackedIcons.map((s, i) => (
+        <div
+          key={s.id}
+          ref={(el) => {
+            stack.current[i] = el;
+          }}
+          className="launchpad-drag-ghost-stack absolute left-0 top-0"
+          style={{
+            zIndex: 48 - i,
+            willChange: "transform",
+            transform: `translate3d(${s.sourceCenter.x - iconImageSize / 2}px, ${s.sourceCenter.y - iconImageSize / 2}px, 0) scale(${stackedGhostScale(i)})`,
+          }}
+        >
+          <IconImage icon={s.icon} size={iconImageSize} />
+        </div>
+      ))}
+      <div
+        ref={ghost}
+        className="launchpad-drag-ghost absolute left-0 top-0"
+        style={{ width, height, zIndex: 50, willChange: "transform", transform: start }}
+      >
+        {ghostItem.kind === "icon" ? (
+          <IconImage icon={ghostItem.icon} size={iconImageSize} />
+        ) : (
+          <FolderTileBody folder={ghostItem} width={width} height={height} />
+        )}
+      </div>
+    </div>
+  );
+}

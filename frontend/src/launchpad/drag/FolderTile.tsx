@@ -1,0 +1,237 @@
+// A folder's tile in the grid: its glass body drawn by size (the small
+// 2 × 2 picture for one cell, a grid of icon buttons for larger sizes with
+// a preview of the overflow), its name, the drop-receiver backdrop, and the
+// folder context menu (open, disband, size).
+
+import * as ContextMenu from "@radix-ui/react-context-menu";
+import { AppWindow, Check, FolderOpen, Ungroup } from "lucide-react";
+import { motion } from "motion/react";
+import { memo } from "react";
+import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
+import { useI18n } from "../../i18n";
+import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
+import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type IconLauncherItem, type Span } from "../layout/types";
+import { computeFolderMetrics, folderCellLayout, folderVisualInset, type TitleLines } from "./folderGeometry";
+
+export const FOLDER_SHELL_SPRING = { type: "spring", stiffness: 320, damping: 30, mass: 0.9 } as const;
+
+function Picture({ child, size }: { child: IconLauncherItem; size: number }) {
+  return child.icon.icon_base64 ? (
+    <img src={child.icon.icon_base64} alt="" draggable={false} className="h-full w-full rounded-[22%] object-contain" style={{ width: size, height: size }} />
+  ) : (
+    <AppWindow size={Math.max(12, Math.floor(size * 0.8))} className="launchpad-wallpaper-text opacity-80" aria-hidden="true" />
+  );
+}
+
+/** The first four icons in a 2 × 2 grid; it carries the hit box the drag engine measures. */
+export function FolderMiniVisual({ children, imageSize }: { children: readonly IconLauncherItem[]; imageSize: number }) {
+  const cell = Math.max(8, Math.floor((imageSize - 8 - 2) / 2));
+  return (
+    <div data-folder-icon-hitbox="" className="relative" style={{ width: imageSize, height: imageSize }}>
+      <div data-folder-icon-visual="" className="absolute inset-0">
+        {children.slice(0, 4).map((child, i) => (
+          <div
+            key={child.key}
+            className="absolute flex items-center justify-center overflow-hidden"
+            style={{ left: 4 + (i % 2) * (cell + 2), top: 4 + Math.floor(i / 2) * (cell + 2), width: cell, height: cell }}
+          >
+            <Picture child={child} size={cell} />
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+export interface FolderTileProps {
+  folder: FolderLauncherItem;
+  span: Span;
+  slotWidth: number;
+  slotHeight: number;
+  gridGap: number;
+  titleLines: TitleLines;
+  folderPreview: boolean;
+  folderOpen: boolean;
+  sharedLayoutActive: boolean;
+  selectionMode: boolean;
+  onOpenFolder: (id: string) => void;
+  onLaunchIcon: (path: string) => void;
+  onResizeFolder: (id: string, size: FolderSize) => void;
+  onDissolveFolder: (id: string) => void;
+}
+
+function cellGlyph(size: FolderSize) {
+  const [cols, rows] = size.split("x").map(Number) as [number, number];
+  return (
+    <span className="inline-grid gap-[3px]" style={{ gridTemplateColumns: `repeat(${cols}, 9px)`, padding: 3 }} aria-hidden="true">
+      {Array.from({ length: cols * rows }, (_, i) => (
+        <span key={i} className="h-[9px] w-[9px] rounded-[2px] bg-current opacity-70" />
+      ))}
+    </span>
+  );
+}
+
+export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
+  const { t } = useI18n();
+  const { folder, span, slotWidth, slotHeight, gridGap, titleLines } = props;
+  const m = computeFolderMetrics(span, slotWidth, slotHeight, gridGap, folder.size, titleLines, "two");
+  const open = () => props.onOpenFolder(folder.id);
+  const stop = (e: React.PointerEvent) => e.stopPropagation();
+  const titleHeight = titleLines === "one" ? 15 : 30;
+
+  let body: React.ReactNode;
+  if (folder.size === "1x1") {
+    const inset = folderVisualInset(m.panelBase);
+    body = <FolderMiniVisual children={folder.children} imageSize={Math.max(24, m.shapeWidth - 2 * inset)} />;
+  } else {
+    const cells = folderCellLayout(folder.size, m.shapeWidth, m.shapeHeight, m.panelBase, folder.children.length);
+    const quarter = Math.max(5, Math.floor((cells.cell - 3) / 2));
+    const nudge = folder.size === "1x2" ? "translateY(-2px)" : folder.size === "2x1" ? "translateX(-2px)" : undefined;
+    body = (
+      <div
+        data-folder-icon-hitbox=""
+        className="grid"
+        style={{
+          gridTemplateColumns: `repeat(${cells.columns}, ${cells.cell}px)`,
+          gridAutoRows: `${cells.cell}px`,
+          gap: cells.gap,
+          transform: nudge,
+        }}
+      >
+        {folder.children.slice(0, cells.shown).map((child) => (
+          <button
+            key={child.key}
+            type="button"
+            title={child.icon.name}
+            aria-label={child.icon.name}
+            onPointerDown={stop}
+            onClick={(e) => {
+              e.stopPropagation();
+              if (props.selectionMode) open();
+              else props.onLaunchIcon(child.icon.path);
+            }}
+            className="flex items-center justify-center rounded-lg"
+            style={{ width: cells.cell, height: cells.cell }}
+          >
+            <Picture child={child} size={Math.max(20, Math.floor(0.84 * cells.cell))} />
+          </button>
+        ))}
+        {cells.overflow > 0 && (
+          <button
+            type="button"
+            data-folder-overflow=""
+            aria-label={folder.name}
+            onPointerDown={stop}
+            onClick={(e) => {
+              e.stopPropagation();
+              open();
+            }}
+            className="grid grid-cols-2 content-center justify-center gap-[3px] rounded-lg"
+            style={{ width: cells.cell, height: cells.cell }}
+          >
+            {folder.children.slice(cells.shown, cells.shown + 4).map((child) => (
+              <span key={child.key} className="flex items-center justify-center overflow-hidden" style={{ width: quarter, height: quarter }}>
+                <Picture child={child} size={quarter} />
+              </span>
+            ))}
+          </button>
+        )}
+      </div>
+    );
+  }
+
+  const surface = (
+    <motion.div
+      layoutId={props.sharedLayoutActive ? `folder-shell-${folder.id}` : undefined}
+      transition={FOLDER_SHELL_SPRING}
+      className={`launchpad-folder-surface relative flex items-center justify-center border backdrop-blur-xl ${
+        props.folderOpen ? "border-white/60 shadow-xl" : "border-white/30 shadow-md"
+      } bg-white/25 dark:bg-white/10`}
+      style={{ width: m.shapeWidth, height: m.shapeHeight, borderRadius: `calc(${m.surfaceRadius}px * var(--ui-corner-radius-scale, 1))` }}
+    >
+      {body}
+    </motion.div>
+  );
+
+  return (
+    <ContextMenu.Root modal={false}>
+      <ContextMenu.Trigger asChild disabled={props.selectionMode}>
+        <div
+          role="button"
+          tabIndex={0}
+          data-icon=""
+          data-folder-tile={folder.id}
+          {...{ [CONTEXT_MENU_TRIGGER_ATTRIBUTE]: "true" }}
+          title={folder.name}
+          aria-label={folder.name}
+          onClick={open}
+          onKeyDown={(e) => {
+            if (e.key === "Enter" || e.key === " ") {
+              e.preventDefault();
+              open();
+            }
+          }}
+          onContextMenu={(e) => e.stopPropagation()}
+          className="flex flex-col items-center outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)]"
+          style={{ width: m.footprintWidth, height: m.footprintHeight, paddingTop: 4, gap: 4 }}
+        >
+          <div className="relative flex items-center justify-center" style={{ width: m.bodyWidth, height: m.bodyHeight }}>
+            <div
+              data-folder-drop-receiver={props.folderPreview ? "active" : "idle"}
+              aria-hidden="true"
+              className="launchpad-folder-drop-receiver pointer-events-none absolute"
+              style={{
+                width: m.shapeWidth + 8,
+                height: m.shapeHeight + 8,
+                borderRadius: `calc(${m.surfaceRadius + 4}px * var(--ui-corner-radius-scale, 1))`,
+              }}
+            />
+            {surface}
+          </div>
+          <span
+            className="launchpad-wallpaper-text block overflow-hidden text-center text-[11px] leading-[15px]"
+            style={{
+              width: Math.min(m.footprintWidth, m.bodyWidth),
+              maxHeight: titleHeight,
+              display: "-webkit-box",
+              WebkitBoxOrient: "vertical",
+              WebkitLineClamp: titleLines === "one" ? 1 : 2,
+              wordBreak: "break-all",
+            }}
+          >
+            {folder.name}
+          </span>
+        </div>
+      </ContextMenu.Trigger>
+      <ContextMenu.Portal>
+        <ContextMenu.Content className={MENU_PANEL_CLASS} style={{ width: "11rem" }}>
+          <ContextMenu.Item className={MENU_ITEM_CLASS} onSelect={open}>
+            <FolderOpen size={14} aria-hidden="true" className="mr-2 inline" />
+            {t("打开文件夹")}
+          </ContextMenu.Item>
+          <ContextMenu.Item className={`${MENU_ITEM_CLASS} text-red-600 dark:text-red-400`} onSelect={() => props.onDissolveFolder(folder.id)}>
+            <Ungroup size={14} aria-hidden="true" className="mr-2 inline" />
+            {t("解散文件夹")}
+          </ContextMenu.Item>
+          <ContextMenu.Separator className="my-1 h-px bg-black/10 dark:bg-white/10" />
+          <ContextMenu.Label className="px-2 py-1 text-xs opacity-60">{t("文件夹大小")}</ContextMenu.Label>
+          <ContextMenu.RadioGroup value={folder.size} onValueChange={(value) => props.onResizeFolder(folder.id, value as FolderSize)}>
+            {FOLDER_SIZES.map((size) => (
+              <ContextMenu.RadioItem key={size} value={size} className={`${MENU_ITEM_CLASS} flex items-center justify-between`}>
+                <span className="flex items-center">
+                  <span className="inline-flex w-[22px]">
+                    <ContextMenu.ItemIndicator>
+                      <Check size={14} aria-hidden="true" />
+                    </ContextMenu.ItemIndicator>
+                  </span>
+                  {size}
+                </span>
+                {cellGlyph(size)}
+              </ContextMenu.RadioItem>
+            ))}
+          </ContextMenu.RadioGroup>
+        </ContextMenu.Content>
+      </ContextMenu.Portal>
+    </ContextMenu.Root>
+  );
+});

@@ -1,0 +1,296 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { FolderLauncherItem } from "../layout/types";
+import { computeEvasionWait, resolveDragIds } from "./dragKit";
+import { folder, icon, itemsOf, sketch } from "./gridSketch";
+import { CONTAINER, DOCK, PANEL, TestGrid } from "./testGrid";
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(1_000_000);
+});
+afterEach(() => vi.useRealTimers());
+
+// Pages are 4 × 2 in these tests.
+const make = (page: string, folders: FolderLauncherItem[] = [], dock: string[] = []) =>
+  new TestGrid([...itemsOf(page, folders), ...dock.map(icon)], sketch(page), dock);
+
+describe("press", () => {
+  it("a press that moves 8 px first never drags, and its click is swallowed", () => {
+    const g = make("a b . . / . . . .");
+    const [x, y] = g.cell(0);
+    g.down("a", [x, y]).move([x + 8, y]).advance(299);
+    expect(g.controller.shouldSuppressClick()).toBe(true);
+    g.advance(100);
+    expect(g.controller.state).toBeNull();
+    expect(g.controller.shouldSuppressClick()).toBe(false);
+  });
+
+  it("a press held 300 ms within 7 px starts the drag", () => {
+    const g = make("a b . . / . . . .");
+    const [x, y] = g.cell(0);
+    g.down("a", [x, y]).move([x + 5, y + 4]).advance(299);
+    expect(g.controller.state).toBeNull();
+    g.advance(1);
+    expect(g.controller.state?.draggingId).toBe("a");
+    expect(g.working()).toBe(". b . . / . . . .");
+  });
+
+  it("a pointerup before the press time is a click", () => {
+    const g = make("a . . . / . . . .");
+    g.down("a", g.cell(0));
+    g.controller.pointerUp(1, ...g.cell(0));
+    g.advance(400);
+    expect(g.controller.state).toBeNull();
+    expect(g.controller.shouldSuppressClick()).toBe(false);
+  });
+});
+
+describe("moving in the grid", () => {
+  it("drops an icon on an empty cell", () => {
+    const g = make("a b . . / . . . .");
+    g.grab("a", g.cell(0)).move(g.cell(6)).up();
+    expect(g.grid()).toBe(". b . . / . . a .");
+    expect(g.controller.shouldSuppressClick()).toBe(true);
+  });
+
+  // Hovering over the right part of c, less than 45 % of the dragged square:
+  //   before            after 250 ms
+  //   . b c d           b c . d
+  //   e f g h           e f g h
+  it("a neighbour covered on its right steps left after the dwell", () => {
+    const g = make("a b c d / e f g h");
+    const [cx, cy] = g.cell(2);
+    g.grab("a", g.cell(0)).move([cx + 34, cy]);
+    expect(g.controller.state?.hoverTargetId).toBe("c");
+    expect(g.controller.state!.hoverIou).toBeLessThan(0.45);
+    g.advance(249);
+    expect(g.working()).toBe(". b c d / e f g h");
+    g.advance(1);
+    expect(g.working()).toBe("b c . d / e f g h");
+    g.up();
+    expect(g.grid()).toBe("b c a d / e f g h");
+  });
+
+  it("with 45 % or more over the neighbour a folder preview shows and nothing moves; the drop makes a folder", () => {
+    const g = make("a b c . / . . . .");
+    const [cx, cy] = g.cell(2);
+    g.grab("a", g.cell(0)).move([cx + 10, cy]);
+    expect(g.controller.state?.folderPreviewTargetId).toBe("c");
+    g.advance(600);
+    expect(g.working()).toBe(". b c . / . . . .");
+    g.up();
+    // The folder is made behind the icon's flight into the target.
+    expect(g.controller.getSnapshot().folderDropFlight?.targetId).toBe("c");
+    expect(g.keys()).toContain("a");
+    g.advance(329);
+    expect(g.keys()).toContain("a");
+    g.advance(1);
+    const made = g.layout.items.find((i): i is FolderLauncherItem => i.kind === "folder")!;
+    expect(made).toMatchObject({ name: "New Folder", size: "1x1" });
+    expect(made.children.map((c) => c.key)).toEqual(["c", "a"]);
+    expect(g.layout.outerSlots).toEqual([null, "b", `folder:${made.id}`, null, null, null, null, null]);
+  });
+});
+
+describe("edge page switch", () => {
+  const rightBand = (g: TestGrid): [number, number] => [CONTAINER.left + CONTAINER.width - 10, g.cell(0)[1]];
+
+  it("600 ms in the right band of a last page with items appends an empty page and turns to it", () => {
+    const g = make("a b c d / e f g h");
+    g.grab("a", g.cell(0)).move(rightBand(g));
+    expect(g.controller.getSnapshot().edgeDirection).toBe("right");
+    g.advance(599);
+    expect(g.page).toBe(0);
+    g.advance(1);
+    expect(g.page).toBe(1);
+    expect(g.controller.state!.workingOrder).toHaveLength(16);
+    g.move(g.cell(0)).up();
+    expect(g.grid()).toBe(". b c d / e f g h | a . . . / . . . .");
+  });
+
+  it("an empty last page appends nothing", () => {
+    const g = make("a . . . / . . . .");
+    g.grab("a", g.cell(0)).move(rightBand(g)).advance(1000);
+    expect(g.page).toBe(0);
+    expect(g.controller.state!.workingOrder).toHaveLength(8);
+  });
+
+  it("leaving the band stops the switch", () => {
+    const g = make("a b c d / e f g h | i . . . / . . . .");
+    g.grab("a", g.cell(0)).move(rightBand(g)).advance(300).move(g.cell(5)).advance(600);
+    expect(g.page).toBe(0);
+    expect(g.controller.getSnapshot().edgeDirection).toBeNull();
+  });
+});
+
+describe("cancel", () => {
+  it.each([
+    ["Escape", (g: TestGrid) => g.controller.cancel()],
+    ["pointercancel", (g: TestGrid) => g.controller.pointerCancel(1)],
+  ])("%s after an evasion restores the layout", (_name, end) => {
+    const g = make("a b c d / e f g h");
+    const [cx, cy] = g.cell(2);
+    g.grab("a", g.cell(0)).move([cx + 34, cy]).advance(250);
+    expect(g.working()).toBe("b c . d / e f g h");
+    end(g);
+    expect(g.controller.state).toBeNull();
+    expect(g.grid()).toBe("a b c d / e f g h");
+  });
+
+  it("Escape after an auto-open takes the icon back out of the folder it was never dropped in", () => {
+    const F = folder("F", "1x1", ["x", "y"]) as FolderLauncherItem;
+    const g = make("a F . . / . . . .", [F]);
+    const [fx, fy] = g.cell(1);
+    g.grab("a", g.cell(0)).move([fx, fy]).advance(500);
+    expect(g.openFolderId).toBe("F");
+    expect(g.controller.state?.context).toBe("folder");
+    expect((g.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["x", "y", "a"]);
+    g.controller.cancel();
+    expect((g.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["x", "y"]);
+    expect(g.grid()).toBe("a F . . / . . . .");
+  });
+
+  it.each([
+    ["a new reset token", null],
+    ["an icon list without the dragged icon", new Set(["b"])],
+  ])("%s cancels the drag before the view hydrates", (_name, known) => {
+    const g = make("a b . . / . . . .");
+    g.grab("a", g.cell(0)).move(g.cell(6));
+    g.controller.onLayoutSourceChanged(known);
+    expect(g.controller.state).toBeNull();
+    g.up(g.cell(6));
+    expect(g.grid()).toBe("a b . . / . . . .");
+  });
+
+  it("an icon list that still holds the dragged icons keeps the drag", () => {
+    const g = make("a b . . / . . . .");
+    g.grab("a", g.cell(0)).move(g.cell(6));
+    g.controller.onLayoutSourceChanged(new Set(["a", "b"]));
+    expect(g.controller.state?.draggingId).toBe("a");
+  });
+});
+
+describe("folders", () => {
+  const F = () => folder("F", "1x1", ["x", "y"]) as FolderLauncherItem;
+  const outsidePanel = (): [number, number] => [PANEL.left + PANEL.width + 40, PANEL.top + 20];
+
+  it("dragging one of two icons out leaves the other in the folder's slot", () => {
+    const g = make("a F . . / . . . .", [F()]);
+    g.openFolderId = "F";
+    g.grab("x", g.folderCell(0), "folder", "F").move(outsidePanel()).advance(200);
+    expect(g.controller.state?.context).toBe("outer");
+    expect(g.openFolderId).toBeNull();
+    g.move(g.cell(6)).up();
+    expect(g.grid()).toBe("a y . . / . . x .");
+    expect(g.folder("F")).toBeUndefined();
+  });
+
+  it("a drop without any preview after leaving a folder changes nothing", () => {
+    const g = make("a F c d / e f g h", [F()]);
+    g.openFolderId = "F";
+    // The page is full, so no cell can take the icon; the pointer is over nothing.
+    g.grab("x", g.folderCell(0), "folder", "F").move([40, 300]).advance(200);
+    expect(g.controller.state?.context).toBe("outer");
+    expect(g.controller.state?.previewSlotIndex).toBeNull();
+    g.up();
+    expect(g.grid()).toBe("a F c d / e f g h");
+    expect((g.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["x", "y"]);
+  });
+
+  it("reorders inside the panel", () => {
+    const g = new TestGrid([folder("F", "1x1", ["x", "y", "z"])], sketch("F . . . / . . . ."));
+    g.openFolderId = "F";
+    g.grab("x", g.folderCell(0), "folder", "F").move(g.folderCell(2, 30)).up();
+    expect((g.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["y", "z", "x"]);
+  });
+
+  it("dropping icons on a folder puts them in, in dragged order", () => {
+    const g = make("a b F . / . . . .", [F()]);
+    g.selectionMode = true;
+    g.selection = ["a", "b"];
+    g.grab("b", g.cell(1)).move(g.cell(2, 4)).up();
+    expect((g.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["x", "y", "b", "a"]);
+    expect(g.grid()).toBe(". . F . / . . . .");
+    expect(g.selection).toEqual([]);
+  });
+});
+
+describe("multi-drags and the dock", () => {
+  it("three selected icons fill consecutive cells from the drop cell", () => {
+    const g = make("a b c . / d . . . ");
+    g.selectionMode = true;
+    g.selection = ["c", "a", "d"];
+    g.grab("a", g.cell(0)).move(g.cell(5)).up();
+    expect(g.grid()).toBe(". b . . / . a c d");
+  });
+
+  it("the empty dock takes an icon", () => {
+    const g = make("a b . . / . . . .");
+    g.grab("a", g.cell(0)).move(g.dockCell(0));
+    expect(g.controller.state?.context).toBe("dock");
+    g.up();
+    expect(g.layout.dockKeys).toEqual(["a"]);
+    expect(g.grid()).toBe(". b . . / . . . .");
+  });
+
+  it("dock icons change places", () => {
+    const g = make("a . . . / . . . .", [], ["p", "q"]);
+    const [qx, qy] = g.dockCell(1);
+    g.grab("p", g.dockCell(0), "dock").move([qx + 30, qy]).up();
+    expect(g.layout.dockKeys).toEqual(["q", "p"]);
+  });
+
+  it("an icon dropped well over a dock icon makes a folder there at once", () => {
+    const g = make("a . . . / . . . .", [], ["p", "q"]);
+    const [qx, qy] = g.dockCell(1);
+    g.grab("a", g.cell(0)).move([qx + 10, qy]);
+    expect(g.controller.state?.folderPreviewTargetId).toBe("q");
+    g.up();
+    const made = g.layout.items.find((i): i is FolderLauncherItem => i.kind === "folder")!;
+    expect(made.children.map((c) => c.key)).toEqual(["q", "a"]);
+    expect(g.layout.dockKeys).toEqual(["p", `folder:${made.id}`]);
+    expect(g.grid()).toBe(". . . . / . . . .");
+  });
+
+  it("a point within 16 px around the dock counts as the dock", () => {
+    const g = make("a b . . / . . . .");
+    g.grab("a", g.cell(0)).move([DOCK.left + 40, DOCK.top - 15]);
+    expect(g.controller.state?.context).toBe("dock");
+    g.move([DOCK.left + 40, DOCK.top - 17]);
+    expect(g.controller.state?.context).toBe("outer");
+  });
+});
+
+describe("kit rules", () => {
+  it.each([
+    // now, dwell start, last evasion → wait
+    [1000, 1000, null, 250],
+    [1000, 900, null, 150],
+    [1000, 500, null, 0],
+    [1000, 500, 950, 150],
+    [1000, 990, 950, 240],
+  ])("at %i with dwell from %i and last evasion %s the wait is %i ms", (now, start, last, wait) => {
+    expect(computeEvasionWait(now, start, last, 250, 200)).toBe(wait);
+  });
+
+  it.each([
+    ["outer", ["lead", "g2", "d1", "f1", "f2"]],
+    ["dock", ["lead", "d1", "f1", "f2", "g2"]],
+    ["folder", ["lead", "f1", "f2", "d1", "g2"]],
+  ] as const)("dragged ids from %s follow that context's order", (context, expected) => {
+    expect(
+      resolveDragIds({
+        context,
+        leadId: "lead",
+        leadIsFolder: false,
+        selectionMode: true,
+        selected: new Set(["g2", "d1", "f1", "f2", "folder:Z"]),
+        gridOrder: ["g1", "g2", "folder:Z", null],
+        dockOrder: ["d1"],
+        folders: [{ id: "Z", children: ["f1", "f2"] }],
+        sourceFolderId: null,
+        openFolderId: null,
+      }),
+    ).toEqual(expected);
+  });
+});

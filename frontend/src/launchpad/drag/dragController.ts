@@ -1,0 +1,1341 @@
+// The drag controller: a plain state machine outside React that owns a
+// running drag of the launchpad (idle → pending → dragging → idle), its
+// timers and the drop commit. Views feed it pointer events and read its
+// state through `subscribe` / `getSnapshot`; the layout it commits is stored
+// and written by the view. It reads rectangles through one small geometry
+// interface, so it runs the same over synthetic rectangles in tests.
+
+import {
+  DRAG_HOLE_KEY,
+  canPlaceAt,
+  compactEmptyPages,
+  dropZoneOf,
+  filterDockKeys,
+  findDropSlot,
+  itemSpan,
+  itemsByKey,
+  packSlots,
+  pageCount,
+  slotKeyOf,
+  type DropZone,
+  type Rect,
+} from "../layout/slots";
+import type { FolderLauncherItem, IconLauncherItem, LauncherItem, Slots } from "../layout/types";
+import {
+  CLICK_SUPPRESS_MS,
+  FOLDER_AUTO_OPEN_MS,
+  FOLDER_CREATE_DELAY_EXTRA_MS,
+  FOLDER_CREATE_TRANSITION_MS,
+  FOLDER_EXIT_MS,
+  dragPolicy,
+  type DragConfig,
+} from "./dragConfig";
+import {
+  centreOf,
+  computeEvasionWait,
+  containsPoint,
+  dockInsertionIndex,
+  draggedRect,
+  evasionSignature,
+  findMaxOverlapHit,
+  hitGridCell,
+  moveHole,
+  nearestSlotIndex,
+  resolveDragIds,
+  resolvePendingPress,
+  sameOrder,
+  topLevelContextAt,
+  type CellGrid,
+  type DockSlotGeometry,
+  type DragContext,
+  type OverlapCandidate,
+  type OverlapHit,
+} from "./dragKit";
+import { placeDroppedItem, placeDroppedItems, type DropMode } from "./dropPlacement";
+import { computeEvasionOrder } from "./evasion";
+import {
+  addIconsToFolder,
+  collapseFolderInLayout,
+  createFolderFromDrop,
+  draggedChildrenByFolder,
+  findFolderIdOfKey,
+  folderKeyOf,
+  setFolderChildren,
+  type FolderLayout,
+} from "./folderPolicy";
+
+export interface PendingPress {
+  context: DragContext;
+  sourceFolderId: string | null;
+  pointerId: number;
+  itemId: string;
+  startX: number;
+  startY: number;
+  offsetX: number;
+  offsetY: number;
+  activateOnMove?: boolean;
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export interface DragState {
+  context: DragContext;
+  sourceFolderId: string | null;
+  pointerId: number;
+  dragStartedAt: number;
+  draggingId: string;
+  draggingItem: LauncherItem;
+  draggingIds: string[];
+  pointerX: number;
+  pointerY: number;
+  offsetX: number;
+  offsetY: number;
+  workingOrder: Slots;
+  sourceSlotIndex: number | null;
+  previewSlotIndex: number | null;
+  dockPreviewIndex: number | null;
+  hoverTargetId: string | null;
+  hoverZone: DropZone | null;
+  hoverIou: number;
+  dwellStartedAt: number | null;
+  folderPreviewTargetId: string | null;
+  lastEvasionSignature: string | null;
+  lastEvasionTriggerPointer: Point | null;
+  lastEvasionAt: number | null;
+  initialCenters: Record<string, Point>;
+}
+
+export interface FolderDropFlight {
+  id: number;
+  icon: IconLauncherItem;
+  targetId: string;
+  startX: number;
+  startY: number;
+}
+
+export interface DropImpact {
+  itemId: string;
+  targetId: string;
+  sequence: number;
+}
+
+/** What the views render from the controller. */
+export interface DragSnapshot {
+  drag: DragState | null;
+  pending: boolean;
+  edgeDirection: "left" | "right" | null;
+  folderDropFlight: FolderDropFlight | null;
+  /** The target of a running creation flight keeps its folder-preview surface. */
+  folderPreviewFreezeTargetId: string | null;
+  folderCreateTransitionTargetId: string | null;
+  /** The order shown while a creation flight runs. */
+  frozenOuterOrder: Slots | null;
+  /** Dropped tiles hidden while their flights run. */
+  hiddenOuterItemIds: ReadonlySet<string>;
+  multiDropFlightIds: readonly string[];
+  dropImpact: DropImpact | null;
+}
+
+export interface DragLayout extends FolderLayout {}
+
+/** Rectangles of what is on screen, in client px. Null when not shown. */
+export interface DragGeometry {
+  containerRect(): Rect | null;
+  gridRect(): Rect | null;
+  dockRect(): Rect | null;
+  dockSlots(): DockSlotGeometry[];
+  folderPanelRect(): Rect | null;
+  folderGridRect(): Rect | null;
+}
+
+export interface GridMetrics {
+  columns: number;
+  rows: number;
+  itemWidth: number;
+  itemHeight: number;
+  imageSize: number;
+  folderColumns: number;
+  folderItemWidth: number;
+  folderItemHeight: number;
+}
+
+/** The view's side: its layout state, page and open folder, read fresh on every call. */
+export interface DragHost {
+  getLayout(): DragLayout;
+  setLayout(layout: DragLayout): void;
+  getCurrentPage(): number;
+  setCurrentPage(page: number): void;
+  getPageSize(): number;
+  getMetrics(): GridMetrics;
+  getOpenFolderId(): string | null;
+  setOpenFolderId(id: string | null): void;
+  getSelection(): { mode: boolean; keys: readonly string[] };
+  unselect(keys: readonly string[]): void;
+  newFolderName(): string;
+  reducedMotion(): boolean;
+  /** Called before a published state changes the outer order or enters or leaves the outer context. */
+  onBeforeOuterPreviewChange?(): void;
+  capturePointer?(pointerId: number): void;
+  releasePointer?(pointerId: number): void;
+}
+
+export interface Scheduler {
+  now(): number;
+  setTimeout(fn: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+  requestFrame(fn: () => void): unknown;
+  cancelFrame(handle: unknown): void;
+}
+
+export const browserScheduler: Scheduler = {
+  now: () => performance.now(),
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+  requestFrame: (fn) => requestAnimationFrame(() => fn()),
+  cancelFrame: (h) => cancelAnimationFrame(h as number),
+};
+
+type TimerName = "longPress" | "dwell" | "edge" | "autoOpen" | "folderExit" | "create" | "transition" | "flights";
+
+const EMPTY_SET: ReadonlySet<string> = new Set();
+
+const INITIAL_SNAPSHOT: DragSnapshot = {
+  drag: null,
+  pending: false,
+  edgeDirection: null,
+  folderDropFlight: null,
+  folderPreviewFreezeTargetId: null,
+  folderCreateTransitionTargetId: null,
+  frozenOuterOrder: null,
+  hiddenOuterItemIds: EMPTY_SET,
+  multiDropFlightIds: [],
+  dropImpact: null,
+};
+
+export class DragController {
+  private snapshot: DragSnapshot = INITIAL_SNAPSHOT;
+  private readonly listeners = new Set<() => void>();
+  private pendingPress: PendingPress | null = null;
+  private drag: DragState | null = null;
+  private layoutAtStart: DragLayout | null = null;
+  private readonly timers = new Map<TimerName, unknown>();
+  private frame: unknown = null;
+  private suppressClicksUntil = -Infinity;
+  private enteredFolderContent = false;
+  private edgeTarget: string | null = null;
+  private dwellKey: string | null = null;
+  private flightCounter = 0;
+  private impactCounter = 0;
+  /** The latest pointer, read every frame by the ghost. */
+  readonly pointer = { pointerX: 0, pointerY: 0 };
+
+  constructor(
+    readonly config: DragConfig,
+    private readonly host: DragHost,
+    private readonly geometry: DragGeometry,
+    private readonly scheduler: Scheduler = browserScheduler,
+  ) {}
+
+  // ---- Store for useSyncExternalStore ----
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getSnapshot = (): DragSnapshot => this.snapshot;
+
+  get state(): DragState | null {
+    return this.drag;
+  }
+
+  private emit(patch: Partial<DragSnapshot>): void {
+    this.snapshot = { ...this.snapshot, ...patch };
+    for (const listener of this.listeners) listener();
+  }
+
+  // ---- Timers ----
+
+  private startTimer(name: TimerName, ms: number, fn: () => void): void {
+    this.clearTimer(name);
+    this.timers.set(
+      name,
+      this.scheduler.setTimeout(() => {
+        this.timers.delete(name);
+        fn();
+      }, ms),
+    );
+  }
+
+  private clearTimer(name: TimerName): void {
+    const handle = this.timers.get(name);
+    if (handle !== undefined) this.scheduler.clearTimeout(handle);
+    this.timers.delete(name);
+  }
+
+  private clearDragTimers(): void {
+    for (const name of ["longPress", "dwell", "edge", "autoOpen", "folderExit"] as const) this.clearTimer(name);
+    this.dwellKey = null;
+    this.edgeTarget = null;
+    if (this.frame !== null) this.scheduler.cancelFrame(this.frame);
+    this.frame = null;
+  }
+
+  dispose(): void {
+    for (const name of [...this.timers.keys()]) this.clearTimer(name);
+    if (this.frame !== null) this.scheduler.cancelFrame(this.frame);
+    this.frame = null;
+    this.listeners.clear();
+  }
+
+  // ---- Press ----
+
+  pointerDown(press: Omit<PendingPress, "activateOnMove"> & { button: number; activateOnMove?: boolean }): void {
+    if (press.button !== 0 || this.drag !== null) return;
+    const { button: _button, ...rest } = press;
+    this.pendingPress = rest;
+    this.emit({ pending: true });
+    this.startTimer("longPress", this.config.dragLongPressMs, () => {
+      const pending = this.pendingPress;
+      if (pending !== null && pending.pointerId === press.pointerId) this.begin(pending, pending.startX, pending.startY);
+    });
+  }
+
+  /** Every window pointermove. Returns true when the default action should be prevented. */
+  pointerMove(pointerId: number, x: number, y: number): boolean {
+    if (this.drag !== null && this.drag.pointerId === pointerId) {
+      this.pointer.pointerX = x;
+      this.pointer.pointerY = y;
+      if (this.frame === null) {
+        this.frame = this.scheduler.requestFrame(() => {
+          this.frame = null;
+          this.processLatest();
+        });
+      }
+      return true;
+    }
+    const pending = this.pendingPress;
+    if (pending !== null && pending.pointerId === pointerId) {
+      const decision = resolvePendingPress(pending, x, y, this.config.dragPendingMoveTolerance);
+      if (decision === "begin") this.begin(pending, x, y);
+      else if (decision === "abort") this.abortPress();
+    }
+    return false;
+  }
+
+  pointerUp(pointerId: number, x: number, y: number): void {
+    if (this.drag !== null && this.drag.pointerId === pointerId) {
+      this.pointer.pointerX = x;
+      this.pointer.pointerY = y;
+      if (this.frame !== null) this.scheduler.cancelFrame(this.frame);
+      this.frame = null;
+      this.processLatest();
+      this.finish();
+      return;
+    }
+    if (this.pendingPress !== null && this.pendingPress.pointerId === pointerId) this.clearPress();
+  }
+
+  pointerCancel(pointerId: number): void {
+    if (this.drag !== null && this.drag.pointerId === pointerId) this.cancel();
+    else if (this.pendingPress !== null && this.pendingPress.pointerId === pointerId) this.clearPress();
+  }
+
+  /** Escape, blur, the page turning hidden. True when a press or drag was ended. */
+  cancel(): boolean {
+    if (this.drag === null) {
+      if (this.pendingPress === null) return false;
+      this.clearPress();
+      return true;
+    }
+    const drag = this.drag;
+    this.clearDragTimers();
+    this.host.releasePointer?.(drag.pointerId);
+    if (drag.context === "outer") this.host.onBeforeOuterPreviewChange?.();
+    this.drag = null;
+    if (this.layoutAtStart !== null) this.host.setLayout(this.layoutAtStart);
+    this.layoutAtStart = null;
+    if (drag.context === "folder" && drag.sourceFolderId !== null && this.host.getOpenFolderId() !== drag.sourceFolderId) {
+      // A cancelled auto-open leaves no folder open that the drag opened.
+    }
+    this.suppressClicksUntil = this.scheduler.now() + CLICK_SUPPRESS_MS;
+    this.emit({ drag: null, pending: false, edgeDirection: null });
+    return true;
+  }
+
+  /** A new reset token or an icon list without a dragged id ends the drag before the view hydrates. */
+  onLayoutSourceChanged(knownIconIds: ReadonlySet<string> | null): void {
+    if (this.drag === null) return;
+    if (knownIconIds === null) {
+      this.cancel();
+      return;
+    }
+    const missing = this.drag.draggingIds.some((id) => !id.startsWith("folder:") && !knownIconIds.has(id));
+    if (missing) this.cancel();
+  }
+
+  isActive(): boolean {
+    return this.drag !== null || this.pendingPress !== null;
+  }
+
+  /** Clicks are swallowed for a while after a drag or an aborted press. */
+  shouldSuppressClick(): boolean {
+    return this.scheduler.now() < this.suppressClicksUntil;
+  }
+
+  private clearPress(): void {
+    this.clearTimer("longPress");
+    this.pendingPress = null;
+    this.emit({ pending: false });
+  }
+
+  private abortPress(): void {
+    this.clearPress();
+    this.suppressClicksUntil = this.scheduler.now() + CLICK_SUPPRESS_MS;
+  }
+
+  // ---- Orders ----
+
+  private outerItems(layout: DragLayout = this.host.getLayout()): LauncherItem[] {
+    const dock = new Set(layout.dockKeys);
+    return layout.items.filter((item) => !dock.has(slotKeyOf(item)));
+  }
+
+  private packedOuterSlots(layout: DragLayout): Slots {
+    const { columns } = this.host.getMetrics();
+    return packSlots(layout.outerSlots, this.outerItems(layout), this.host.getPageSize(), columns);
+  }
+
+  private itemOf(key: string, layout: DragLayout = this.host.getLayout()): LauncherItem | undefined {
+    for (const item of layout.items) {
+      if (slotKeyOf(item) === key) return item;
+      if (item.kind === "folder") {
+        const child = item.children.find((c) => c.key === key);
+        if (child) return child;
+      }
+    }
+    return undefined;
+  }
+
+  private topLevelOrder(context: "outer" | "dock", layout: DragLayout): Slots {
+    return context === "dock" ? [...layout.dockKeys] : this.packedOuterSlots(layout);
+  }
+
+  // ---- Begin ----
+
+  private begin(press: PendingPress, x: number, y: number): void {
+    this.clearDragTimers();
+    this.pendingPress = null;
+    this.enteredFolderContent = false;
+    this.resetDropVisuals();
+    let layout = this.host.getLayout();
+    let source: Slots;
+    if (press.context === "folder") {
+      source = (layout.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === press.sourceFolderId)?.children ?? []).map((c) => c.key);
+    } else if (press.context === "dock") {
+      source = layout.dockKeys.filter((k) => typeof k === "string");
+    } else {
+      source = this.packedOuterSlots(layout);
+      if (!sameOrder(source, layout.outerSlots)) {
+        layout = { ...layout, outerSlots: source };
+        this.host.setLayout(layout);
+      }
+    }
+    const lead = this.itemOf(press.itemId, layout);
+    const leadIndex = source.indexOf(press.itemId);
+    if (lead === undefined || leadIndex < 0) {
+      this.emit({ pending: false });
+      return;
+    }
+    this.layoutAtStart = layout;
+    const selection = this.host.getSelection();
+    const folders = layout.items
+      .filter((i): i is FolderLauncherItem => i.kind === "folder")
+      .map((f) => ({ id: f.id, children: f.children.map((c) => c.key) }));
+    const draggingIds = resolveDragIds({
+      context: press.context,
+      leadId: press.itemId,
+      leadIsFolder: lead.kind === "folder",
+      selectionMode: selection.mode,
+      selected: new Set(selection.keys),
+      gridOrder: press.context === "outer" ? source : this.packedOuterSlots(layout),
+      dockOrder: layout.dockKeys,
+      folders,
+      sourceFolderId: press.sourceFolderId,
+      openFolderId: this.host.getOpenFolderId(),
+    });
+    const working = [...source];
+    working[leadIndex] = press.context === "folder" ? DRAG_HOLE_KEY : null;
+    const now = this.scheduler.now();
+    this.pointer.pointerX = x;
+    this.pointer.pointerY = y;
+    const drag: DragState = {
+      context: press.context,
+      sourceFolderId: press.context === "folder" ? press.sourceFolderId : null,
+      pointerId: press.pointerId,
+      dragStartedAt: now,
+      draggingId: press.itemId,
+      draggingItem: lead,
+      draggingIds,
+      pointerX: x,
+      pointerY: y,
+      offsetX: press.offsetX,
+      offsetY: press.offsetY,
+      workingOrder: working,
+      sourceSlotIndex: press.context === "folder" ? null : leadIndex,
+      previewSlotIndex: press.context === "folder" ? null : leadIndex,
+      dockPreviewIndex: press.context === "dock" ? leadIndex : null,
+      hoverTargetId: null,
+      hoverZone: null,
+      hoverIou: 0,
+      dwellStartedAt: null,
+      folderPreviewTargetId: null,
+      lastEvasionSignature: null,
+      lastEvasionTriggerPointer: null,
+      lastEvasionAt: null,
+      initialCenters: this.centresFor(press.context, working, draggingIds, x, y),
+    };
+    if (draggingIds.length > 1 && press.context === "folder") {
+      this.drag = drag;
+      this.moveToTopLevel("outer", x, y);
+      this.host.capturePointer?.(press.pointerId);
+      this.emit({ drag: this.drag, pending: false });
+      return;
+    }
+    if (draggingIds.some((id) => id !== press.itemId && findFolderIdOfKey(layout.items, id) !== null) && this.host.getOpenFolderId() !== null) {
+      this.host.setOpenFolderId(null);
+    }
+    this.host.capturePointer?.(press.pointerId);
+    if (press.context === "outer") this.host.onBeforeOuterPreviewChange?.();
+    this.drag = drag;
+    this.emit({ drag, pending: false });
+  }
+
+  /** Centres of the dragged ids by their cells; ids elsewhere sit around the pointer. */
+  private centresFor(context: DragContext, order: Slots, ids: readonly string[], x: number, y: number): Record<string, Point> {
+    const out: Record<string, Point> = {};
+    const grid = context === "outer" ? this.outerGrid(order) : context === "folder" ? this.folderGrid(order) : null;
+    const dockSlots = context === "dock" ? this.geometry.dockSlots() : [];
+    const sources = context === "outer" ? order : [];
+    ids.forEach((id, i) => {
+      let point: Point | null = null;
+      const index = id === ids[0] ? null : sources.indexOf(id);
+      if (grid !== null && index !== null && index >= 0) point = this.cellCentre(grid, index);
+      const slot = dockSlots.find((s) => s.key === id);
+      if (slot) point = centreOf(slot.rect);
+      out[id] = point ?? (i === 0 ? { x, y } : { x: x + ((i % 2) - 0.5) * 12, y: y + Math.floor(i / 2) * 6 });
+    });
+    return out;
+  }
+
+  private cellCentre(grid: CellGrid, index: number): Point | null {
+    const local = index - grid.pageOffset;
+    if (local < 0 || local >= grid.columns * grid.rows) return null;
+    const col = local % grid.columns;
+    const row = Math.floor(local / grid.columns);
+    return {
+      x: grid.rect.left + col * (grid.itemWidth + grid.gap) + grid.itemWidth / 2,
+      y: grid.rect.top + row * (grid.itemHeight + grid.gap) + grid.itemHeight / 2,
+    };
+  }
+
+  // ---- Grids ----
+
+  private outerGrid(order: Slots): CellGrid | null {
+    const rect = this.geometry.gridRect();
+    if (rect === null) return null;
+    const m = this.host.getMetrics();
+    return {
+      rect,
+      columns: m.columns,
+      rows: m.rows,
+      itemWidth: m.itemWidth,
+      itemHeight: m.itemHeight,
+      gap: this.config.gridGap,
+      pageOffset: this.host.getCurrentPage() * this.host.getPageSize(),
+      orderLength: order.length,
+    };
+  }
+
+  private folderGrid(order: Slots): CellGrid | null {
+    const rect = this.geometry.folderGridRect();
+    if (rect === null) return null;
+    const m = this.host.getMetrics();
+    const columns = Math.max(1, m.folderColumns);
+    return {
+      rect,
+      columns,
+      rows: Math.ceil(order.length / columns),
+      itemWidth: m.folderItemWidth,
+      itemHeight: m.folderItemHeight,
+      gap: this.config.gridGap,
+      pageOffset: 0,
+      orderLength: order.length,
+    };
+  }
+
+  /** The visual part of a tile at its anchor: the icon image, or a multi-cell folder's body. */
+  private targetRect(grid: CellGrid, index: number, item: LauncherItem | undefined): Rect | null {
+    const local = index - grid.pageOffset;
+    if (local < 0 || local >= grid.columns * grid.rows) return null;
+    const col = local % grid.columns;
+    const row = Math.floor(local / grid.columns);
+    const left = grid.rect.left + col * (grid.itemWidth + grid.gap);
+    const top = grid.rect.top + row * (grid.itemHeight + grid.gap);
+    const span = itemSpan(item);
+    const image = this.host.getMetrics().imageSize;
+    if (span.cols > 1 || span.rows > 1) {
+      const width = span.cols * grid.itemWidth + (span.cols - 1) * grid.gap;
+      const height = span.rows * grid.itemHeight + (span.rows - 1) * grid.gap;
+      return { left: left + 4, top: top + 4, width: width - 8, height: Math.max(32, height - 8 - 30 - 4) };
+    }
+    return { left: left + (grid.itemWidth - image) / 2, top: top + 4, width: image, height: image };
+  }
+
+  private draggedSize(item: LauncherItem): { width: number; height: number } {
+    const m = this.host.getMetrics();
+    const span = itemSpan(item);
+    if (item.kind === "folder" && (span.cols > 1 || span.rows > 1)) {
+      return {
+        width: span.cols * m.itemWidth + (span.cols - 1) * this.config.gridGap,
+        height: span.rows * m.itemHeight + (span.rows - 1) * this.config.gridGap,
+      };
+    }
+    return { width: m.imageSize, height: m.imageSize };
+  }
+
+  // ---- Moves ----
+
+  private processLatest(): void {
+    const drag = this.drag;
+    if (drag === null) return;
+    const x = this.pointer.pointerX;
+    const y = this.pointer.pointerY;
+    if (drag.context === "folder") {
+      const panel = this.geometry.folderPanelRect();
+      if (panel === null || !containsPoint(panel, x, y)) this.scheduleFolderExit();
+      else {
+        this.enteredFolderContent = true;
+        this.clearTimer("folderExit");
+      }
+      this.processFolder(x, y);
+      return;
+    }
+    const context = topLevelContextAt(this.geometry.dockRect(), x, y);
+    if (context !== drag.context) this.moveToTopLevel(context, x, y);
+    this.processTopLevel(x, y);
+  }
+
+  private publish(next: DragState): void {
+    const prev = this.drag;
+    if (prev === null) return;
+    const changed = hasDragStateChanged(prev, next);
+    const outerTouched =
+      (prev.context === "outer" || next.context === "outer") &&
+      (prev.context !== next.context || !sameOrder(prev.workingOrder, next.workingOrder));
+    if (changed && outerTouched) this.host.onBeforeOuterPreviewChange?.();
+    this.drag = next;
+    if (changed) this.emit({ drag: next });
+  }
+
+  private moveToTopLevel(context: "outer" | "dock", x: number, y: number): void {
+    const drag = this.drag;
+    if (drag === null) return;
+    if (drag.context === "folder") {
+      this.clearTimer("folderExit");
+      this.host.setOpenFolderId(null);
+    }
+    this.clearTimer("dwell");
+    this.dwellKey = null;
+    if (context === "dock") this.clearEdge();
+    const layout = this.host.getLayout();
+    const order = this.topLevelOrder(context, layout);
+    const index = order.indexOf(drag.draggingId);
+    for (const id of drag.draggingIds) {
+      const i = order.indexOf(id);
+      if (i >= 0) order[i] = null;
+    }
+    const moved: DragState = {
+      ...drag,
+      context,
+      workingOrder: order,
+      sourceSlotIndex: index >= 0 ? index : null,
+      previewSlotIndex: null,
+      dockPreviewIndex: null,
+      hoverTargetId: null,
+      hoverZone: null,
+      hoverIou: 0,
+      dwellStartedAt: null,
+      folderPreviewTargetId: null,
+      lastEvasionSignature: null,
+      lastEvasionTriggerPointer: null,
+      initialCenters: { ...drag.initialCenters, [drag.draggingId]: { x, y } },
+    };
+    const nearest = this.nearestSlot(moved, x, y, true);
+    moved.previewSlotIndex = nearest;
+    moved.dockPreviewIndex = context === "dock" ? nearest : null;
+    this.publish(moved);
+  }
+
+  private nearestSlot(drag: DragState, x: number, y: number, allowOutside: boolean): number | null {
+    if (drag.context === "dock") {
+      const slots = this.geometry.dockSlots().filter((s) => !drag.draggingIds.includes(s.key ?? ""));
+      return dockInsertionIndex(this.geometry.dockRect(), slots, x, y, allowOutside);
+    }
+    if (drag.context === "folder") {
+      const grid = this.folderGrid(drag.workingOrder);
+      return grid === null ? null : nearestSlotIndex(grid, x, y, allowOutside);
+    }
+    const grid = this.outerGrid(drag.workingOrder);
+    if (grid === null) return null;
+    const items = this.outerItems();
+    const span = itemSpan(drag.draggingItem);
+    const pageSize = this.host.getPageSize();
+    if (span.cols === 1 && span.rows === 1) {
+      const index = nearestSlotIndex(grid, x, y, allowOutside);
+      if (index !== null && canPlaceAt(drag.workingOrder, items, index, span, grid.columns, pageSize)) return index;
+    }
+    return (
+      findDropSlot({
+        pointerX: x,
+        pointerY: y,
+        gridRect: grid.rect,
+        slots: drag.workingOrder,
+        items,
+        draggingItem: drag.draggingItem,
+        columns: grid.columns,
+        rows: grid.rows,
+        itemWidth: grid.itemWidth,
+        itemHeight: grid.itemHeight,
+        pageOffset: grid.pageOffset,
+        pageSize,
+        gridGap: grid.gap,
+        allowOutside,
+      }) ?? null
+    );
+  }
+
+  private candidateAnchor(drag: DragState, x: number, y: number): number | null {
+    const span = itemSpan(drag.draggingItem);
+    if (drag.context === "outer" && (span.cols > 1 || span.rows > 1)) {
+      const grid = this.outerGrid(drag.workingOrder);
+      return grid === null ? null : nearestSlotIndex(grid, x, y, true, span);
+    }
+    return this.nearestSlot(drag, x, y, true);
+  }
+
+  private findTopLevelHit(drag: DragState, x: number, y: number): OverlapHit | null {
+    const size = this.draggedSize(drag.draggingItem);
+    const dragged = draggedRect(x, y, size.width, size.height);
+    const m = this.host.getMetrics();
+    if (drag.context === "dock") {
+      const candidates: OverlapCandidate[] = [];
+      const slots = this.geometry.dockSlots();
+      slots.forEach((slot) => {
+        if (slot.key === null || drag.draggingIds.includes(slot.key)) return;
+        const index = drag.workingOrder.indexOf(slot.key);
+        const c = centreOf(slot.rect);
+        candidates.push({ id: slot.key, index: index >= 0 ? index : slots.indexOf(slot), rect: draggedRect(c.x, c.y, m.imageSize, m.imageSize) });
+      });
+      const square = draggedRect(x, y, m.imageSize, m.imageSize);
+      return findMaxOverlapHit(square, { x, y }, candidates, drag.hoverTargetId, Math.max(1, m.imageSize));
+    }
+    const grid = this.outerGrid(drag.workingOrder);
+    if (grid === null) return null;
+    const byKey = itemsByKey(this.host.getLayout().items);
+    const candidates: OverlapCandidate[] = [];
+    const pageEnd = grid.pageOffset + this.host.getPageSize();
+    for (let i = grid.pageOffset; i < pageEnd && i < drag.workingOrder.length; i += 1) {
+      const key = drag.workingOrder[i];
+      if (typeof key !== "string" || key === DRAG_HOLE_KEY || drag.draggingIds.includes(key)) continue;
+      const rect = this.targetRect(grid, i, byKey.get(key));
+      if (rect !== null) candidates.push({ id: key, index: i, rect });
+    }
+    return findMaxOverlapHit(dragged, { x, y }, candidates, drag.hoverTargetId, Math.max(m.itemWidth, m.itemHeight));
+  }
+
+  private qualifiesForFolder(drag: DragState, hit: OverlapHit): boolean {
+    if (drag.draggingItem.kind === "folder" || hit.iou < dragPolicy.folderOverlapThreshold) return false;
+    const target = this.itemOf(hit.targetId);
+    if (target === undefined) return false;
+    if (target.kind === "folder") return drag.draggingIds.every((id) => !id.startsWith("folder:"));
+    return drag.draggingIds.length === 1;
+  }
+
+  private overlapPreviewIndex(drag: DragState, hit: OverlapHit, x: number, y: number, candidate: number | null): number {
+    const grid = this.outerGrid(drag.workingOrder);
+    if (grid === null || !containsPoint(grid.rect, x, y)) return hit.targetIndex;
+    const draggedSpan = itemSpan(drag.draggingItem);
+    if (draggedSpan.cols > 1 || draggedSpan.rows > 1) return candidate ?? hit.targetIndex;
+    const span = itemSpan(this.itemOf(hit.targetId));
+    if (span.cols === 1 && span.rows === 1) return hit.targetIndex;
+    const fx = Math.min(0.999999, Math.max(0, (x - hit.targetRect.left) / hit.targetRect.width));
+    const fy = Math.min(0.999999, Math.max(0, (y - hit.targetRect.top) / hit.targetRect.height));
+    let col = Math.floor(fx * span.cols);
+    let row = Math.floor(fy * span.rows);
+    if (hit.zone === "left") col = 0;
+    if (hit.zone === "right") col = span.cols - 1;
+    if (hit.zone === "up") row = 0;
+    if (hit.zone === "down") row = span.rows - 1;
+    return hit.targetIndex + row * grid.columns + col;
+  }
+
+  private processTopLevel(x: number, y: number): void {
+    let drag = this.drag;
+    if (drag === null || drag.context === "folder") return;
+    if (drag.context === "outer") {
+      this.maybeEdgeSwitch(x, y);
+      drag = this.drag!;
+    } else this.clearEdge();
+    drag = { ...drag, pointerX: x, pointerY: y };
+    const nearest = this.nearestSlot(drag, x, y, true);
+    const candidate = this.candidateAnchor(drag, x, y);
+    const hit = this.findTopLevelHit(drag, x, y);
+    const inContext = hit !== null && this.itemOf(hit.targetId) !== undefined;
+    if (hit === null || !inContext) {
+      this.clearDwell();
+      this.publish(this.resetHover(drag, nearest));
+      return;
+    }
+    const qualifies = this.qualifiesForFolder(drag, hit);
+    const fromDock = this.layoutAtStart?.dockKeys.includes(drag.draggingId) ?? false;
+    if (drag.context === "dock") {
+      this.clearDwell();
+      if (qualifies) {
+        const index = hit.targetIndex;
+        this.publish({
+          ...drag,
+          previewSlotIndex: index,
+          dockPreviewIndex: fromDock ? index : (drag.dockPreviewIndex ?? nearest ?? index),
+          hoverTargetId: hit.targetId,
+          hoverZone: hit.zone,
+          hoverIou: hit.iou,
+          folderPreviewTargetId: hit.targetId,
+        });
+        return;
+      }
+      if (!fromDock || drag.workingOrder.indexOf(null) < 0) {
+        this.publish({ ...this.resetHover(drag, nearest), hoverTargetId: hit.targetId, hoverZone: hit.zone, hoverIou: hit.iou });
+        return;
+      }
+      const keys = drag.workingOrder.filter((k): k is string => k !== null);
+      const gap = drag.workingOrder.indexOf(null);
+      const targetPos = drag.workingOrder.indexOf(hit.targetId);
+      const gapAfter = gap > targetPos;
+      const after = hit.zone === "right" || (hit.zone !== "left" && gapAfter);
+      const insertAt = keys.indexOf(hit.targetId) + (after ? 1 : 0);
+      const order: Slots = [...keys];
+      order.splice(insertAt, 0, null);
+      this.publish({
+        ...drag,
+        workingOrder: order,
+        previewSlotIndex: insertAt,
+        dockPreviewIndex: insertAt,
+        hoverTargetId: hit.targetId,
+        hoverZone: hit.zone,
+        hoverIou: hit.iou,
+        folderPreviewTargetId: null,
+      });
+      return;
+    }
+    const preview = this.overlapPreviewIndex(drag, hit, x, y, candidate);
+    const hovered: DragState = { ...drag, previewSlotIndex: preview, hoverTargetId: hit.targetId, hoverZone: hit.zone, hoverIou: hit.iou };
+    if (qualifies) {
+      this.clearDwell();
+      this.publish({ ...hovered, folderPreviewTargetId: hit.targetId, dwellStartedAt: null, lastEvasionSignature: null });
+      const target = this.itemOf(hit.targetId);
+      if (target?.kind === "folder" && hit.zone === "center") this.scheduleFolderAutoOpen(hit.targetId);
+      return;
+    }
+    this.clearTimer("autoOpen");
+    this.runDwell({ ...hovered, folderPreviewTargetId: null }, hit, drag);
+  }
+
+  private resetHover(drag: DragState, nearest: number | null): DragState {
+    return {
+      ...drag,
+      hoverTargetId: null,
+      hoverZone: null,
+      hoverIou: 0,
+      folderPreviewTargetId: null,
+      previewSlotIndex: nearest,
+      dockPreviewIndex: drag.context === "dock" ? nearest : null,
+    };
+  }
+
+  private clearDwell(): void {
+    this.clearTimer("dwell");
+    this.dwellKey = null;
+  }
+
+  private runDwell(next: DragState, hit: OverlapHit, previous: DragState): void {
+    const signature = evasionSignature(hit.targetId, hit.zone);
+    const now = this.scheduler.now();
+    const sameSpot = previous.hoverTargetId === hit.targetId && previous.hoverZone === hit.zone && previous.dwellStartedAt !== null;
+    const state: DragState = sameSpot ? next : { ...next, dwellStartedAt: now, lastEvasionSignature: null };
+    if (state.lastEvasionSignature !== signature) {
+      const wait = computeEvasionWait(now, state.dwellStartedAt ?? now, state.lastEvasionAt, this.config.evasionDwellMs, this.config.evasionCooldownMs);
+      if (this.dwellKey !== signature) {
+        this.clearTimer("dwell");
+        this.dwellKey = signature;
+        this.startTimer("dwell", wait, () => {
+          this.dwellKey = null;
+          this.triggerDwellEvasion(hit.targetId, hit.zone);
+        });
+      }
+    }
+    this.publish(state);
+  }
+
+  private triggerDwellEvasion(targetId: string, zone: DropZone): void {
+    const drag = this.drag;
+    if (drag === null || drag.context !== "outer" || drag.hoverTargetId !== targetId || drag.hoverZone !== zone || drag.folderPreviewTargetId !== null) return;
+    const hit = this.findTopLevelHit(drag, drag.pointerX, drag.pointerY);
+    if (hit === null || hit.targetId !== targetId || hit.zone !== zone) return;
+    if (this.qualifiesForFolder(drag, hit)) {
+      this.publish({ ...drag, folderPreviewTargetId: targetId });
+      return;
+    }
+    const now = this.scheduler.now();
+    if (drag.lastEvasionAt !== null && now - drag.lastEvasionAt < this.config.evasionCooldownMs) return;
+    const signature = evasionSignature(targetId, zone);
+    if (signature === drag.lastEvasionSignature) return;
+    const m = this.host.getMetrics();
+    const draggedSpan = itemSpan(drag.draggingItem);
+    const targetSpan = itemSpan(this.itemOf(targetId));
+    const multi = drag.draggingIds.length > 1 || draggedSpan.cols * draggedSpan.rows > 1 || targetSpan.cols * targetSpan.rows > 1;
+    const order = computeEvasionOrder(drag.workingOrder, hit, this.host.getPageSize(), m.columns, {
+      targetAnchorIndex: multi ? drag.previewSlotIndex : null,
+      items: this.outerItems(),
+      draggedItem: drag.draggingItem,
+      draggedIds: drag.draggingIds,
+    });
+    if (sameOrder(order, drag.workingOrder)) return;
+    this.publish({
+      ...drag,
+      workingOrder: order,
+      hoverTargetId: hit.targetId,
+      hoverZone: hit.zone,
+      hoverIou: hit.iou,
+      lastEvasionSignature: signature,
+      lastEvasionTriggerPointer: { x: drag.pointerX, y: drag.pointerY },
+      lastEvasionAt: now,
+      dwellStartedAt: now,
+    });
+  }
+
+  // ---- Edge page switch ----
+
+  private clearEdge(): void {
+    this.clearTimer("edge");
+    this.edgeTarget = null;
+    if (this.snapshot.edgeDirection !== null) this.emit({ edgeDirection: null });
+  }
+
+  private maybeEdgeSwitch(x: number, y: number): void {
+    const drag = this.drag;
+    const rect = this.geometry.containerRect();
+    if (drag === null || rect === null || y < rect.top || y > rect.top + rect.height) {
+      this.clearEdge();
+      return;
+    }
+    const zone = this.config.dragEdgeSwitchZone;
+    const direction = x <= rect.left + zone ? "left" : x >= rect.left + rect.width - zone ? "right" : null;
+    if (direction === null) {
+      this.clearEdge();
+      return;
+    }
+    if (this.snapshot.edgeDirection !== direction) this.emit({ edgeDirection: direction });
+    const pageSize = this.host.getPageSize();
+    const pages = pageCount(drag.workingOrder, pageSize);
+    const page = this.host.getCurrentPage();
+    let target: string | null = null;
+    if (direction === "left" && page > 0) target = `left:${page - 1}`;
+    if (direction === "right" && page < pages - 1) target = `right:${page + 1}`;
+    if (direction === "right" && page >= pages - 1) {
+      const lastHoldsItem = drag.workingOrder
+        .slice(page * pageSize, (page + 1) * pageSize)
+        .some((k) => typeof k === "string" && k !== DRAG_HOLE_KEY);
+      target = lastHoldsItem ? `append:${page + 1}` : null;
+    }
+    if (target === null) {
+      this.clearTimer("edge");
+      this.edgeTarget = null;
+      return;
+    }
+    if (target === this.edgeTarget && this.timers.has("edge")) return;
+    this.edgeTarget = target;
+    const chosen = target;
+    this.startTimer("edge", this.config.dragEdgeSwitchMs, () => {
+      this.edgeTarget = null;
+      const current = this.drag;
+      if (current === null || current.context !== "outer") return;
+      let order = current.workingOrder;
+      if (chosen.startsWith("append:")) {
+        order = [...order];
+        while (order.length % pageSize !== 0) order.push(null);
+        order.push(...new Array<string | null>(pageSize).fill(null));
+      }
+      const pagesNow = pageCount(order, pageSize);
+      const destination = Math.min(pagesNow - 1, Math.max(0, Number(chosen.split(":")[1])));
+      this.host.onBeforeOuterPreviewChange?.();
+      this.host.setCurrentPage(destination);
+      this.clearDwell();
+      this.publish({
+        ...current,
+        workingOrder: order,
+        hoverTargetId: null,
+        hoverZone: null,
+        hoverIou: 0,
+        folderPreviewTargetId: null,
+        previewSlotIndex: null,
+        dockPreviewIndex: null,
+      });
+      this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
+    });
+  }
+
+  /** The wheel turned the page during a grid drag. */
+  clearOuterDragInteractionForPageSwitch(): void {
+    const drag = this.drag;
+    if (drag === null || drag.context !== "outer") return;
+    this.clearEdge();
+    this.clearDwell();
+    this.publish({ ...drag, hoverTargetId: null, hoverZone: null, hoverIou: 0, folderPreviewTargetId: null, previewSlotIndex: null, dockPreviewIndex: null });
+  }
+
+  /** The dock scrolled under a dock drag. */
+  syncDockDragPreview(): void {
+    if (this.drag?.context === "dock") this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
+  }
+
+  // ---- Folders during a drag ----
+
+  private scheduleFolderAutoOpen(folderKey: string): void {
+    const drag = this.drag;
+    if (drag === null || drag.context !== "outer" || drag.draggingIds.length !== 1 || drag.draggingItem.kind !== "icon") return;
+    if (this.timers.has("autoOpen") && this.autoOpenKey === folderKey) return;
+    this.autoOpenKey = folderKey;
+    this.startTimer("autoOpen", FOLDER_AUTO_OPEN_MS, () => {
+      this.autoOpenKey = null;
+      const current = this.drag;
+      if (current === null || current.context !== "outer" || current.draggingIds.length !== 1) return;
+      if (current.folderPreviewTargetId !== folderKey || current.hoverTargetId !== folderKey || current.hoverZone !== "center") return;
+      const hit = this.findTopLevelHit(current, current.pointerX, current.pointerY);
+      if (hit === null || hit.targetId !== folderKey || hit.zone !== "center") return;
+      this.commitIntoExistingFolderForAutoOpen(current, folderKey);
+    });
+  }
+
+  private autoOpenKey: string | null = null;
+
+  private commitIntoExistingFolderForAutoOpen(drag: DragState, folderKey: string): void {
+    const folderId = folderKey.slice("folder:".length);
+    const lead = drag.draggingItem as IconLauncherItem;
+    let layout = this.takeOutOfFolders(this.host.getLayout(), [lead]);
+    const sources = [...draggedChildrenByFolder(this.host.getLayout().items, [lead.key]).keys()];
+    layout = addIconsToFolder(layout, folderId, [lead]);
+    for (const id of sources) layout = collapseFolderInLayout(layout, id);
+    layout = this.finalizeLayout(layout);
+    this.host.onBeforeOuterPreviewChange?.();
+    this.host.setLayout(layout);
+    this.host.setOpenFolderId(folderId);
+    this.clearEdge();
+    this.clearDwell();
+    const children = layout.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === folderId)?.children ?? [];
+    const order = withHole(children.map((c) => c.key), lead.key);
+    this.enteredFolderContent = false;
+    this.publish({
+      ...drag,
+      context: "folder",
+      sourceFolderId: folderId,
+      workingOrder: order,
+      sourceSlotIndex: null,
+      previewSlotIndex: null,
+      dockPreviewIndex: null,
+      hoverTargetId: null,
+      hoverZone: null,
+      hoverIou: 0,
+      folderPreviewTargetId: null,
+      lastEvasionSignature: null,
+      lastEvasionTriggerPointer: null,
+      initialCenters: { ...drag.initialCenters, [lead.key]: { x: drag.pointerX, y: drag.pointerY } },
+    });
+  }
+
+  private scheduleFolderExit(): void {
+    const drag = this.drag;
+    if (drag === null || drag.context !== "folder") return;
+    const startedInFolder = this.layoutAtStart !== null && drag.sourceFolderId !== null && findFolderIdOfKey(this.layoutAtStart.items, drag.draggingId) === drag.sourceFolderId;
+    if (!startedInFolder && !this.enteredFolderContent) return;
+    if (this.timers.has("folderExit")) return;
+    this.startTimer("folderExit", FOLDER_EXIT_MS, () => {
+      const current = this.drag;
+      if (current === null || current.context !== "folder") return;
+      const panel = this.geometry.folderPanelRect();
+      const { pointerX: x, pointerY: y } = this.pointer;
+      if (panel !== null && containsPoint(panel, x, y)) return;
+      this.moveToTopLevel(topLevelContextAt(this.geometry.dockRect(), x, y), x, y);
+      this.processTopLevel(x, y);
+    });
+  }
+
+  private processFolder(x: number, y: number): void {
+    const drag = this.drag;
+    if (drag === null) return;
+    this.clearDwell();
+    const grid = this.folderGrid(drag.workingOrder);
+    const base: DragState = { ...drag, pointerX: x, pointerY: y };
+    const index = grid === null ? null : hitGridCell(grid, x, y);
+    if (index === null || index >= drag.workingOrder.length) {
+      this.publish({ ...base, hoverTargetId: null, hoverZone: null });
+      return;
+    }
+    const key = drag.workingOrder[index];
+    if (key === null || key === undefined || key === DRAG_HOLE_KEY || key === drag.draggingId) {
+      this.publish({ ...base, hoverTargetId: null, hoverZone: null, workingOrder: key === DRAG_HOLE_KEY ? drag.workingOrder : moveHole(drag.workingOrder, index) });
+      return;
+    }
+    const rect = this.cellRect(grid!, index);
+    const zone: DropZone = rect ? dropZoneOf(rect, x, y) : "center";
+    const hovered: DragState = { ...base, hoverTargetId: key, hoverZone: zone, hoverIou: 0 };
+    const leadCentre = drag.initialCenters[drag.draggingId];
+    const targetCentre = drag.initialCenters[key];
+    const towardSide =
+      leadCentre && targetCentre && (zone === "left" || zone === "right") && (targetCentre.x > leadCentre.x ? "right" : "left") === zone;
+    const signature = evasionSignature(key, zone);
+    if (towardSide) {
+      const now = this.scheduler.now();
+      const last = drag.lastEvasionTriggerPointer;
+      const moved = last === null || Math.hypot(x - last.x, y - last.y) >= this.config.evasionRearmDistance;
+      const cooled = drag.lastEvasionAt === null || now - drag.lastEvasionAt >= this.config.evasionCooldownMs;
+      if (moved && cooled && signature !== drag.lastEvasionSignature) {
+        this.publish({
+          ...hovered,
+          workingOrder: moveHole(drag.workingOrder, index),
+          lastEvasionSignature: signature,
+          lastEvasionTriggerPointer: { x, y },
+          lastEvasionAt: now,
+        });
+      } else this.publish(hovered);
+      return;
+    }
+    const to = zone === "right" || zone === "down" ? Math.min(index + 1, drag.workingOrder.length - 1) : index;
+    this.publish({ ...hovered, lastEvasionSignature: null, workingOrder: moveHole(drag.workingOrder, to) });
+  }
+
+  private cellRect(grid: CellGrid, index: number): Rect | null {
+    const c = this.cellCentre(grid, index);
+    if (c === null) return null;
+    return { left: c.x - grid.itemWidth / 2, top: c.y - grid.itemHeight / 2, width: grid.itemWidth, height: grid.itemHeight };
+  }
+
+  // ---- Finish ----
+
+  private finish(): void {
+    let drag = this.drag;
+    if (drag === null) return;
+    if (drag.context === "folder") {
+      const panel = this.geometry.folderPanelRect();
+      const { pointerX: x, pointerY: y } = this.pointer;
+      if (panel === null || !containsPoint(panel, x, y)) {
+        this.moveToTopLevel(topLevelContextAt(this.geometry.dockRect(), x, y), x, y);
+        this.processTopLevel(x, y);
+        drag = this.drag!;
+      }
+    }
+    const impact: DropImpact | null =
+      drag.context === "outer" && (drag.previewSlotIndex !== null || drag.hoverTargetId !== null)
+        ? { itemId: drag.draggingId, targetId: drag.folderPreviewTargetId ?? drag.draggingId, sequence: ++this.impactCounter }
+        : null;
+    this.clearDragTimers();
+    this.host.releasePointer?.(drag.pointerId);
+    if (drag.context === "outer") this.host.onBeforeOuterPreviewChange?.();
+    const before = this.layoutAtStart;
+    const result = this.finishDrag(drag);
+    this.drag = null;
+    this.layoutAtStart = null;
+    if (result !== null) {
+      if (before !== null && this.wouldLoseLead(drag, result)) this.host.setLayout(before);
+      else this.host.setLayout(result);
+    }
+    this.host.unselect(drag.draggingIds);
+    this.suppressClicksUntil = this.scheduler.now() + CLICK_SUPPRESS_MS;
+    this.emit({ drag: null, pending: false, edgeDirection: null, dropImpact: impact ?? this.snapshot.dropImpact });
+  }
+
+  private wouldLoseLead(drag: DragState, layout: DragLayout): boolean {
+    if (drag.draggingItem.kind !== "icon") return false;
+    const key = drag.draggingId;
+    const inItems = layout.items.some((item) => (item.kind === "icon" ? item.key === key : item.children.some((c) => c.key === key)));
+    return !inItems && !this.snapshot.folderDropFlight;
+  }
+
+  /** The layout after the drop, or null for no change. */
+  private finishDrag(drag: DragState): DragLayout | null {
+    const layout = this.host.getLayout();
+    if (drag.context === "folder") return this.finishInFolder(drag, layout);
+
+    const place = layout.dockKeys.includes(drag.draggingId) ? "dock" : layout.outerSlots.includes(drag.draggingId) ? "outer" : null;
+    const showsNothing = drag.previewSlotIndex === null && drag.hoverTargetId === null && drag.folderPreviewTargetId === null;
+    if ((drag.sourceFolderId !== null || place !== drag.context) && showsNothing) return null;
+
+    const folderTarget =
+      drag.folderPreviewTargetId ?? (drag.hoverTargetId !== null && drag.hoverIou >= dragPolicy.folderOverlapThreshold ? drag.hoverTargetId : null);
+    const draggedIcons = drag.draggingIds
+      .map((id) => this.itemOf(id, layout))
+      .filter((item): item is IconLauncherItem => item !== undefined && item.kind === "icon");
+    const lostChildren = [...draggedChildrenByFolder(layout.items, drag.draggingIds).keys()];
+    let working = this.takeOutOfFolders(layout, draggedIcons);
+
+    const target = folderTarget === null ? undefined : this.itemOf(folderTarget, working);
+    if (target?.kind === "folder" && drag.draggingItem.kind === "icon") {
+      working = addIconsToFolder(working, target.id, draggedIcons);
+      return this.commit(working, lostChildren);
+    }
+
+    if (target?.kind === "icon" && drag.draggingItem.kind === "icon" && drag.draggingIds.length === 1) {
+      const name = this.host.newFolderName();
+      if (drag.context === "dock") {
+        const made = createFolderFromDrop(working, target.key, drag.draggingId, name);
+        return made === null ? null : this.commit(made, lostChildren);
+      }
+      // The grid: the icon flies into the target first; the folder is made behind the flight.
+      const frozen = drag.workingOrder;
+      const flight: FolderDropFlight = {
+        id: ++this.flightCounter,
+        icon: drag.draggingItem,
+        targetId: target.key,
+        startX: drag.pointerX,
+        startY: drag.pointerY,
+      };
+      const targetKey = target.key;
+      const droppedKey = drag.draggingId;
+      this.emit({ folderDropFlight: flight, folderPreviewFreezeTargetId: targetKey, frozenOuterOrder: frozen, hiddenOuterItemIds: new Set([droppedKey]) });
+      const delay = this.host.reducedMotion() ? 0 : this.config.reorderAnimationMs + FOLDER_CREATE_DELAY_EXTRA_MS;
+      this.startTimer("create", delay, () => {
+        const now = this.takeOutOfFolders(this.host.getLayout(), draggedIcons);
+        const made = createFolderFromDrop(now, targetKey, droppedKey, name);
+        if (made !== null) {
+          const committed = this.commit(made, lostChildren);
+          this.host.setLayout(committed);
+          const folderId = committed.items.find(
+            (i): i is FolderLauncherItem => i.kind === "folder" && i.children[0]?.key === targetKey && i.children[1]?.key === droppedKey,
+          )?.id;
+          if (folderId !== undefined) {
+            this.emit({ folderCreateTransitionTargetId: folderKeyOf(folderId) });
+            this.startTimer("transition", FOLDER_CREATE_TRANSITION_MS, () => this.emit({ folderCreateTransitionTargetId: null }));
+          }
+        }
+        this.emit({ folderDropFlight: null, folderPreviewFreezeTargetId: null, frozenOuterOrder: null, hiddenOuterItemIds: EMPTY_SET });
+      });
+      return null;
+    }
+
+    const m = this.host.getMetrics();
+    const mode: DropMode = drag.context === "dock" ? "linear" : this.config.gridDropMode;
+    const items = drag.context === "dock" ? working.items.filter((item) => working.dockKeys.includes(slotKeyOf(item))) : this.outerItems(working);
+    const query = {
+      baseItems: items,
+      drag,
+      pageSize: this.host.getPageSize(),
+      columns: m.columns,
+      nearestSlot: (x: number, y: number) => this.nearestSlot(drag, x, y, false),
+      mode,
+      sourceSlots: drag.context === "dock" ? working.dockKeys : working.outerSlots,
+      previewSlots: drag.context === "outer" ? drag.workingOrder : null,
+    };
+    const placed = drag.draggingIds.length > 1 ? placeDroppedItems(query) : placeDroppedItem(query);
+    const dragged = new Set(drag.draggingIds);
+    if (drag.context === "dock") {
+      working = { ...working, dockKeys: placed.slots.filter((k): k is string => k !== null), outerSlots: working.outerSlots.map((k) => (k !== null && dragged.has(k) ? null : k)) };
+    } else {
+      working = { ...working, outerSlots: placed.slots, dockKeys: working.dockKeys.filter((k) => !dragged.has(k)) };
+    }
+    return this.commit(working, lostChildren);
+  }
+
+  private finishInFolder(drag: DragState, layout: DragLayout): DragLayout | null {
+    const folderId = drag.sourceFolderId;
+    if (folderId === null) return null;
+    let order = drag.workingOrder;
+    if (drag.hoverTargetId !== null && drag.hoverZone === "center") {
+      const target = this.itemOf(drag.hoverTargetId, layout);
+      if (target?.kind === "icon") order = moveHole(order, order.indexOf(drag.hoverTargetId));
+    } else if (drag.hoverTargetId === null) {
+      const grid = this.folderGrid(order);
+      const nearest = grid === null ? null : nearestSlotIndex(grid, drag.pointerX, drag.pointerY, true);
+      if (nearest !== null) order = moveHole(order, nearest);
+    }
+    const children = layout.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === folderId)?.children ?? [];
+    const byKey = new Map(children.map((c) => [c.key, c]));
+    const lead = drag.draggingItem as IconLauncherItem;
+    const next = order.map((k) => (k === DRAG_HOLE_KEY ? lead : byKey.get(k ?? ""))).filter((c): c is IconLauncherItem => c !== undefined);
+    if (next.length !== children.length) return null;
+    return { ...layout, items: setFolderChildren(layout.items, folderId, next) };
+  }
+
+  /** Dragged icons leave the folders they sit in; those folders keep their other icons for now. */
+  private takeOutOfFolders(layout: DragLayout, icons: readonly IconLauncherItem[]): DragLayout {
+    const keys = new Set(icons.map((i) => i.key));
+    const byFolder = draggedChildrenByFolder(layout.items, keys);
+    if (byFolder.size === 0) return layout;
+    let items = layout.items.map((item) =>
+      item.kind === "folder" && byFolder.has(item.id) ? { ...item, children: item.children.filter((c) => !keys.has(c.key)) } : item,
+    );
+    const present = new Set(items.filter((i) => i.kind === "icon").map((i) => (i as IconLauncherItem).key));
+    items = [...items, ...icons.filter((icon) => !present.has(icon.key) && [...byFolder.values()].some((list) => list.some((c) => c.key === icon.key)))];
+    return { ...layout, items };
+  }
+
+  /** Collapses the folders that lost icons, then filters the dock, packs the grid and drops empty pages. */
+  private commit(layout: DragLayout, lostChildren: readonly string[]): DragLayout {
+    let out = layout;
+    for (const id of lostChildren) out = collapseFolderInLayout(out, id);
+    return this.finalizeLayout(out);
+  }
+
+  private finalizeLayout(layout: DragLayout): DragLayout {
+    const dockKeys = filterDockKeys(layout.dockKeys, layout.items.map(slotKeyOf));
+    const withDock = { ...layout, dockKeys };
+    const pageSize = this.host.getPageSize();
+    const outerSlots = compactEmptyPages(packSlots(layout.outerSlots, this.outerItems(withDock), pageSize, this.host.getMetrics().columns), pageSize);
+    return { ...withDock, outerSlots };
+  }
+
+  private resetDropVisuals(): void {
+    this.clearTimer("flights");
+    this.clearTimer("transition");
+    if (this.timers.has("create")) return;
+    if (this.snapshot.hiddenOuterItemIds.size > 0 || this.snapshot.dropImpact !== null || this.snapshot.folderCreateTransitionTargetId !== null) {
+      this.emit({ hiddenOuterItemIds: EMPTY_SET, multiDropFlightIds: [], dropImpact: null, folderCreateTransitionTargetId: null });
+    }
+  }
+}
+
+function withHole(keys: string[], key: string): Slots {
+  return keys.map((k) => (k === key ? DRAG_HOLE_KEY : k));
+}
+
+export function hasDragStateChanged(a: DragState, b: DragState): boolean {
+  return (
+    a.context !== b.context ||
+    a.sourceFolderId !== b.sourceFolderId ||
+    a.pointerId !== b.pointerId ||
+    a.dragStartedAt !== b.dragStartedAt ||
+    a.draggingId !== b.draggingId ||
+    a.draggingItem !== b.draggingItem ||
+    !sameOrder(a.draggingIds, b.draggingIds) ||
+    !sameOrder(a.workingOrder, b.workingOrder) ||
+    a.sourceSlotIndex !== b.sourceSlotIndex ||
+    a.previewSlotIndex !== b.previewSlotIndex ||
+    a.dockPreviewIndex !== b.dockPreviewIndex ||
+    a.hoverTargetId !== b.hoverTargetId ||
+    a.hoverZone !== b.hoverZone ||
+    a.folderPreviewTargetId !== b.folderPreviewTargetId ||
+    a.initialCenters !== b.initialCenters
+  );
+}

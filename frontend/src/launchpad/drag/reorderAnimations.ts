@@ -1,0 +1,121 @@
+// Reorder motion: tiles that changed cells slide from where they were
+// (FLIP), and a drop sends a short ripple through the tiles around it.
+// The keyframe arithmetic is pure; the players write transforms through the
+// Web Animations API only.
+
+import { MOTION_EASING } from "./dropVisuals";
+
+export const RIPPLE_MS = 460;
+export const RIPPLE_RADIUS_FACTOR = 1.75;
+export const RIPPLE_TILT_LIMIT = 2.8;
+export const RIPPLE_PUSH_LIMIT = 4;
+export const SLIDE_THRESHOLD = 0.5;
+
+export interface Vec {
+  x: number;
+  y: number;
+}
+
+export interface RippleFrame {
+  offset: number;
+  tx: number;
+  ty: number;
+  sx: number;
+  sy: number;
+  rotate: number;
+}
+
+const smoothstep = (t: number) => {
+  const c = Math.min(1, Math.max(0, t));
+  return c * c * (3 - 2 * c);
+};
+
+/** Falloff of the ripple at distance m from its centre. */
+export const rippleFalloff = (m: number, radius: number) => (radius <= 0 ? 0 : smoothstep(1 - m / radius));
+
+/** Push away from the centre for a tile whose centre lies at `offset` from it. */
+export function ripplePush(offset: Vec, falloff: number): Vec {
+  const m = Math.hypot(offset.x, offset.y);
+  if (m === 0) return { x: 0, y: 0 };
+  const push = Math.min(RIPPLE_PUSH_LIMIT, 0.06 * m) * falloff;
+  return { x: (offset.x / m) * push, y: (offset.y / m) * push };
+}
+
+/** The five keyframes of one tile: from its old position d plus push p back to rest. */
+export function rippleKeyframes(d: Vec, p: Vec, strength: number): RippleFrame[] {
+  const s = (0.018 + 0.055 * strength) / 2;
+  const tilt = Math.min(RIPPLE_TILT_LIMIT, Math.max(-RIPPLE_TILT_LIMIT, (0.012 * (d.x + p.x) - 0.008 * (d.y + p.y)) * strength));
+  const horizontal = Math.abs(d.x) + Math.abs(p.x) >= Math.abs(d.y) + Math.abs(p.y);
+  const squash = (k: number): [number, number] => (horizontal ? [1 - k, 1 + k] : [1 + k, 1 - k]);
+  const [sx1, sy1] = squash(s);
+  const [sx2, sy2] = squash(-0.55 * s);
+  return [
+    { offset: 0, tx: d.x, ty: d.y, sx: 1, sy: 1, rotate: 0 },
+    { offset: 0.24, tx: 0.72 * d.x + p.x, ty: 0.72 * d.y + p.y, sx: sx1, sy: sy1, rotate: tilt },
+    { offset: 0.5, tx: 0.2 * d.x + 0.35 * p.x, ty: 0.2 * d.y + 0.35 * p.y, sx: sx2, sy: sy2, rotate: -0.42 * tilt },
+    { offset: 0.74, tx: 0.035 * d.x, ty: 0.035 * d.y, sx: 1 - 0.12 * s, sy: 1 + 0.12 * s, rotate: 0.08 * tilt },
+    { offset: 1, tx: 0, ty: 0, sx: 1, sy: 1, rotate: 0 },
+  ];
+}
+
+const toKeyframe = (f: RippleFrame): Keyframe => ({
+  offset: f.offset,
+  transform: `translate(${f.tx}px, ${f.ty}px) scale(${f.sx}, ${f.sy}) rotate(${f.rotate}deg)`,
+});
+
+/** Tile positions captured before a change, and the players that run after it. */
+export class ReorderMotion {
+  private positions = new Map<string, DOMRect>();
+  private running = new Map<string, Animation>();
+
+  constructor(private readonly reducedMotion: () => boolean) {}
+
+  capture(tiles: ReadonlyMap<string, HTMLElement>): void {
+    for (const animation of this.running.values()) animation.cancel();
+    this.running.clear();
+    this.positions = new Map([...tiles].map(([key, el]) => [key, el.getBoundingClientRect()]));
+  }
+
+  /** Tiles that moved slide from their old offset to rest. */
+  playSlides(tiles: ReadonlyMap<string, HTMLElement>, skip: ReadonlySet<string>, durationMs: number): void {
+    if (this.positions.size === 0 || this.reducedMotion()) return;
+    for (const [key, el] of tiles) {
+      const before = this.positions.get(key);
+      if (before === undefined || skip.has(key) || typeof el.animate !== "function") continue;
+      const now = el.getBoundingClientRect();
+      const dx = before.left - now.left;
+      const dy = before.top - now.top;
+      if (Math.abs(dx) < SLIDE_THRESHOLD && Math.abs(dy) < SLIDE_THRESHOLD) continue;
+      this.running.set(
+        key,
+        el.animate([{ transform: `translate(${dx}px, ${dy}px)` }, { transform: "translate(0, 0)" }], { duration: durationMs, easing: MOTION_EASING }),
+      );
+    }
+    this.positions.clear();
+  }
+
+  /** The ripple of a drop around the target tile (else the dropped one). */
+  playImpact(tiles: ReadonlyMap<string, HTMLElement>, impact: { itemId: string; targetId: string }, tileWidth: number, tileHeight: number, gap: number): void {
+    if (this.reducedMotion()) return;
+    const centreEl = tiles.get(impact.targetId) ?? tiles.get(impact.itemId);
+    if (centreEl === undefined) return;
+    const c = centreEl.getBoundingClientRect();
+    const centre = { x: c.left + c.width / 2, y: c.top + c.height / 2 };
+    const radius = Math.max(tileWidth, tileHeight) * RIPPLE_RADIUS_FACTOR + gap;
+    for (const [key, el] of tiles) {
+      if (typeof el.animate !== "function") continue;
+      const now = el.getBoundingClientRect();
+      const before = this.positions.get(key);
+      const d = before ? { x: before.left - now.left, y: before.top - now.top } : { x: 0, y: 0 };
+      const offset = { x: now.left + now.width / 2 - centre.x, y: now.top + now.height / 2 - centre.y };
+      const falloff = rippleFalloff(Math.hypot(offset.x, offset.y), radius);
+      const isTarget = key === impact.targetId;
+      const moved = Math.abs(d.x) >= SLIDE_THRESHOLD || Math.abs(d.y) >= SLIDE_THRESHOLD;
+      if (!moved && falloff === 0 && !isTarget) continue;
+      const strength = isTarget ? 1 : Math.max(0.22, falloff);
+      this.running.get(key)?.cancel();
+      this.running.set(key, el.animate(rippleKeyframes(d, ripplePush(offset, falloff), strength).map(toKeyframe), { duration: RIPPLE_MS, easing: MOTION_EASING }));
+    }
+    this.positions.clear();
+  }
+}

@@ -1,0 +1,126 @@
+// The React side of the drag controller: one controller per view, window
+// pointer listeners that feed it, the cancel triggers, and the snapshot read
+// through useSyncExternalStore. Pointer moves never render: the controller
+// publishes only meaningful changes.
+
+import { useEffect, useRef, useSyncExternalStore } from "react";
+import type { DragConfig } from "./dragConfig";
+import { DragController, type DragGeometry, type DragHost, type DragSnapshot } from "./dragController";
+import type { DragContext } from "./dragKit";
+
+export interface DragBindings {
+  controller: DragController;
+  snapshot: DragSnapshot;
+  /** Pointerdown on a tile, a folder-panel tile or a dock item. */
+  pressItem: (event: React.PointerEvent, context: DragContext, itemId: string, sourceFolderId?: string | null) => void;
+  /** Click capture: swallows the click that ends a drag or an aborted press. */
+  clickCapture: (event: React.MouseEvent) => void;
+}
+
+export function useDragController(config: DragConfig, host: DragHost, geometry: DragGeometry): DragBindings {
+  const pressed = useRef<Element | null>(null);
+  const hostRef = useRef(host);
+  hostRef.current = host;
+  const geometryRef = useRef(geometry);
+  geometryRef.current = geometry;
+  const controllerRef = useRef<DragController | null>(null);
+  if (controllerRef.current === null) {
+    // The controller calls through the refs, so it always sees the latest render's host.
+    const liveHost: DragHost = new Proxy({} as DragHost, {
+      get: (_target, key: keyof DragHost) => {
+        if (key === "capturePointer") {
+          return (pointerId: number) => {
+            try {
+              (pressed.current as HTMLElement | null)?.setPointerCapture?.(pointerId);
+            } catch {
+              // A pointer that is already gone cannot be captured.
+            }
+          };
+        }
+        if (key === "releasePointer") {
+          return (pointerId: number) => {
+            try {
+              const el = pressed.current as HTMLElement | null;
+              if (el?.hasPointerCapture?.(pointerId)) el.releasePointerCapture(pointerId);
+            } catch {
+              // Ignored: the capture ended with the element.
+            }
+          };
+        }
+        return hostRef.current[key];
+      },
+    });
+    const liveGeometry: DragGeometry = {
+      containerRect: () => geometryRef.current.containerRect(),
+      gridRect: () => geometryRef.current.gridRect(),
+      dockRect: () => geometryRef.current.dockRect(),
+      dockSlots: () => geometryRef.current.dockSlots(),
+      folderPanelRect: () => geometryRef.current.folderPanelRect(),
+      folderGridRect: () => geometryRef.current.folderGridRect(),
+    };
+    controllerRef.current = new DragController(config, liveHost, liveGeometry);
+  }
+  const controller = controllerRef.current;
+  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
+
+  useEffect(() => {
+    const onMove = (event: PointerEvent) => {
+      if (controller.pointerMove(event.pointerId, event.clientX, event.clientY)) event.preventDefault();
+    };
+    const onUp = (event: PointerEvent) => controller.pointerUp(event.pointerId, event.clientX, event.clientY);
+    const onCancel = (event: PointerEvent) => controller.pointerCancel(event.pointerId);
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || !controller.isActive()) return;
+      event.preventDefault();
+      event.stopPropagation();
+      event.stopImmediatePropagation();
+      controller.cancel();
+    };
+    const onBlur = () => controller.cancel();
+    const onVisibility = () => {
+      if (document.visibilityState === "hidden") controller.cancel();
+    };
+    window.addEventListener("pointermove", onMove, { passive: false });
+    window.addEventListener("pointerup", onUp);
+    window.addEventListener("pointercancel", onCancel);
+    window.addEventListener("keydown", onKey, true);
+    window.addEventListener("blur", onBlur);
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("pointerup", onUp);
+      window.removeEventListener("pointercancel", onCancel);
+      window.removeEventListener("keydown", onKey, true);
+      window.removeEventListener("blur", onBlur);
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
+  }, [controller]);
+
+  useEffect(() => () => controller.dispose(), [controller]);
+
+  const pressItem = (event: React.PointerEvent, context: DragContext, itemId: string, sourceFolderId: string | null = null) => {
+    if (event.button !== 0) return;
+    const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
+    pressed.current = event.currentTarget as Element;
+    controller.pointerDown({
+      context,
+      sourceFolderId,
+      pointerId: event.pointerId,
+      itemId,
+      startX: event.clientX,
+      startY: event.clientY,
+      offsetX: event.clientX - rect.left,
+      offsetY: event.clientY - rect.top,
+      button: event.button,
+    });
+  };
+
+  const clickCapture = (event: React.MouseEvent) => {
+    if (controller.shouldSuppressClick() || controller.state !== null) {
+      event.preventDefault();
+      event.stopPropagation();
+    }
+  };
+
+  return { controller, snapshot, pressItem, clickCapture };
+}

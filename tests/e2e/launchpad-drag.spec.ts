@@ -1,0 +1,273 @@
+import { expect, test, type Page } from "@playwright/test";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+import { dataFolderPath, resetDataFolder, wineUserName } from "./backend";
+import { expectOk, invokeIn, WindowPages } from "./windowPages";
+
+// Dragging in the paged grid against the real exe, with real pointer events:
+// moves between cells and pages, folders made by a drop, renamed and emptied,
+// the dock, and Escape mid-drag. After each, the stored payload must match
+// what the page shows. One back end; the tests build on each other in order.
+let pages: WindowPages | undefined;
+const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
+const COUNT = 20;
+const shots = resolve(__dirname, "..", "..", "build", "e2e-shots");
+const targetsLinux = (): string => resolve(dataFolderPath(), "..", "..", "..", "pinnacove-e2e-drag");
+const targetsWindows = (): string => `C:\\users\\${wineUserName()}\\pinnacove-e2e-drag`;
+const names = Array.from({ length: COUNT }, (_, i) => `Drag ${String(i + 1).padStart(2, "0")}.txt`);
+
+test.describe.configure({ mode: "serial" });
+
+test.beforeAll(async () => {
+  test.setTimeout(120_000);
+  resetDataFolder();
+  rmSync(targetsLinux(), { recursive: true, force: true });
+  mkdirSync(targetsLinux(), { recursive: true });
+  mkdirSync(shots, { recursive: true });
+  for (const name of names) writeFileSync(join(targetsLinux(), name), name);
+  pages = await WindowPages.start();
+});
+
+test.afterAll(async () => {
+  test.setTimeout(30_000);
+  await pages?.stop();
+  pages = undefined;
+  rmSync(targetsLinux(), { recursive: true, force: true });
+});
+
+test.afterEach(async ({}, testInfo) => {
+  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
+    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
+  }
+});
+
+function windows(): WindowPages {
+  if (pages === undefined) throw new Error("back end not running");
+  return pages;
+}
+
+interface Stored {
+  items: Array<{ type: string; key?: string; id?: string; name?: string; children?: string[] }>;
+  slots: Array<string | null>;
+  dockKeys: string[];
+  pageSize: number;
+}
+
+async function stored(page: Page): Promise<Stored> {
+  const text = expectOk(await invokeIn(page, "get_layout_payload", { key: LAYOUT_KEY }));
+  return JSON.parse(text as string) as Stored;
+}
+
+const grid = (page: Page) => page.locator("[data-paged-grid]");
+const entries = (page: Page) => page.locator("[data-grid-entry]");
+
+async function openLaunchpad(page: Page): Promise<void> {
+  await windows().open(page, "main");
+  await expect(page.getByTestId("launchpad")).toBeVisible();
+  await expect(entries(page).first()).toBeVisible({ timeout: 30_000 });
+}
+
+async function shownKeys(page: Page): Promise<string[]> {
+  return entries(page).evaluateAll((els) => els.map((el) => el.getAttribute("data-grid-entry")!));
+}
+
+async function dockKeys(page: Page): Promise<string[]> {
+  return page.locator("[data-dock-item]").evaluateAll((els) => els.map((el) => el.getAttribute("data-dock-key")!));
+}
+
+/** Centre of the icon image of a grid entry or dock item. */
+async function imageCentre(page: Page, selector: string): Promise<{ x: number; y: number }> {
+  const box = (await page.locator(selector).locator(".icon-image, [data-folder-icon-hitbox]").first().boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+async function cellCentre(page: Page, local: number): Promise<{ x: number; y: number }> {
+  const box = (await page.locator("[data-grid-item]").nth(local).boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + 28 };
+}
+
+/** A long press, then a path in steps, a rest, and the release. */
+async function drag(
+  page: Page,
+  from: { x: number; y: number },
+  path: Array<{ x: number; y: number; rest?: number; steps?: number }>,
+): Promise<void> {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  for (const point of path) {
+    await page.mouse.move(point.x, point.y, { steps: point.steps ?? 8 });
+    await page.waitForTimeout(point.rest ?? 120);
+  }
+  await page.mouse.up();
+}
+
+/** The stored slots of the shown page, in order, equal the page's tiles. */
+async function expectStoredMatchesPage(page: Page): Promise<void> {
+  await expect
+    .poll(async () => {
+      const layout = await stored(page);
+      const current = Number(await grid(page).getAttribute("data-current-page"));
+      const onPage = layout.slots.slice(current * layout.pageSize, (current + 1) * layout.pageSize).filter((s) => s !== null);
+      return JSON.stringify(onPage) === JSON.stringify(await shownKeys(page)) && JSON.stringify(layout.dockKeys) === JSON.stringify(await dockKeys(page));
+    })
+    .toBe(true);
+}
+
+test("an icon dragged to an empty cell stays there after a reload", async ({ page }) => {
+  test.setTimeout(180_000);
+  await windows().open(page, "main");
+  const paths = names.map((name) => `${targetsWindows()}\\${name}`);
+  expect(expectOk(await invokeIn(page, "import_dropped_paths", { paths }))).toMatchObject({ imported_count: COUNT });
+  await page.reload();
+  await openLaunchpad(page);
+  await expect(entries(page)).toHaveCount(COUNT);
+  const first = (await shownKeys(page))[0]!;
+  await drag(page, await imageCentre(page, `[data-grid-entry="${first}"]`), [await cellCentre(page, 30)]);
+  await expect.poll(async () => (await stored(page)).slots.indexOf(first)).toBe(30);
+  await expectStoredMatchesPage(page);
+  await page.reload();
+  await expect(entries(page)).toHaveCount(COUNT, { timeout: 30_000 });
+  expect((await stored(page)).slots.indexOf(first)).toBe(30);
+  const tile = (await page.locator(`[data-grid-entry="${first}"]`).boundingBox())!;
+  const cell = (await page.locator("[data-grid-item]").nth(30).boundingBox())!;
+  expect(Math.abs(tile.x - cell.x)).toBeLessThan(2);
+});
+
+test("an icon held in the right edge band lands on a new page 2 and survives a reload", async ({ page }) => {
+  await openLaunchpad(page);
+  const key = (await shownKeys(page))[1]!;
+  const band = (await page.locator("[data-grid-container]").boundingBox())!;
+  const from = await imageCentre(page, `[data-grid-entry="${key}"]`);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  await page.mouse.move(band.x + band.width - 20, band.y + 150, { steps: 10 });
+  await expect(page.locator('[data-edge-glow="right"]')).toHaveAttribute("data-active", "true");
+  await page.waitForTimeout(800);
+  await expect(grid(page)).toHaveAttribute("data-current-page", "1");
+  await page.screenshot({ path: join(shots, "drag-edge.png") });
+  const target = await cellCentre(page, 0);
+  await page.mouse.move(target.x, target.y, { steps: 10 });
+  await page.waitForTimeout(150);
+  await page.mouse.up();
+  await expect.poll(async () => (await stored(page)).slots.indexOf(key)).toBeGreaterThanOrEqual((await stored(page)).pageSize);
+  await expectStoredMatchesPage(page);
+  await page.reload();
+  await expect(grid(page)).toHaveAttribute("data-page-count", "2", { timeout: 30_000 });
+  await page.getByRole("button", { name: "Switch to page 2" }).click();
+  await expect(entries(page)).toHaveCount(1);
+  expect(await shownKeys(page)).toEqual([key]);
+  await page.getByRole("button", { name: "Switch to page 1" }).click();
+});
+
+test("an icon dropped on another makes 新文件夹 in the target's slot, target first", async ({ page }) => {
+  await openLaunchpad(page);
+  const [a, , target] = await shownKeys(page);
+  const before = await stored(page);
+  const slot = before.slots.indexOf(target!);
+  const centre = await imageCentre(page, `[data-grid-entry="${target}"]`);
+  // One quick jump: resting on the icon in between would make it step aside.
+  await drag(page, await imageCentre(page, `[data-grid-entry="${a}"]`), [{ ...centre, rest: 200, steps: 1 }]);
+  const folder = page.getByRole("button", { name: "新文件夹" });
+  await expect(folder).toBeVisible();
+  await expect
+    .poll(async () => (await stored(page)).items.find((i) => i.type === "folder"))
+    .toMatchObject({ name: "新文件夹", size: "1x1", children: [target, a] });
+  const layout = await stored(page);
+  const id = layout.items.find((i) => i.type === "folder")!.id!;
+  expect(layout.slots.indexOf(`folder:${id}`)).toBe(slot);
+  await expectStoredMatchesPage(page);
+  await page.screenshot({ path: join(shots, "drag-new-folder.png") });
+});
+
+test("the folder is renamed in its panel, and dragging one of its two icons out leaves the other in its slot", async ({ page }) => {
+  await openLaunchpad(page);
+  const layout = await stored(page);
+  const folder = layout.items.find((i) => i.type === "folder")!;
+  const slot = layout.slots.indexOf(`folder:${folder.id}`);
+  await page.getByRole("button", { name: "新文件夹" }).click();
+  const dialog = page.locator('[data-folder-modal="true"]');
+  await expect(dialog).toBeVisible();
+  await page.getByRole("button", { name: "重命名文件夹 新文件夹" }).click();
+  await page.keyboard.press("Control+A");
+  await page.keyboard.type("Tools");
+  await page.keyboard.press("Enter");
+  await expect(dialog).toHaveAttribute("aria-label", "Tools");
+  await expect.poll(async () => (await stored(page)).items.find((i) => i.type === "folder")?.name).toBe("Tools");
+  await page.screenshot({ path: join(shots, "drag-folder-panel.png") });
+
+  const [kept, moved] = folder.children!;
+  const inside = await imageCentre(page, `[data-folder-child="${moved}"]`);
+  const outside = await cellCentre(page, 40);
+  await drag(page, inside, [{ x: outside.x, y: outside.y, rest: 400 }, outside]);
+  await expect(dialog).toHaveCount(0);
+  await expect.poll(async () => (await stored(page)).items.some((i) => i.type === "folder")).toBe(false);
+  const after = await stored(page);
+  expect(after.slots[slot]).toBe(kept);
+  expect(after.slots.indexOf(moved!)).toBe(40);
+  await expectStoredMatchesPage(page);
+});
+
+test("the empty dock takes an icon, and two dock icons change places", async ({ page }) => {
+  await openLaunchpad(page);
+  const [p, q] = await shownKeys(page);
+  const slot = (await page.locator("[data-dock-slot]").first().boundingBox())!;
+  await drag(page, await imageCentre(page, `[data-grid-entry="${p}"]`), [{ x: slot.x + slot.width / 2, y: slot.y + slot.height / 2 }]);
+  await expect.poll(() => dockKeys(page)).toEqual([p]);
+  const dockBox = (await page.locator("[data-dock-item]").first().boundingBox())!;
+  await drag(page, await imageCentre(page, `[data-grid-entry="${q}"]`), [{ x: dockBox.x + dockBox.width + 30, y: dockBox.y + dockBox.height / 2 }]);
+  await expect.poll(() => dockKeys(page)).toEqual([p, q]);
+  const second = await imageCentre(page, `[data-dock-key="${q}"]`);
+  const firstBox = (await page.locator(`[data-dock-key="${p}"]`).boundingBox())!;
+  await drag(page, second, [{ x: firstBox.x - 20, y: second.y }]);
+  await expect.poll(() => dockKeys(page)).toEqual([q, p]);
+  await expectStoredMatchesPage(page);
+  await expect.poll(async () => (await stored(page)).dockKeys).toEqual([q, p]);
+});
+
+test("Escape mid-drag changes nothing and the window stays shown", async ({ page }) => {
+  await openLaunchpad(page);
+  expectOk(await invokeIn(page, "activate_main_window"));
+  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
+  const before = await stored(page);
+  const [a] = await shownKeys(page);
+  const from = await imageCentre(page, `[data-grid-entry="${a}"]`);
+  const to = await cellCentre(page, 45);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  await page.mouse.move(to.x, to.y, { steps: 8 });
+  await expect(grid(page)).toHaveAttribute("data-drag-context", "outer");
+  await page.keyboard.press("Escape");
+  await expect(grid(page)).not.toHaveAttribute("data-drag-context", "outer");
+  await page.mouse.up();
+  await page.waitForTimeout(800);
+  expect(windows().listed("main")?.visible).toBe(true);
+  expect(await stored(page)).toEqual(before);
+});
+
+test("with reduced motion the ghost never rotates and nothing flies", async ({ page }) => {
+  await page.emulateMedia({ reducedMotion: "reduce" });
+  await openLaunchpad(page);
+  const keys = await shownKeys(page);
+  const [a, target] = [keys.find((k) => !k.startsWith("folder:"))!, keys.filter((k) => !k.startsWith("folder:"))[2]!];
+  const from = await imageCentre(page, `[data-grid-entry="${a}"]`);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  const transforms: string[] = [];
+  for (let i = 1; i <= 6; i += 1) {
+    await page.mouse.move(from.x + i * 90, from.y + 140, { steps: 2 });
+    transforms.push(await page.locator(".launchpad-drag-ghost").evaluate((el) => (el as HTMLElement).style.transform));
+  }
+  expect(transforms.every((t) => /rotate\(0deg\)/.test(t) && /scale\(1, 1\)/.test(t))).toBe(true);
+  const centre = await imageCentre(page, `[data-grid-entry="${target}"]`);
+  await page.mouse.move(centre.x, centre.y, { steps: 1 });
+  await page.waitForTimeout(200);
+  await page.mouse.up();
+  await expect(page.locator(".launchpad-drop-flight")).toHaveCount(0);
+  await expect.poll(async () => (await stored(page)).items.some((i) => i.type === "folder" && i.children?.[0] === target)).toBe(true);
+  await expectStoredMatchesPage(page);
+});
