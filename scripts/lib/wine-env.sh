@@ -21,6 +21,7 @@ wine_env_start() {
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   fi
   mkdir -p "$WINEPREFIX"
+  wine_env_lock_prefix
   # Booting the prefix starts the programs of the Run key, and the launcher's own tests
   # register it there: drop that value first, or the boot starts a launcher that every
   # later start would hand over to.
@@ -35,8 +36,37 @@ wine_env_start() {
   wait "$boot" || true
 }
 
+# One session per prefix. Starting and stopping a session ends its wineserver, and with it every
+# program of any other session on the same prefix: programs that were running end with nothing
+# written (exit code 0 or a signal), programs starting at that moment end with exit code 1 and
+# nothing written. A second session on the prefix therefore waits here until the first has
+# ended. The lock is held by a small process that ends with the calling shell, so a session
+# that dies without wine_env_stop releases it too, and no Wine process ever holds it.
+wine_env_lock_prefix() {
+  # The shell that started the session; read here, since a background command's own words are
+  # expanded in the forked process.
+  local lock="$WINEPREFIX.session-lock" owner="${BASHPID:-$$}" ready
+  ready=$(mktemp -u "$WINEPREFIX.session-ready.XXXXXX")
+  if ! flock -n "$lock" true; then
+    echo "wine-env: another session is using $WINEPREFIX; waiting for it to end" >&2
+  fi
+  flock -o "$lock" sh -c 'echo $$ >"$1.tmp" && mv "$1.tmp" "$1" && exec tail --pid="$2" -f /dev/null' sh "$ready" "$owner" &
+  local holder=$!
+  while [ ! -e "$ready" ]; do
+    kill -0 "$holder" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  # The waiting process under flock: when it ends, flock ends and the lock is free.
+  _pinnacove_prefix_lock=$(cat "$ready")
+  rm -f "$ready"
+}
+
 wine_env_stop() {
   wineserver -k 2>/dev/null || true
+  if [ -n "${_pinnacove_prefix_lock:-}" ]; then
+    kill "$_pinnacove_prefix_lock" 2>/dev/null || true
+    _pinnacove_prefix_lock=
+  fi
   if [ -n "${_pinnacove_xvfb:-}" ]; then
     kill "$_pinnacove_xvfb" 2>/dev/null || true
     wait "$_pinnacove_xvfb" 2>/dev/null || true

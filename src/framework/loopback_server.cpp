@@ -350,7 +350,14 @@ void WsSession::OnMessage(std::string text) {
                      m_label.c_str(), read.error.c_str());
         return;
     }
-    if (kind == "invoke") {
+    if (kind == "echo") {
+        // A round trip with the least the back end can do for it: the benchmarks' floor for
+        // the socket, the strand and the page's own code. It answers the id only, never the
+        // message, so it can make the server send no more than a few bytes.
+        const auto id = message.find("id");
+        if (id == message.end() || !id->is_number_unsigned()) return;
+        Send(R"({"kind":"echo","id":)" + std::to_string(id->get<std::uint64_t>()) + "}");
+    } else if (kind == "invoke") {
         const auto id = message.find("id");
         if (id == message.end() || !id->is_number_unsigned()) return;
         const std::uint64_t callId = id->get<std::uint64_t>();

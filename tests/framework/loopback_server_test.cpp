@@ -1,5 +1,7 @@
 #include <utility>  // Boost 1.74's Asio needs it before its own headers.
 
+#include <set>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -170,6 +172,26 @@ TEST_F(LoopbackServerTest, InvokesCommandsAndAnswersEachCallById) {
                                        {"id", 4},
                                        {"ok", false},
                                        {"error", "Command plugin:nothing|here not allowed by ACL"}}));
+}
+
+TEST_F(LoopbackServerTest, EchoesAnswerTheirIdOnlyBesideCalls) {
+    auto socket = connectIpc();
+    // Only an unsigned id is echoed; nothing else of the message comes back.
+    socket->send({{"kind", "echo"}, {"id", -1}});
+    socket->send({{"kind", "echo"}, {"id", "7"}});
+    socket->send({{"kind", "echo"}});
+    socket->send({{"kind", "echo"}, {"id", 7}, {"payload", std::string(1000, 'x')}});
+    EXPECT_EQ(socket->receive(), json({{"kind", "echo"}, {"id", 7}}));
+
+    // An echo does not wait for the main thread, so it may pass a call sent before it.
+    socket->send({{"kind", "invoke"}, {"id", 8}, {"cmd", "no_such_command"}});
+    socket->send({{"kind", "echo"}, {"id", 9}});
+    std::set<std::string> kinds;
+    for (int i = 0; i < 2; ++i) {
+        const json answer = socket->receive();
+        kinds.insert(answer["kind"].get<std::string>() + " " + answer["id"].dump());
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"echo 9", "response 8"}));
 }
 
 TEST_F(LoopbackServerTest, AnswersOfManyMegabytesArriveWholeAndExact) {

@@ -169,7 +169,8 @@ protected:
 
     Status SetupResult() {
         auto future = setupResult.get_future();
-        if (future.wait_for(10s) != std::future_status::ready) return Err("set-up never ran");
+        // Under Wine on a machine at a load of 50 and more, starting the application took over 10 s.
+        if (future.wait_for(40s) != std::future_status::ready) return Err("set-up never ran");
         return future.get();
     }
 
