@@ -118,6 +118,8 @@ public:
             m_shared->items.push_back(std::move(item));
             return true;
         }
+        // True when both send into the same queue, that is, to the same worker.
+        bool SendsToSameQueue(const Sender& other) const { return m_shared == other.m_shared; }
 
     private:
         std::shared_ptr<Shared> m_shared;

@@ -303,10 +303,12 @@ std::optional<IpcRequestSender> RegisteredSender() {
 }
 
 // A send refused because the worker ended clears the slot, so the next request starts anew.
-void ForgetEndedWorker() {
+// Only that worker's sender is cleared: another caller may already have started and
+// registered a new worker, and forgetting that one would let a second worker start beside it.
+void ForgetEndedWorker(const IpcRequestSender& ended) {
     auto& registry = Registry();
     const std::lock_guard guard(registry.senderLock);
-    registry.sender.reset();
+    if (registry.sender && registry.sender->SendsToSameQueue(ended)) registry.sender.reset();
 }
 
 template <class Answer, class MakeRequest>
@@ -316,7 +318,7 @@ Answer CallWorker(const std::string& libraryPath, const IpcEnvironment& env, std
     if (!sender) return std::move(sender).takeError();
     auto [replySender, replyReceiver] = OneShot<Answer>::Make();
     if (!sender->Send(makeRequest(std::move(replySender)))) {
-        ForgetEndedWorker();
+        ForgetEndedWorker(*sender);
         return Err("Everything IPC worker is unavailable");
     }
     Answer answer = Err(std::string(timeoutText));
