@@ -64,7 +64,8 @@ std::optional<std::string> ChatEvent(const json& value, const AgentEventSink* si
     if (!value.is_object()) return std::nullopt;
     if (auto error = value.find("error"); error != value.end())
         return Failure(*error, "Chat Completions 返回错误事件。");
-    if (auto usage = value.find("usage"); usage != value.end()) {
+    // A null usage (most chunks carry one) never reads; it is not worth a reader.
+    if (auto usage = value.find("usage"); usage != value.end() && !usage->is_null()) {
         if (auto read = records::ReadFromValue<records::ChatUsage>(*usage))
             state.usage = ToAgentUsage(records::CountTokens(*read));
     }

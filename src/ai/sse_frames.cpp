@@ -1,5 +1,6 @@
 #include "ai/sse_frames.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "base/unicode.h"
@@ -71,6 +72,14 @@ std::optional<std::string> Utf8Problem(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
         const unsigned char c = s[i];
         if (c < 0x80) {
             ++i;

@@ -1,17 +1,15 @@
-#!/ usr / bin / env python3
-""
-    "Stand-in model provider on 127.0.0.1 for the assistant's tests.
+#!/usr/bin/env python3
+"""Stand-in model provider on 127.0.0.1 for the assistant's tests.
 
-    model_peer.py[--] COMMAND...
+    model_peer.py [--] COMMAND...
 
-    Starts the provider,
-    a control port and a silent port(accepts connections, never answers),
-    runs COMMAND with PINNACOVE_MODEL_PEER set to "control=P;http=P;silent=P" and
-        exits with its exit code.Without COMMAND it prints that value and serves until killed.
+Starts the provider, a control port and a silent port (accepts connections, never answers),
+runs COMMAND with PINNACOVE_MODEL_PEER set to "control=P;http=P;silent=P" and exits with its
+exit code. Without COMMAND it prints that value and serves until killed.
 
-        The provider answers POSTs to the three wire protocols' paths: any path ending in "responses",
-    "chat/completions" or
-        "messages".Paths ending in "messages" check the headers x - api - key and anthropic - version("2023-06-01"); the others check Authorization ("Bearer "
+The provider answers POSTs to the three wire protocols' paths: any path ending in
+"responses", "chat/completions" or "messages". Paths ending in "messages" check the headers
+x-api-key and anthropic-version ("2023-06-01"); the others check Authorization ("Bearer "
 and the key). A wrong key gets 401. Every request is logged with its method, path, headers
 and raw body bytes.
 
@@ -49,51 +47,68 @@ def forever(conn):
     conn.settimeout(0.05)
     while True:
         try:
-    if conn
-        .recv(1) ==
-            b "" : return except socket.timeout : continue except OSError : return
+            if conn.recv(1) == b"":
+                return
+        except socket.timeout:
+            continue
+        except OSError:
+            return
 
-                                                                            def wait(conn, value)
-            : if value
-            ==
-            "forever" : forever(conn) elif value : time.sleep(int(value) / 1000)
 
-                                                       class ProviderHandler(http.server.BaseHTTPRequestHandler)
-            : protocol_version = "HTTP/1.1" disable_nagle_algorithm = True
+def wait(conn, value):
+    if value == "forever":
+        forever(conn)
+    elif value:
+        time.sleep(int(value) / 1000)
 
-            def log_message(self, *args)
-            : pass
 
-              def handle_one_request(self)
-            : try : super()
-            .handle_one_request() except(ConnectionError, OSError)
-                : self.close_connection = True
+class ProviderHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    disable_nagle_algorithm = True
 
-                def _plain(self, status, text)
-                : data = text.encode("utf-8") self.send_response(
-                                                      status) self.send_header("Content-Type", "application/json") self
-                             .send_header("Content-Length",
-                                          str(len(data))) self.end_headers() self.wfile.write(data) self.wfile
-                             .flush()
+    def log_message(self, *args):
+        pass
 
-                                 def do_GET(self)
-                : self._plain(405, '{"error":{"message":"POST only"}}')
+    def handle_one_request(self):
+        try:
+            super().handle_one_request()
+        except (ConnectionError, OSError):
+            self.close_connection = True
 
-                      def do_POST(self)
-                : length = int(self.headers.get("Content-Length") or 0) body =
-                      self.rfile.read(length) if length else b "" with LOCK : STATE["log"].append({
+    def _plain(self, status, text):
+        data = text.encode("utf-8")
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+        self.wfile.flush()
+
+    def do_GET(self):
+        self._plain(405, '{"error":{"message":"POST only"}}')
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        with LOCK:
+            STATE["log"].append({
                 "method": self.command,
                 "path": self.path,
                 "headers": [[k, v] for k, v in self.headers.items()],
                 "body": base64.b64encode(body).decode("ascii"),
-                      }) key = STATE["key"] path = self.path.split("?", 1)[0] if path.endswith("messages")
-                : allowed = self.headers.get("x-api-key") == key and self.headers.get("anthropic-version") ==
-                                                                         "2023-06-01" elif path.endswith("responses") or
-                            path.endswith("chat/completions")
-                : allowed = self.headers.get("Authorization") == "Bearer " + key else
-                : return self._plain(404, '{"error":{"message":"no such endpoint"}}') if not allowed
-                : return self._plain(401, '{"error":{"message":"invalid api key"}}') try
-                : model = json.loads(body or b"{}").get("model", "")
+            })
+            key = STATE["key"]
+        path = self.path.split("?", 1)[0]
+        if path.endswith("messages"):
+            allowed = self.headers.get("x-api-key") == key and self.headers.get("anthropic-version") == "2023-06-01"
+        elif path.endswith("responses") or path.endswith("chat/completions"):
+            allowed = self.headers.get("Authorization") == "Bearer " + key
+        else:
+            return self._plain(404, '{"error":{"message":"no such endpoint"}}')
+        if not allowed:
+            return self._plain(401, '{"error":{"message":"invalid api key"}}')
+        try:
+            model = json.loads(body or b"{}").get("model", "")
         except ValueError:
             model = ""
         with LOCK:
