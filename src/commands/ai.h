@@ -1,10 +1,15 @@
 #pragma once
-// Assistant commands that need no model: cancelling a running request and the built-in
-// icon category table.
+// Assistant commands: one-shot classification of icons into folders, cancelling a running
+// request, and the built-in icon category table.
 #include "commands/command_table.h"
 #include "framework/app.h"
 
 namespace pinnacove::commands {
+
+// Asynchronous; reads "config", then "icons", and answers the validated groups of one model
+// request, or rejects with the failure text.
+void AiClassifyIcons(const framework::AppHandle& app, framework::InvokeRequest& request,
+                     framework::Responder& responder);
 
 // Synchronous; cancels the run registered under "requestId", if any. Never fails once its
 // argument is read.
