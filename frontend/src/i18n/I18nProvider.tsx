@@ -1,7 +1,7 @@
 // Holds this window's interface language. The stored setting is the common
 // truth; windows converge through the change event and a re-read on focus.
 
-import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { createContext, useCallback, useContext, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { emit, getCurrentWindow, listen } from "../ipc";
 import { LANGUAGE_CHANGED_EVENT } from "../ipc/events";
 import { readSetting, writeSetting } from "../stores/settings";
@@ -41,7 +41,9 @@ export function I18nProvider({ children }: { children: ReactNode }) {
     setLanguageState(next);
   }, []);
 
-  useEffect(() => {
+  // In the same commit as the translated text, so the document never shows one language
+  // under the other's lang attribute (a passive effect can run frames later).
+  useLayoutEffect(() => {
     document.documentElement.lang = documentLangOf(language);
   }, [language]);
 
