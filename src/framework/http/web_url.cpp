@@ -94,8 +94,11 @@ Result<WebUrl> Serialise(CURLU* handle) {
         CURLUcode rc = curl_url_get(handle, CURLUPART_HOST, &host.text, get);
         if (rc == CURLUE_OUT_OF_MEMORY || rc == CURLUE_BAD_HOSTNAME) {
             // No usable IDN conversion here (libidn2 in a C locale): keep the name as written,
-            // and libcurl converts it when it connects.
+            // and libcurl converts it when it connects. The failed call may still have set the
+            // text, so it is freed before the second one.
             get &= ~static_cast<unsigned>(CURLU_PUNYCODE);
+            curl_free(host.text);
+            host.text = nullptr;
             rc = curl_url_get(handle, CURLUPART_HOST, &host.text, get);
         }
         if (rc != CURLUE_OK) return Err(curl_url_strerror(rc));
