@@ -1,51 +1,18 @@
 import { expect, test, type Page } from "@playwright/test";
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { dataFolderPath, resetDataFolder, wineUserName } from "./backend";
+import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn, WindowPages } from "./windowPages";
 
 // Dragging in the paged grid against the real exe, with real pointer events:
 // moves between cells and pages, folders made by a drop, renamed and emptied,
 // the dock, and Escape mid-drag. After each, the stored payload must match
 // what the page shows. One back end; the tests build on each other in order.
-let pages: WindowPages | undefined;
 const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
 const COUNT = 20;
-const shots = resolve(__dirname, "..", "..", "build", "e2e-shots");
-const targetsLinux = (): string => resolve(dataFolderPath(), "..", "..", "..", "pinnacove-e2e-drag");
-const targetsWindows = (): string => `C:\\users\\${wineUserName()}\\pinnacove-e2e-drag`;
 const names = Array.from({ length: COUNT }, (_, i) => `Drag ${String(i + 1).padStart(2, "0")}.txt`);
 
-test.describe.configure({ mode: "serial" });
-
-test.beforeAll(async () => {
-  test.setTimeout(120_000);
-  resetDataFolder();
-  rmSync(targetsLinux(), { recursive: true, force: true });
-  mkdirSync(targetsLinux(), { recursive: true });
-  mkdirSync(shots, { recursive: true });
-  for (const name of names) writeFileSync(join(targetsLinux(), name), name);
-  pages = await WindowPages.start();
-});
-
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await pages?.stop();
-  pages = undefined;
-  rmSync(targetsLinux(), { recursive: true, force: true });
-});
-
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
-  }
-});
-
-function windows(): WindowPages {
-  if (pages === undefined) throw new Error("back end not running");
-  return pages;
-}
+const { windows, targetsLinux, targetsWindows } = shareBackendWithTargets("pinnacove-e2e-drag", names);
 
 interface Stored {
   items: Array<{ type: string; key?: string; id?: string; name?: string; children?: string[] }>;
@@ -147,7 +114,7 @@ test("an icon held in the right edge band lands on a new page 2 and survives a r
   await expect(page.locator('[data-edge-glow="right"]')).toHaveAttribute("data-active", "true");
   await page.waitForTimeout(800);
   await expect(grid(page)).toHaveAttribute("data-current-page", "1");
-  await page.screenshot({ path: join(shots, "drag-edge.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "drag-edge.png") });
   const target = await cellCentre(page, 0);
   await page.mouse.move(target.x, target.y, { steps: 10 });
   await page.waitForTimeout(150);
@@ -179,7 +146,7 @@ test("an icon dropped on another makes 新文件夹 in the target's slot, target
   const id = layout.items.find((i) => i.type === "folder")!.id!;
   expect(layout.slots.indexOf(`folder:${id}`)).toBe(slot);
   await expectStoredMatchesPage(page);
-  await page.screenshot({ path: join(shots, "drag-new-folder.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "drag-new-folder.png") });
 });
 
 test("the folder is renamed in its panel, and dragging one of its two icons out leaves the other in its slot", async ({ page }) => {
@@ -196,7 +163,7 @@ test("the folder is renamed in its panel, and dragging one of its two icons out 
   await page.keyboard.press("Enter");
   await expect(dialog).toHaveAttribute("aria-label", "Tools");
   await expect.poll(async () => (await stored(page)).items.find((i) => i.type === "folder")?.name).toBe("Tools");
-  await page.screenshot({ path: join(shots, "drag-folder-panel.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "drag-folder-panel.png") });
 
   const [kept, moved] = folder.children!;
   const inside = await imageCentre(page, `[data-folder-child="${moved}"]`);

@@ -1,8 +1,8 @@
 import { expect, test, type Page } from "@playwright/test";
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 
-import { dataFolderPath, resetDataFolder, wineUserName } from "./backend";
+import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn, WindowPages } from "./windowPages";
 
 // The paged grid against the real exe: imported icons laid out on pages of
@@ -10,44 +10,11 @@ import { expectOk, invokeIn, WindowPages } from "./windowPages";
 // seeded payload's folder and dock, the dock's scrolling, the page's
 // background rules and the icon menu. One back end; the tests build on each
 // other's library in order.
-let pages: WindowPages | undefined;
 const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
 const COUNT = 80;
-const shots = resolve(__dirname, "..", "..", "build", "e2e-shots");
-
-const targetsLinux = (): string => resolve(dataFolderPath(), "..", "..", "..", "pinnacove-e2e-grid");
-const targetsWindows = (): string => `C:\\users\\${wineUserName()}\\pinnacove-e2e-grid`;
 const names = Array.from({ length: COUNT }, (_, i) => `App ${String(i + 1).padStart(2, "0")}.txt`);
 
-test.describe.configure({ mode: "serial" });
-
-test.beforeAll(async () => {
-  test.setTimeout(120_000);
-  resetDataFolder();
-  rmSync(targetsLinux(), { recursive: true, force: true });
-  mkdirSync(targetsLinux(), { recursive: true });
-  mkdirSync(shots, { recursive: true });
-  for (const name of names) writeFileSync(join(targetsLinux(), name), name);
-  pages = await WindowPages.start();
-});
-
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await pages?.stop();
-  pages = undefined;
-  rmSync(targetsLinux(), { recursive: true, force: true });
-});
-
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
-  }
-});
-
-function windows(): WindowPages {
-  if (pages === undefined) throw new Error("back end not running");
-  return pages;
-}
+const { windows, targetsLinux, targetsWindows } = shareBackendWithTargets("pinnacove-e2e-grid", names);
 
 async function openLaunchpad(page: Page): Promise<void> {
   await windows().open(page, "main");
@@ -75,7 +42,7 @@ async function backgroundMenu(page: Page, group: string, choice: string): Promis
 test("an empty library shows the empty state", async ({ page }) => {
   await openLaunchpad(page);
   await expect(page.getByTestId("launchpad-empty")).toContainText("启动台还是空的");
-  await page.screenshot({ path: join(shots, "empty.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "empty.png") });
 });
 
 test("80 imported entries fill two pages of the measured grid, stored as version 9", async ({ page }) => {
@@ -96,7 +63,7 @@ test("80 imported entries fill two pages of the measured grid, stored as version
   const slots = layout.slots as Array<string | null>;
   expect(slots.filter((s) => s !== null)).toHaveLength(COUNT);
   expect(await shownKeys(page)).toEqual(slots.slice(0, 52).filter((s) => s !== null));
-  await page.screenshot({ path: join(shots, "medium.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "medium.png") });
 });
 
 test("three wheel steps of 20 show page 2; the dots name their pages", async ({ page }) => {
@@ -132,10 +99,10 @@ test("the icon sizes from the background menu: small gives 60 px tiles and its o
   await expect(page.getByTestId("launchpad")).toHaveAttribute("data-icon-size", "small");
   await expect.poll(async () => (await page.locator("[data-icon]").first().boundingBox())?.width).toBe(60);
   await expect.poll(async () => (await storedLayout(page))?.geometryKey, { timeout: 15_000 }).toBe("medium:small:true");
-  await page.screenshot({ path: join(shots, "small.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "small.png") });
   await backgroundMenu(page, "图标大小", "大图标");
   await expect.poll(async () => (await page.locator("[data-icon]").first().boundingBox())?.width).toBe(100);
-  await page.screenshot({ path: join(shots, "large.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "large.png") });
   await backgroundMenu(page, "图标大小", "中图标");
   await expect.poll(async () => (await page.locator("[data-icon]").first().boundingBox())?.width).toBe(76);
 });
@@ -205,7 +172,7 @@ test("a 30-icon dock scrolls by wheel and by its scrollbar's keys", async ({ pag
   await bar.focus();
   await page.keyboard.press("End");
   await expect(bar).toHaveAttribute("aria-valuenow", "100");
-  await page.screenshot({ path: join(shots, "dock-overflow.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "dock-overflow.png") });
   await page.keyboard.press("Home");
   await expect(bar).toHaveAttribute("aria-valuenow", "0");
   await page.keyboard.press("ArrowRight");
@@ -234,7 +201,7 @@ test("long press and rubber band select; a background click leaves selection mod
   await page.mouse.move(third.x + 10, third.y + 10, { steps: 5 });
   await page.mouse.up();
   await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3");
-  await page.screenshot({ path: join(shots, "selection.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "selection.png") });
   await page.mouse.click(30, 400);
   await expect(surface).toHaveAttribute("data-edit-mode", "false");
 });
@@ -251,7 +218,7 @@ test("the icon menu of a new icon names the Recycle Bin in its delete question",
   const fresh = page.locator('[data-icon][aria-label="Fresh"]');
   await fresh.click({ button: "right" });
   await expect(page.getByRole("menuitem", { name: "删除（同时删除源文件）" })).toBeVisible();
-  await page.screenshot({ path: join(shots, "icon-menu.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "icon-menu.png") });
   let question = "";
   page.once("dialog", (dialog) => {
     question = dialog.message();
@@ -263,7 +230,7 @@ test("the icon menu of a new icon names the Recycle Bin in its delete question",
   await expect(fresh).toBeVisible();
   await page.mouse.click(30, 400, { button: "right" });
   await expect(page.getByRole("menuitem", { name: "设置" })).toBeVisible();
-  await page.screenshot({ path: join(shots, "background-menu.png") });
+  await page.screenshot({ path: join(SHOTS_FOLDER, "background-menu.png") });
   await page.keyboard.press("Escape");
 });
 
