@@ -3,6 +3,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "framework/json_text.h"
+
 #include "base/unicode.h"
 #include "web_images/website_icons/asset_scans.h"
 #include "web_images/website_icons/icon_patterns.h"
@@ -20,27 +22,6 @@ bool AnyToken(std::string_view list, std::initializer_list<std::string_view> wor
     for (std::string_view token : SplitAsciiWhiteSpace(list)) {
         for (std::string_view word : words) {
             if (unicode::EqualsIgnoreAsciiCase(token, word)) return true;
-        }
-    }
-    return false;
-}
-
-bool NestsTooDeep(std::string_view text) {
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
         }
     }
     return false;
@@ -84,9 +65,9 @@ std::optional<IconCandidate> ParseManifestIconEntry(const WebUrl& manifestUrl, s
 std::vector<IconCandidate> ParseManifestIcons(std::string_view body, const WebUrl& manifestUrl,
                                               std::uint64_t orderBase) {
     std::vector<IconCandidate> candidates;
-    if (NestsTooDeep(body)) return candidates;
-    const nlohmann::json manifest = nlohmann::json::parse(body, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object()) return candidates;
+    const framework::JsonText read = framework::ReadJsonText(body, kMaxJsonDepth);
+    if (!read.error.empty() || !read.value.is_object()) return candidates;
+    const nlohmann::json& manifest = read.value;
     std::vector<const nlohmann::json*> entries;
     auto collect = [&entries](const nlohmann::json& holder) {
         const auto icons = holder.find("icons");

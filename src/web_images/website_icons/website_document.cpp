@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/json_text.h"
+
 #include "base/unicode.h"
 #include "web_images/website_icons/document_assets.h"
 #include "web_images/website_icons/html_tree.h"
@@ -11,6 +13,9 @@
 
 namespace pinnacove::web_images {
 namespace {
+
+// JSON nested deeper than this is passed over.
+constexpr std::size_t kMaxJsonDepth = 256;
 
 struct WellKnownIcon {
     std::string_view path;
@@ -156,34 +161,12 @@ void ReadMetas(const HtmlTree& tree, const WebUrl& base, WebsiteDocument& docume
     }
 }
 
-// JSON nested deeper than this is passed over before parsing.
-bool NestsTooDeep(std::string_view text) {
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > 256) return true;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
-
 void ReadJsonLd(const HtmlTree& tree, const WebUrl& base, std::vector<IconCandidate>& candidates) {
     for (HtmlElement script : tree.Select("script[type='application/ld+json']")) {
         const std::string text = tree.Text(script);
-        if (NestsTooDeep(text)) continue;
-        const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-        if (value.is_discarded()) continue;
+        const framework::JsonText read = framework::ReadJsonText(text, kMaxJsonDepth);
+        if (!read.error.empty()) continue;
+        const nlohmann::json& value = read.value;
         for (const std::string& logo : CollectJsonLdLogos(value)) Append(candidates, base, logo, 0, 3);
     }
 }
