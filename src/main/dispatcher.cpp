@@ -12,6 +12,7 @@
 #include "commands/pending.h"
 #include "commands/shortcut.h"
 #include "commands/startup.h"
+#include "commands/updater.h"
 #include "commands/window.h"
 
 namespace pinnacove::program {
@@ -24,7 +25,8 @@ std::vector<CommandEntry> JoinTables() {
     for (const commands::CommandTable table :
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
           commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
-          commands::IconImageCommands(), commands::AiCommands(), commands::PendingCommands()}) {
+          commands::IconImageCommands(), commands::AiCommands(), commands::UpdaterCommands(),
+          commands::PendingCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

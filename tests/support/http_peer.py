@@ -13,7 +13,7 @@ Tests script routes through the control port:
     POST /reset                                    no routes, empty request log
     GET  /log                                      every request so far as JSON
 A script holds: status (200), reason, headers ([[name, value], ...] in order, repeats kept),
-body (text, each character one byte) or body_size (that many "a"), chunked (true/false),
+body (text, each character one byte), body_base64 (bytes) or body_size (that many "a"), chunked (true/false),
 chunk_size, content_length (a declared length that may lie), stall_ms (after the head),
 trickle_bytes and trickle_ms (the body in small pieces with pauses), abort_after (close the
 connection after that many body bytes).
@@ -80,6 +80,8 @@ class PeerHandler(http.server.BaseHTTPRequestHandler):
         reason = s.get("reason", self.responses.get(status, ("Status",))[0])
         if "body_size" in s:
             body = b"a" * int(s["body_size"])
+        elif "body_base64" in s:
+            body = base64.b64decode(s["body_base64"])
         else:
             body = s.get("body", "").encode("latin-1")
         chunked = bool(s.get("chunked", False))
