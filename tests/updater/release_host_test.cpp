@@ -1,5 +1,5 @@
 // The updater service with the real HTTP client against the stand-in release host
-// (tests/support/http_peer.py, HTTPS with its test CA, as peer.test and as 127.0.0.1): the
+// (tests/support/http_peer.py, HTTPS with its test CA, as peer.test and as mirror.test): the
 // manifest check, the download through a redirect to a second host, the signature check on
 // the held file, and the installer's start. Natively a recording launcher stands in for the
 // start; under Wine a small stub installer really runs.
@@ -77,7 +77,7 @@ protected:
         environment.makeClient = [this](framework::http::ClientOptions options) {
             framework::http::testing::CurlTestOverrides overrides;
             overrides.caFile = m_peer.CaFile();
-            for (const char* host : {"peer.test", "other.test"})
+            for (const char* host : {"peer.test", "mirror.test"})
                 overrides.resolve.push_back(std::string(host) + ":" + std::to_string(m_peer.HttpsPort()) +
                                             ":127.0.0.1");
             return framework::http::testing::MakeCurlClientForTests(std::move(options), std::move(overrides));
@@ -113,7 +113,7 @@ protected:
         m_peer.Route({{"path", path}, {"body", manifest.dump()}});
         m_peer.Route({{"path", "/download/setup.exe"},
                       {"status", 302},
-                      {"headers", json::array({json::array({"Location", Url("127.0.0.1", "/files/setup.exe")})})}});
+                      {"headers", json::array({json::array({"Location", Url("mirror.test", "/files/setup.exe")})})}});
     }
 
     Status Install(const Update& update) {
@@ -191,7 +191,7 @@ TEST_F(ReleaseHost, AnInstallFollowsTheRedirectVerifiesAndStartsTheHeldFile) {
     EXPECT_EQ(m_steps, (std::vector<std::string>{"downloaded", "beforeExit", "exit"}));
     const auto log = m_peer.Log();
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[2].Header("Host").substr(0, 10), "127.0.0.1:") << "the second host";
+    EXPECT_EQ(log[2].Header("Host").substr(0, 12), "mirror.test:") << "the second host";
 #ifdef _WIN32
     for (int i = 0; i < 500 && !std::filesystem::exists(marker); ++i) std::this_thread::sleep_for(20ms);
     std::this_thread::sleep_for(100ms);
