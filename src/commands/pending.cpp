@@ -22,10 +22,6 @@ CommandTable PendingCommands() {
         {"save_background_original", CommandKind::kAsync, nullptr},
         {"load_background_original", CommandKind::kAsync, nullptr},
         {"clear_background_original", CommandKind::kAsync, nullptr},
-        {"check_persisted_update", CommandKind::kSync, nullptr},
-        {"get_updater_configuration_status", CommandKind::kSync, nullptr},
-        {"check_for_app_update", CommandKind::kAsync, nullptr},
-        {"install_app_update", CommandKind::kAsync, nullptr},
     };
     return kCommands;
 }

@@ -197,6 +197,10 @@ void AppHandle::Route(InvokeRequest request, Responder responder) const {
     m_core->Route(std::move(request), std::move(responder));
 }
 
+WeakAppHandle AppHandle::Weak() const {
+    return WeakAppHandle(m_core);
+}
+
 const StateRegistry& AppHandle::States() const {
     return *m_core->states;
 }

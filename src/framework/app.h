@@ -32,6 +32,7 @@ struct AppConfig {
 };
 
 class AppCore;
+class WeakAppHandle;
 
 class AppHandle {
 public:
@@ -73,8 +74,28 @@ public:
         return States().Get<T>();
     }
 
+    // A handle that does not keep the application alive, for callables that state objects
+    // hold (a strong handle there would be a cycle that outlives the application).
+    WeakAppHandle Weak() const;
+
 private:
     std::shared_ptr<AppCore> m_core;
+};
+
+class WeakAppHandle {
+public:
+    WeakAppHandle() = default;
+    // Nothing once the application is gone.
+    std::optional<AppHandle> Lock() const {
+        auto core = m_core.lock();
+        if (!core) return std::nullopt;
+        return AppHandle(std::move(core));
+    }
+
+private:
+    friend class AppHandle;
+    explicit WeakAppHandle(std::weak_ptr<AppCore> core) : m_core(std::move(core)) {}
+    std::weak_ptr<AppCore> m_core;
 };
 
 // The program's command handler. Called on the main thread for every call whose name does

@@ -12,6 +12,7 @@
 #include "commands/pending.h"
 #include "commands/shortcut.h"
 #include "commands/startup.h"
+#include "commands/updater.h"
 #include "commands/website_icon.h"
 #include "commands/window.h"
 
@@ -26,7 +27,7 @@ std::vector<CommandEntry> JoinTables() {
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
           commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
           commands::IconImageCommands(), commands::WebsiteIconCommands(), commands::AiCommands(),
-          commands::PendingCommands()}) {
+          commands::UpdaterCommands(), commands::PendingCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

@@ -42,6 +42,8 @@
 #include "main/context_thread.h"
 #include "main/dispatcher.h"
 #include "updater/pending_update.h"
+#include "updater/startup_check.h"
+#include "updater/updater_context.h"
 
 namespace pinnacove::program {
 namespace {
@@ -130,6 +132,7 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
         .Manage(stores)
         .Manage(windows)
         .Manage(std::make_shared<updater::PendingUpdate>())
+        .Manage(updater::CreateSystemUpdaterContext(config::PluginSettings()))
         .Manage(std::make_shared<app_state::MainWindowState>())
         .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
         .Manage(std::make_shared<app_state::TrayState>())
@@ -148,7 +151,13 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     // Last, after the state objects.
     builder.AddPlugin(std::make_unique<framework::UpdaterPlugin>(std::move(updaterSettings)));
     builder.Dispatcher(&DispatchCommand)
-        .Setup([](const framework::AppHandle& app) { return SetupApp(app, ProcessStartupEnvironment()); })
+        .Setup([](const framework::AppHandle& app) {
+            // The launchpad's ready report starts the update check too; only the first start counts.
+            window::SetDelayedUpdateCheckStarter(&updater::StartUpdateCheckThread);
+            auto status = SetupApp(app, ProcessStartupEnvironment());
+            updater::StartUpdateCheckThread(app);
+            return status;
+        })
         .OnRun(&OnRunEvent);
     builder.Config(std::move(config))
         .Assets(assets)

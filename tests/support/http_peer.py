@@ -12,8 +12,9 @@ Tests script routes through the control port:
     POST /route    {"path": "/p", ...script...}   one route (replaces the same path)
     POST /reset                                    no routes, empty request log
     GET  /log                                      every request so far as JSON
+The certificate names peer.test, mirror.test and 127.0.0.1 (not other.test).
 A script holds: status (200), reason, headers ([[name, value], ...] in order, repeats kept),
-body (text, each character one byte) or body_size (that many "a"), chunked (true/false),
+body (text, each character one byte), body_base64 (bytes) or body_size (that many "a"), chunked (true/false),
 chunk_size, content_length (a declared length that may lie), stall_ms (after the head),
 trickle_bytes and trickle_ms (the body in small pieces with pauses), abort_after (close the
 connection after that many body bytes), require_cookie (a "name=value" the request's Cookie
@@ -90,6 +91,8 @@ class PeerHandler(http.server.BaseHTTPRequestHandler):
         reason = s.get("reason", self.responses.get(status, ("Status",))[0])
         if "body_size" in s:
             body = b"a" * int(s["body_size"])
+        elif "body_base64" in s:
+            body = base64.b64decode(s["body_base64"])
         else:
             body = s.get("body", "").encode("latin-1")
         chunked = bool(s.get("chunked", False))
@@ -200,7 +203,7 @@ def make_certificates(folder):
                 "-days", "2", "-subj", "/CN=Pinnacove test " + ca, "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
     with open(os.path.join(folder, "server.ext"), "w") as ext:
-        ext.write("subjectAltName=DNS:peer.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+        ext.write("subjectAltName=DNS:peer.test,DNS:mirror.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
                   "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
     openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
             "-subj", "/CN=peer.test", cwd=folder)

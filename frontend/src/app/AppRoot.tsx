@@ -6,6 +6,7 @@ import { lazy, Suspense, useEffect, useState } from "react";
 import { I18nProvider } from "../i18n";
 import { ToastProvider } from "../toast/ToastProvider";
 import { LaunchpadPage } from "../launchpad/LaunchpadPage";
+import { LaunchpadUpdateButton } from "../launchpad/LaunchpadUpdateButton";
 import { installContextMenuGuard } from "./contextMenuGuard";
 import { RenderErrorBoundary } from "./RenderErrorBoundary";
 
@@ -36,7 +37,12 @@ function Page({ page }: { page: PageName }) {
         </Suspense>
       );
     case "launchpad":
-      return <LaunchpadPage />;
+      return (
+        <>
+          <LaunchpadPage />
+          <LaunchpadUpdateButton />
+        </>
+      );
   }
 }
 

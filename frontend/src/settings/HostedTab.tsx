@@ -1,10 +1,10 @@
-// Tabs whose content belongs to other panels (search settings, the assistant
-// and updates). Until those panels are part of the build the tab shows its
+// Tabs whose content belongs to other panels (search settings and the
+// assistant). Until those panels are part of the build the tab shows its
 // title only.
 
 import { useI18n } from "../i18n";
 
-const TITLES = { search: "搜索", ai: "AI 助手", update: "更新" } as const;
+const TITLES = { search: "搜索", ai: "AI 助手" } as const;
 
 export function HostedTab({ tab }: { tab: keyof typeof TITLES }) {
   const { t } = useI18n();

@@ -10,6 +10,7 @@ import { AboutTab } from "./AboutTab";
 import { GeneralTab } from "./GeneralTab";
 import { IconLibraryTab } from "./IconLibraryTab";
 import { HostedTab } from "./HostedTab";
+import { UpdateTab } from "./UpdateTab";
 import { FOCUS_RING } from "./controls";
 import { persistenceTurnedOff, waitForPendingPersistenceSave } from "./persistence";
 
@@ -174,7 +175,7 @@ export default function Settings({ search = window.location.search }: { search?:
             {tab === "about" && <AboutTab />}
             {tab === "search" && <HostedTab tab="search" />}
             {tab === "ai" && <HostedTab tab="ai" />}
-            {tab === "update" && <HostedTab tab="update" />}
+            {tab === "update" && <UpdateTab />}
           </div>
         </main>
       </div>

@@ -10,15 +10,22 @@ namespace {
 using framework::UpdaterInstallMode;
 using nlohmann::json;
 
-TEST(UpdaterSettings, TheCompiledEntryReadsAsNotConfiguredYet) {
-    const json& entry = config::PluginSettingsEntry("updater");
-    ASSERT_TRUE(entry.is_object());
-    auto read = framework::ReadUpdaterPluginConfig(entry);
+TEST(UpdaterSettings, TheBuildSettingsMakeTheEntry) {
+    // Without an endpoint and a key the table has no updater entry at all.
+    EXPECT_EQ(config::MakePluginSettings("", ""), json::object());
+
+    const json one = config::MakePluginSettings("https://releases.example.com/{{target}}.json", "a2V5");
+    ASSERT_TRUE(one.contains("updater"));
+    auto read = framework::ReadUpdaterPluginConfig(one.at("updater"));
     ASSERT_TRUE(read) << read.error();
-    EXPECT_TRUE(read->endpoints.empty());
-    EXPECT_EQ(read->pubkey, config::kUpdaterPublicKeyNotConfigured);
+    EXPECT_EQ(read->endpoints, (std::vector<std::string>{"https://releases.example.com/{{target}}.json"}));
+    EXPECT_EQ(read->pubkey, "a2V5");
     EXPECT_EQ(read->installMode, UpdaterInstallMode::Passive);
     EXPECT_FALSE(read->allowInsecureTransport);
+
+    const json two = config::MakePluginSettings("https://a.example/x.json;;https://b.example/y.json;", "");
+    EXPECT_EQ(two.at("updater").at("endpoints"), (json{"https://a.example/x.json", "https://b.example/y.json"}));
+    EXPECT_EQ(two.at("updater").at("pubkey"), "");
     EXPECT_TRUE(config::PluginSettingsEntry("store").is_null());
 }
 
@@ -65,7 +72,8 @@ TEST(UpdaterSettings, ReadsEveryMemberAndNamesTheWrongOne) {
 
 TEST(UpdaterPlugin, KeepsItsReadingAndOnlyWarnsAboutABadEntry) {
     plugintest::WarningCapture warnings;
-    auto good = std::make_unique<framework::UpdaterPlugin>(config::PluginSettingsEntry("updater"));
+    auto good = std::make_unique<framework::UpdaterPlugin>(
+        config::MakePluginSettings("https://releases.example.com/latest.json", "a2V5").at("updater"));
     auto bad = std::make_unique<framework::UpdaterPlugin>(json{{"pubkey", 1}});
     auto* goodPlugin = good.get();
     auto* badPlugin = bad.get();
