@@ -90,7 +90,10 @@ framework::AppConfig ApplicationConfig() {
     return {"com.zorvik.pinnacove", "Pinnacove", PINNACOVE_VERSION};
 }
 
-Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::EmbeddedAsset> assets) {
+Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::EmbeddedAsset> assets,
+                                                 const RunOverrides& overrides) {
+    auto updaterContext = overrides.updaterContext ? overrides.updaterContext
+                                                   : updater::CreateSystemUpdaterContext(config::PluginSettings());
     framework::AppBuilder builder;
     auto stores = std::make_shared<framework::StoreCollection>();
     auto windows = std::make_shared<framework::WindowSystem>();
@@ -132,7 +135,7 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
         .Manage(stores)
         .Manage(windows)
         .Manage(std::make_shared<updater::PendingUpdate>())
-        .Manage(updater::CreateSystemUpdaterContext(config::PluginSettings()))
+        .Manage(updaterContext)
         .Manage(std::make_shared<app_state::MainWindowState>())
         .Manage(std::make_shared<app_state::LaunchpadShortcutState>())
         .Manage(std::make_shared<app_state::TrayState>())
@@ -146,7 +149,9 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     RunOnContextThread([&] {
         config = ApplicationConfig();
         grants = &config::ProgramGrants();
-        updaterSettings = config::PluginSettingsEntry("updater");
+        updaterSettings = overrides.updaterContext
+                              ? overrides.updaterContext->pluginSettings.value("updater", nlohmann::json())
+                              : config::PluginSettingsEntry("updater");
     });
     // Last, after the state objects.
     builder.AddPlugin(std::make_unique<framework::UpdaterPlugin>(std::move(updaterSettings)));
@@ -169,8 +174,8 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     return builder.Build();
 }
 
-int Run(std::span<const framework::EmbeddedAsset> assets) {
-    auto app = BuildApp(assets);
+int Run(std::span<const framework::EmbeddedAsset> assets, const RunOverrides& overrides) {
+    auto app = BuildApp(assets, overrides);
     if (!app) {
         std::fprintf(stderr, "error while building the application: %s\n", app.error().c_str());
         return 1;

@@ -24,9 +24,9 @@ export class WindowPages {
     private readonly listDir: string,
   ) {}
 
-  static async start(): Promise<WindowPages> {
+  static async start(env: NodeJS.ProcessEnv = process.env): Promise<WindowPages> {
     const listDir = mkdtempSync(join(tmpdir(), "pinnacove-e2e-windows-"));
-    const backend = await Backend.start({ ...process.env, PINNACOVE_WINDOW_LIST: join(listDir, "windows.json") });
+    const backend = await Backend.start({ ...env, PINNACOVE_WINDOW_LIST: join(listDir, "windows.json") });
     return new WindowPages(backend, listDir);
   }
 
