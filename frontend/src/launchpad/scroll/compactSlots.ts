@@ -170,3 +170,33 @@ export function insertIntoCompactPage(
 function keyOf(item: LauncherItem): string {
   return item.kind === "icon" ? item.key : `folder:${item.id}`;
 }
+
+/**
+ * The outer slots rewritten from the groups: group i's items in its order on
+ * page i, then made compact. Used whenever the groups change without the slots
+ * (keyboard moves, imports, sidebar drops, group reorders and deletes), so that
+ * the next pointer drag, which reads the group order from the slots, starts
+ * from the order the group shows.
+ */
+export function outerSlotsFromGroups(
+  groups: ReadonlyArray<{ itemIds: readonly string[] }>,
+  items: readonly LauncherItem[],
+  pageSize: number,
+  columns: number,
+): Slots {
+  const size = atLeastOne(pageSize);
+  const out: Slots = [];
+  for (const group of groups) {
+    const page: Slots = new Array<string | null>(size).fill(null);
+    const overflow: string[] = [];
+    group.itemIds.forEach((id, i) => (i < size ? (page[i] = id) : overflow.push(id)));
+    out.push(...page);
+    // A group larger than a page (metrics not settled yet) keeps its order across extra pages.
+    for (let i = 0; i < overflow.length; i += size) {
+      const extra: Slots = overflow.slice(i, i + size);
+      while (extra.length < size) extra.push(null);
+      out.push(...extra);
+    }
+  }
+  return compactOuterSlots(out, items, size, columns, groups.length);
+}
