@@ -139,7 +139,6 @@ export function ScrollableIconGrid({
   const renderedPreview = useRef<RenderedPreview | null>(null);
   const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
   const lastColumns = useRef<number | null>(null);
-  const folderKeyPositions = useRef<Map<string, string>>(new Map());
 
   const setArrangement = useCallback((next: Arrangement) => {
     stateRef.current = { ...stateRef.current, arrangement: next };
@@ -258,7 +257,6 @@ export function ScrollableIconGrid({
     if (a === null) return;
     renderedPreview.current = null;
     const groups = mergeScrollGroupsIntoFolder(a.groups, drag.scrollGroupOrder ?? null, drag.draggingIds, targetId, folderKey);
-    if (groups !== a.groups) folderKeyPositions.current.set(folderKey, targetId);
     commitGroups(groups, a, groups !== a.groups);
   };
   const host: DragHost = {
