@@ -97,11 +97,14 @@ test("the background menu switches to the scroll view: one group holding every i
   const paths = names.map((name) => `${targetsWindows()}\\${name}`);
   expect(expectOk(await invokeIn(page, "import_dropped_paths", { paths }))).toMatchObject({ imported_count: COUNT });
   await page.reload();
-  await expect(page.locator("[data-paged-grid]")).toBeVisible({ timeout: 30_000 });
-  await page.mouse.click(30, 400, { button: "right" });
-  await page.getByRole("menuitem", { name: "网格模式" }).click();
-  await page.getByRole("menuitemradio", { name: "侧栏滚动" }).click();
-  await expect(sidebar(page)).toBeVisible({ timeout: 30_000 });
+  await expect(page.locator("[data-grid-entry]")).toHaveCount(COUNT, { timeout: 30_000 });
+  // A menu that closes under a late re-render is opened again.
+  await expect(async () => {
+    await page.mouse.click(30, 400, { button: "right" });
+    await page.getByRole("menuitem", { name: "网格模式" }).click({ timeout: 5_000 });
+    await page.getByRole("menuitemradio", { name: "侧栏滚动" }).click({ timeout: 5_000 });
+    await expect(sidebar(page)).toBeVisible({ timeout: 15_000 });
+  }).toPass({ timeout: 90_000 });
   await expect(sidebar(page).locator("[data-scroll-group-id]")).toHaveCount(1);
   await expect(entry(page, "网格 1")).toHaveAttribute("aria-current", "page");
   await expect(entry(page, "网格 1").locator("[data-scroll-group-count]")).toHaveText(`${COUNT} 项`);

@@ -208,6 +208,8 @@ function SidebarEntry({ section, name, active, dropTarget, compact, canReorder, 
           {...sortable.listeners}
           role="button"
           tabIndex={0}
+          // The entry stays a working button with one group; only its reordering is off.
+          aria-disabled={undefined}
           {...{ [CONTEXT_MENU_TRIGGER_ATTRIBUTE]: "true" }}
           data-scroll-group-id={section.groupId}
           data-scroll-group-target={section.index}
