@@ -190,9 +190,16 @@ test("Space, ArrowLeft, Space reorders; a pointer drag afterwards keeps that ord
   const before = await shownIds(page);
   await page.locator(`[data-scroll-sortable-id="${before[1]}"]`).focus();
   await page.keyboard.press("Space");
-  await page.keyboard.press("ArrowLeft");
-  await page.keyboard.press("Space");
+  const grid = page.locator("[data-scroll-grid-page]");
+  await expect(grid).toHaveAttribute("data-keyboard-moving", before[1]!);
+  // The sensor starts listening for moves a tick after the pick-up; a move to the left edge cannot overshoot.
   const swapped = [before[1]!, before[0]!, ...before.slice(2)];
+  await expect(async () => {
+    await page.keyboard.press("ArrowLeft");
+    expect(await shownIds(page)).toEqual(swapped);
+  }).toPass({ timeout: 15_000 });
+  await page.keyboard.press("Space");
+  await expect(grid).not.toHaveAttribute("data-keyboard-moving", /./);
   await expect.poll(() => shownIds(page)).toEqual(swapped);
   await expect.poll(async () => (await storedGroup(page, "网格 1"))?.itemIds).toEqual(swapped);
 

@@ -805,6 +805,7 @@ export function ScrollableIconGrid({
                     data-scroll-grid-page={page}
                     data-scroll-grid-inner={page}
                     data-scroll-group-shown={activeGroup.id}
+                    data-keyboard-moving={keyboardMove?.id}
                     className="launchpad-edit-grid-motion relative grid"
                     style={{
                       width: gridWidth,
