@@ -5,9 +5,11 @@ import { AI_EN } from "./en/ai";
 import { APPEARANCE_EN } from "./en/appearance";
 import { GENERAL_EN } from "./en/general";
 import { QUICK_IMPORT_EN } from "./en/quickImport";
+import { SCROLL_EN } from "./en/scroll";
 import { SEARCH_EN } from "./en/search";
 
 export const EN_AREA_MAPS: ReadonlyArray<Readonly<Record<string, string>>> = [
+  SCROLL_EN,
   APPEARANCE_EN,
   QUICK_IMPORT_EN,
   GENERAL_EN,

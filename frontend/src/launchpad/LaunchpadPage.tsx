@@ -19,6 +19,7 @@ import { useLaunchpadWindowBehavior } from "./useLaunchpadWindowBehavior";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menu/menuClasses";
 
 const IconGrid = lazy(() => import("./grid/IconGrid"));
+const ScrollableIconGrid = lazy(() => import("./scroll/ScrollableIconGrid"));
 
 export type SearchSource = "all" | "icons" | "everything";
 
@@ -66,6 +67,7 @@ export function LaunchpadPage() {
   }));
   const [layoutResetToken, setLayoutResetToken] = useState(0);
   const [placement, setPlacement] = useState<ImportPlacementRequest | null>(null);
+  const [scrollSidebarCompact, setScrollSidebarCompact] = useState(false);
   const [keyword, setKeyword] = useState("");
   const [searchSource] = useState<SearchSource>("all");
   const [searchPanelOpen, setSearchPanelOpen] = useState(false);
@@ -277,7 +279,17 @@ export function LaunchpadPage() {
             gridView={state.launchpadGridViewMode}
           >
             <Suspense fallback={<Centered>{t("加载中...")}</Centered>}>
-              <IconGrid icons={state.icons} layoutResetToken={layoutResetToken} importPlacementRequest={placement} />
+              {state.launchpadGridViewMode === "scroll" ? (
+                <ScrollableIconGrid
+                  icons={state.icons}
+                  layoutResetToken={layoutResetToken}
+                  importPlacementRequest={placement}
+                  sidebarCompact={scrollSidebarCompact}
+                  onToggleSidebarCompact={() => setScrollSidebarCompact((on) => !on)}
+                />
+              ) : (
+                <IconGrid icons={state.icons} layoutResetToken={layoutResetToken} importPlacementRequest={placement} />
+              )}
             </Suspense>
           </ContentArea>
         </main>
@@ -340,7 +352,6 @@ function ContentArea(props: {
       </Centered>
     );
   }
-  // The scroll view lands with its own issue; until then the paged grid serves both modes.
   return <>{props.children}</>;
 }
 

@@ -26,6 +26,8 @@ export interface DragGhostLayerProps {
   dragStartedAt: number | null;
   stackedIcons: StackedIcon[];
   reducedMotion: boolean;
+  /** A square the ghost shrinks to, while the scroll view's sidebar is hovered. */
+  compactSize?: number | null;
 }
 
 export function DragGhostLayer(props: DragGhostLayerProps) {
@@ -34,8 +36,12 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
   const stack = useRef<Array<HTMLDivElement | null>>([]);
   const span = itemSpan(ghostItem ?? undefined);
   const folderFootprint = ghostItem?.kind === "folder" && (span.cols > 1 || span.rows > 1);
-  const width = folderFootprint ? span.cols * slotWidth + (span.cols - 1) * gridGap : iconImageSize;
-  const height = folderFootprint ? span.rows * slotHeight + (span.rows - 1) * gridGap : iconImageSize;
+  const compact = props.compactSize ?? null;
+  const width = compact ?? (folderFootprint ? span.cols * slotWidth + (span.cols - 1) * gridGap : iconImageSize);
+  const height = compact ?? (folderFootprint ? span.rows * slotHeight + (span.rows - 1) * gridGap : iconImageSize);
+  // The frame loop outlives a size change (compact ghost), so it reads the size through a ref.
+  const size = useRef({ width, height });
+  size.current = { width, height };
 
   useEffect(() => {
     if (dragStartedAt === null || ghostItem === null) return;
@@ -48,7 +54,7 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
       const y = pointer.pointerY;
       motion = stepGhostMotion(motion, x, y, now, reducedMotion);
       const el = ghost.current;
-      if (el) el.style.transform = ghostTransform(motion, x, y, width, height);
+      if (el) el.style.transform = ghostTransform(motion, x, y, size.current.width, size.current.height);
       const moved = trail.step(x, y, now);
       moved.forEach((p, i) => {
         const node = stack.current[i];
@@ -85,10 +91,10 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
       <div
         ref={ghost}
         className="launchpad-drag-ghost absolute left-0 top-0"
-        style={{ width, height, zIndex: 50, willChange: "transform", transform: start }}
+        style={{ width, height, zIndex: 50, willChange: "transform", transform: start, transition: "width 120ms, height 120ms" }}
       >
         {ghostItem.kind === "icon" ? (
-          <IconImage icon={ghostItem.icon} size={iconImageSize} />
+          <IconImage icon={ghostItem.icon} size={compact ?? iconImageSize} />
         ) : (
           <FolderTileBody folder={ghostItem} width={width} height={height} />
         )}

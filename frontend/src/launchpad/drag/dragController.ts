@@ -52,6 +52,16 @@ import {
   type OverlapHit,
 } from "./dragKit";
 import { placeDroppedItem, placeDroppedItems, type DropMode } from "./dropPlacement";
+import { compactDropPreview, compactOuterSlots, insertIntoCompactPage } from "../scroll/compactSlots";
+import {
+  SCROLL_FOLDER_PREVIEW_DWELL_MS,
+  SCROLL_REORDER_COOLDOWN_MS,
+  SCROLL_REORDER_DWELL_MS,
+  packScrollGroupEntries,
+  scrollDropPosition,
+  scrollGroupOrderFromWorkingOrder,
+} from "../scroll/scrollGroupLayout";
+import { intersectRects, rectArea } from "../layout/slots";
 import { computeEvasionOrder } from "./evasion";
 import {
   addIconsToFolder,
@@ -106,6 +116,8 @@ export interface DragState {
   lastEvasionTriggerPointer: Point | null;
   lastEvasionAt: number | null;
   initialCenters: Record<string, Point>;
+  /** Compact mode: the shown group's order as the drag would leave it; null outside the grid. */
+  scrollGroupOrder?: string[] | null;
 }
 
 export interface FolderDropFlight {
@@ -180,7 +192,18 @@ export interface DragHost {
   onBeforeOuterPreviewChange?(): void;
   capturePointer?(pointerId: number): void;
   releasePointer?(pointerId: number): void;
+  /** Compact mode (the scroll view): the fewest pages a packing keeps, one per group. */
+  getOuterMinPageCount?(): number;
+  /** Compact mode: the shown group's item ids. */
+  getActiveScrollGroupItemIds?(): readonly string[];
+  /** Compact mode: an outer drag was committed (not into a new folder); the groups follow it. */
+  onOuterDragFinished?(drag: DragState, _unused: null, singleChildKey: string | null): void;
+  /** Compact mode: a drop on an icon made a folder. */
+  onFolderCreateCommitted?(drag: DragState, folderKey: string, targetId: string): void;
 }
+
+/** Compact-mode hit distances and the auto-open wait. */
+const COMPACT_HIT_STICKY_PX = 10;
 
 export interface Scheduler {
   now(): number;
@@ -437,6 +460,8 @@ export class DragController {
       source = (layout.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === press.sourceFolderId)?.children ?? []).map((c) => c.key);
     } else if (press.context === "dock") {
       source = layout.dockKeys.filter((k) => typeof k === "string");
+    } else if (this.compact) {
+      source = this.compactTopLevelOrder(layout);
     } else {
       source = this.packedOuterSlots(layout);
       if (!sameOrder(source, layout.outerSlots)) {
@@ -467,8 +492,15 @@ export class DragController {
       sourceFolderId: press.sourceFolderId,
       openFolderId: this.host.getOpenFolderId(),
     });
-    const working = [...source];
+    this.resetCompactCaches();
+    let working = [...source];
     working[leadIndex] = press.context === "folder" ? DRAG_HOLE_KEY : null;
+    const compactOuter = this.compact && press.context === "outer";
+    if (compactOuter) {
+      this.compactBase = source;
+      working = this.compactWithoutDragging(source, draggingIds, layout);
+      this.compactBaseWithout = working;
+    }
     const now = this.scheduler.now();
     this.pointer.pointerX = x;
     this.pointer.pointerY = y;
@@ -486,7 +518,7 @@ export class DragController {
       offsetY: press.offsetY,
       workingOrder: working,
       sourceSlotIndex: press.context === "folder" ? null : leadIndex,
-      previewSlotIndex: press.context === "folder" ? null : leadIndex,
+      previewSlotIndex: press.context === "folder" || compactOuter ? null : leadIndex,
       dockPreviewIndex: press.context === "dock" ? leadIndex : null,
       hoverTargetId: null,
       hoverZone: null,
@@ -496,8 +528,10 @@ export class DragController {
       lastEvasionSignature: null,
       lastEvasionTriggerPointer: null,
       lastEvasionAt: null,
-      initialCenters: this.centresFor(press.context, working, draggingIds, x, y),
+      initialCenters: this.centresFor(press.context, compactOuter ? source : working, draggingIds, x, y),
+      scrollGroupOrder: null,
     };
+    if (compactOuter) drag.scrollGroupOrder = this.activeScrollGroupOrder(draggingIds, lead, layout);
     if (draggingIds.length > 1 && press.context === "folder") {
       this.drag = drag;
       this.moveToTopLevel("outer", x, y);
@@ -635,7 +669,9 @@ export class DragController {
     const changed = hasDragStateChanged(prev, next);
     const outerTouched =
       (prev.context === "outer" || next.context === "outer") &&
-      (prev.context !== next.context || !sameOrder(prev.workingOrder, next.workingOrder));
+      (prev.context !== next.context ||
+        !sameOrder(prev.workingOrder, next.workingOrder) ||
+        !sameOrder(prev.scrollGroupOrder ?? null, next.scrollGroupOrder ?? null));
     if (changed && outerTouched) this.host.onBeforeOuterPreviewChange?.();
     this.drag = next;
     if (changed) this.emit({ drag: next });
@@ -652,6 +688,10 @@ export class DragController {
     this.dwellKey = null;
     if (context === "dock") this.clearEdge();
     const layout = this.host.getLayout();
+    if (this.compact && context === "outer") {
+      this.enterCompactGrid(drag, x, y, layout);
+      return;
+    }
     const order = this.topLevelOrder(context, layout);
     const index = order.indexOf(drag.draggingId);
     for (const id of drag.draggingIds) {
@@ -660,6 +700,7 @@ export class DragController {
     }
     const moved: DragState = {
       ...drag,
+      scrollGroupOrder: null,
       context,
       workingOrder: order,
       sourceSlotIndex: index >= 0 ? index : null,
@@ -786,6 +827,10 @@ export class DragController {
   private processTopLevel(x: number, y: number): void {
     let drag = this.drag;
     if (drag === null || drag.context === "folder") return;
+    if (this.compact && drag.context === "outer") {
+      this.processCompact(x, y);
+      return;
+    }
     if (drag.context === "outer") {
       this.maybeEdgeSwitch(x, y);
       drag = this.drag!;
@@ -1024,7 +1069,7 @@ export class DragController {
       const current = this.drag;
       if (current === null || current.context !== "outer" || current.draggingIds.length !== 1) return;
       if (current.folderPreviewTargetId !== folderKey || current.hoverTargetId !== folderKey || current.hoverZone !== "center") return;
-      const hit = this.findTopLevelHit(current, current.pointerX, current.pointerY);
+      const hit = this.compact ? this.compactHitWithZone(current) : this.findTopLevelHit(current, current.pointerX, current.pointerY);
       if (hit === null || hit.targetId !== folderKey || hit.zone !== "center") return;
       this.commitIntoExistingFolderForAutoOpen(current, folderKey);
     });
@@ -1042,6 +1087,7 @@ export class DragController {
     layout = this.finalizeLayout(layout);
     this.host.onBeforeOuterPreviewChange?.();
     this.host.setLayout(layout);
+    if (this.compact) this.host.onOuterDragFinished?.(drag, null, null);
     this.host.setOpenFolderId(folderId);
     this.clearEdge();
     this.clearDwell();
@@ -1063,6 +1109,7 @@ export class DragController {
       lastEvasionSignature: null,
       lastEvasionTriggerPointer: null,
       initialCenters: { ...drag.initialCenters, [lead.key]: { x: drag.pointerX, y: drag.pointerY } },
+      scrollGroupOrder: null,
     });
   }
 
@@ -1160,8 +1207,12 @@ export class DragController {
     this.layoutAtStart = null;
     if (result !== null) {
       if (before !== null && this.wouldLoseLead(drag, result)) this.host.setLayout(before);
-      else this.host.setLayout(result);
+      else {
+        this.host.setLayout(result);
+        if (this.compact && drag.context === "outer") this.host.onOuterDragFinished?.(drag, null, this.singleChildLeft(drag, before, result));
+      }
     }
+    this.resetCompactCaches();
     this.host.unselect(drag.draggingIds);
     this.suppressClicksUntil = this.scheduler.now() + CLICK_SUPPRESS_MS;
     this.emit({ drag: null, pending: false, edgeDirection: null, dropImpact: impact ?? this.snapshot.dropImpact });
@@ -1226,6 +1277,7 @@ export class DragController {
             (i): i is FolderLauncherItem => i.kind === "folder" && i.children[0]?.key === targetKey && i.children[1]?.key === droppedKey,
           )?.id;
           if (folderId !== undefined) {
+            if (this.compact) this.host.onFolderCreateCommitted?.(drag, folderKeyOf(folderId), targetKey);
             this.emit({ folderCreateTransitionTargetId: folderKeyOf(folderId) });
             this.startTimer("transition", FOLDER_CREATE_TRANSITION_MS, () => this.emit({ folderCreateTransitionTargetId: null }));
           }
@@ -1236,6 +1288,19 @@ export class DragController {
     }
 
     const m = this.host.getMetrics();
+    if (this.compact && drag.context === "outer") {
+      const outer = this.outerItems(working);
+      const keys = new Set(outer.map(slotKeyOf));
+      const order = drag.workingOrder.map((k) => (k === DRAG_HOLE_KEY ? null : k));
+      const present = order.filter((k): k is string => k !== null);
+      const holdsAll =
+        drag.draggingIds.every((id) => present.includes(id)) && present.length === keys.size && new Set(present).size === present.length && present.every((k) => keys.has(k));
+      if (drag.previewSlotIndex !== null && holdsAll) {
+        return this.commit({ ...working, outerSlots: order, dockKeys: working.dockKeys.filter((k) => !drag.draggingIds.includes(k)) }, lostChildren);
+      }
+      const dropAt = drag.previewSlotIndex ?? drag.sourceSlotIndex;
+      if (dropAt === null) return this.commit({ ...working, dockKeys: working.dockKeys.filter((k) => !drag.draggingIds.includes(k)) }, lostChildren);
+    }
     const mode: DropMode = drag.context === "dock" ? "linear" : this.config.gridDropMode;
     const items = drag.context === "dock" ? working.items.filter((item) => working.dockKeys.includes(slotKeyOf(item))) : this.outerItems(working);
     const query = {
@@ -1247,7 +1312,10 @@ export class DragController {
       mode,
       sourceSlots: drag.context === "dock" ? working.dockKeys : working.outerSlots,
       previewSlots: drag.context === "outer" ? drag.workingOrder : null,
+      compactPage: (slots: Slots, items: readonly LauncherItem[], ids: readonly string[], dropIndex: number) =>
+        insertIntoCompactPage(slots, items, this.host.getPageSize(), m.columns, dropIndex, ids, this.minPages()),
     };
+    if (this.compact && drag.context === "outer") query.nearestSlot = () => null;
     const placed = drag.draggingIds.length > 1 ? placeDroppedItems(query) : placeDroppedItem(query);
     const dragged = new Set(drag.draggingIds);
     if (drag.context === "dock") {
@@ -1302,8 +1370,386 @@ export class DragController {
     const dockKeys = filterDockKeys(layout.dockKeys, layout.items.map(slotKeyOf));
     const withDock = { ...layout, dockKeys };
     const pageSize = this.host.getPageSize();
-    const outerSlots = compactEmptyPages(packSlots(layout.outerSlots, this.outerItems(withDock), pageSize, this.host.getMetrics().columns), pageSize);
+    const columns = this.host.getMetrics().columns;
+    const outer = this.outerItems(withDock);
+    const packed = packSlots(layout.outerSlots, outer, pageSize, columns);
+    const outerSlots = this.compact ? compactOuterSlots(packed, outer, pageSize, columns, this.minPages()) : compactEmptyPages(packed, pageSize);
     return { ...withDock, outerSlots };
+  }
+
+  // ---- Compact mode (the scroll view) ----
+
+  private get compact(): boolean {
+    return this.config.gridDropMode === "compact-page";
+  }
+
+  private compactBase: Slots | null = null;
+  private compactBaseWithout: Slots | null = null;
+  private compactPreviewCache: { signature: string; slots: Slots; previewIndex: number | null } | null = null;
+  private compactLastHit: { probe: Point; targetId: string } | null = null;
+
+  private resetCompactCaches(): void {
+    this.compactBase = null;
+    this.compactBaseWithout = null;
+    this.compactPreviewCache = null;
+    this.compactLastHit = null;
+  }
+
+  private minPages(): number {
+    return Math.max(1, Math.floor(this.host.getOuterMinPageCount?.() ?? 1));
+  }
+
+  /** The outer slots packed again with the outer items, then made compact; the view's slots stay. */
+  private compactTopLevelOrder(layout: DragLayout): Slots {
+    const outer = this.outerItems(layout);
+    const { columns } = this.host.getMetrics();
+    const pageSize = this.host.getPageSize();
+    return compactOuterSlots(packSlots(layout.outerSlots, outer, pageSize, columns), outer, pageSize, columns, this.minPages());
+  }
+
+  /** The items a compact preview may show: the outer items, the lead and the dragged icons in folders. */
+  private compactPreviewItems(drag: { draggingIds: readonly string[]; draggingItem: LauncherItem }, layout: DragLayout = this.host.getLayout()): LauncherItem[] {
+    const out = this.outerItems(layout);
+    const keys = new Set(out.map(slotKeyOf));
+    const add = (item: LauncherItem | undefined) => {
+      if (item === undefined || keys.has(slotKeyOf(item))) return;
+      keys.add(slotKeyOf(item));
+      out.push(item);
+    };
+    add(drag.draggingItem);
+    for (const id of drag.draggingIds) add(this.itemOf(id, layout));
+    return out;
+  }
+
+  /** The base order page by page without the dragged items, each page packed first-fit. */
+  private compactWithoutDragging(base: Slots, draggingIds: readonly string[], layout: DragLayout): Slots {
+    const dragged = new Set(draggingIds);
+    const items = this.outerItems(layout).filter((item) => !dragged.has(slotKeyOf(item)));
+    const { columns } = this.host.getMetrics();
+    return compactOuterSlots(
+      base.map((k) => (k !== null && dragged.has(k) ? null : k)),
+      items,
+      this.host.getPageSize(),
+      columns,
+      this.minPages(),
+    );
+  }
+
+  private activeScrollGroupOrder(draggingIds: readonly string[], lead: LauncherItem, layout: DragLayout): string[] {
+    const available = new Set(this.compactPreviewItems({ draggingIds, draggingItem: lead }, layout).map(slotKeyOf));
+    const order = (this.host.getActiveScrollGroupItemIds?.() ?? []).filter((id) => available.has(id));
+    for (const id of draggingIds) if (!order.includes(id)) order.push(id);
+    return order;
+  }
+
+  private enterCompactGrid(drag: DragState, x: number, y: number, layout: DragLayout): void {
+    this.resetCompactCaches();
+    const base = this.compactTopLevelOrder(layout);
+    this.compactBase = base;
+    const working = this.compactWithoutDragging(base, drag.draggingIds, layout);
+    this.compactBaseWithout = working;
+    const index = base.indexOf(drag.draggingId);
+    this.publish({
+      ...drag,
+      context: "outer",
+      workingOrder: working,
+      sourceSlotIndex: index >= 0 ? index : null,
+      previewSlotIndex: null,
+      dockPreviewIndex: null,
+      hoverTargetId: null,
+      hoverZone: null,
+      hoverIou: 0,
+      dwellStartedAt: null,
+      folderPreviewTargetId: null,
+      lastEvasionSignature: null,
+      lastEvasionTriggerPointer: null,
+      initialCenters: { ...drag.initialCenters, [drag.draggingId]: { x, y } },
+      scrollGroupOrder: this.activeScrollGroupOrder(drag.draggingIds, drag.draggingItem, layout),
+    });
+  }
+
+  /** The shown group's packed entries with their rectangles, and the dragged rectangle and probe. */
+  private compactHit(drag: DragState): (OverlapHit & { probe: Point; draggedRect: Rect }) | null {
+    const order = drag.scrollGroupOrder;
+    const grid = this.geometry.gridRect();
+    if (!order || order.length === 0 || grid === null) return null;
+    const m = this.host.getMetrics();
+    const gap = this.config.gridGap;
+    const byKey = itemsByKey(this.compactPreviewItems(drag));
+    const entries = packScrollGroupEntries(order, byKey, m.columns);
+    const rectOf = (e: { row: number; col: number; span: { cols: number; rows: number } }): Rect => ({
+      left: grid.left + e.col * (m.itemWidth + gap),
+      top: grid.top + e.row * (m.itemHeight + gap),
+      width: e.span.cols * m.itemWidth + (e.span.cols - 1) * gap,
+      height: e.span.rows * m.itemHeight + (e.span.rows - 1) * gap,
+    });
+    const span = itemSpan(drag.draggingItem);
+    const width = span.cols * m.itemWidth + (span.cols - 1) * gap;
+    const height = span.rows * m.itemHeight + (span.rows - 1) * gap;
+    const dragged: Rect = {
+      left: drag.pointerX - Math.min(Math.max(drag.offsetX, 0), width),
+      top: drag.pointerY - Math.min(Math.max(drag.offsetY, 0), height),
+      width,
+      height,
+    };
+    const probe = span.cols === 1 && span.rows === 1 ? centreOf(dragged) : { x: drag.pointerX, y: drag.pointerY };
+    const candidates = entries.filter((e) => !drag.draggingIds.includes(e.id));
+    let chosen: (typeof candidates)[number] | undefined;
+    const last = this.compactLastHit;
+    if (last !== null && Math.hypot(probe.x - last.probe.x, probe.y - last.probe.y) <= COMPACT_HIT_STICKY_PX) {
+      const kept = candidates.find((e) => e.id === last.targetId);
+      if (kept && containsPoint(rectOf(kept), probe.x, probe.y)) chosen = kept;
+    }
+    chosen ??= candidates.find((e) => containsPoint(rectOf(e), probe.x, probe.y));
+    if (chosen === undefined) return null;
+    const targetRect = rectOf(chosen);
+    const overlap = intersectRects(dragged, targetRect);
+    if (overlap === undefined) return null;
+    this.compactLastHit = { probe, targetId: chosen.id };
+    const c = centreOf(targetRect);
+    const area = rectArea(overlap);
+    return {
+      targetId: chosen.id,
+      targetIndex: order.indexOf(chosen.id),
+      targetRect,
+      overlapRect: overlap,
+      iou: area / Math.max(1, rectArea(dragged)),
+      intersectionArea: area,
+      centerManhattanDistance: Math.abs(probe.x - c.x) + Math.abs(probe.y - c.y),
+      zone: dropZoneOf(targetRect, probe.x, probe.y),
+      probe,
+      draggedRect: dragged,
+    };
+  }
+
+  /** One icon over an icon, or icons over a folder; a dragged folder never makes a folder preview. */
+  private compactPairQualifies(drag: DragState, targetId: string): boolean {
+    if (drag.draggingItem.kind !== "icon" || drag.draggingIds.some((id) => id.startsWith("folder:"))) return false;
+    const target = this.itemOf(targetId);
+    if (target === undefined) return false;
+    return target.kind === "folder" || drag.draggingIds.length === 1;
+  }
+
+  private compactZone(drag: DragState, hit: { targetId: string; targetRect: Rect; draggedRect: Rect }): DropZone {
+    const probe = centreOf(hit.draggedRect);
+    const position = scrollDropPosition(probe, hit.targetRect, this.compactPairQualifies(drag, hit.targetId));
+    return position === "middle" ? "center" : position === "before" ? "left" : "right";
+  }
+
+  /** A fresh hit with its compact zone. */
+  private compactHitWithZone(drag: DragState): (OverlapHit & { probe: Point; draggedRect: Rect }) | null {
+    const hit = this.compactHit(drag);
+    if (hit === null || drag.draggingIds.includes(hit.targetId)) return null;
+    return { ...hit, zone: this.compactZone(drag, hit) };
+  }
+
+  private movedSinceReorder(drag: DragState): boolean {
+    const last = drag.lastEvasionTriggerPointer;
+    return last === null || Math.hypot(drag.pointerX - last.x, drag.pointerY - last.y) >= this.config.evasionRearmDistance;
+  }
+
+  private processCompact(x: number, y: number): void {
+    const prev = this.drag;
+    if (prev === null) return;
+    this.clearEdge();
+    const drag: DragState = { ...prev, pointerX: x, pointerY: y };
+    const hit = this.compactHitWithZone(drag);
+    if (hit !== null && drag.hoverTargetId !== null && hit.targetId !== drag.hoverTargetId && !this.movedSinceReorder(drag)) {
+      this.clearDwell();
+      this.publish(drag);
+      return;
+    }
+    if (hit === null || this.itemOf(hit.targetId) === undefined) {
+      this.clearDwell();
+      this.clearTimer("autoOpen");
+      this.publish({
+        ...drag,
+        hoverTargetId: null,
+        hoverZone: null,
+        hoverIou: 0,
+        dwellStartedAt: null,
+        folderPreviewTargetId: null,
+        lastEvasionSignature: null,
+        dockPreviewIndex: null,
+      });
+      return;
+    }
+    const now = this.scheduler.now();
+    const target = hit.targetId;
+    const zone = hit.zone;
+    const hovered: DragState = {
+      ...drag,
+      previewSlotIndex: (drag.scrollGroupOrder ?? []).indexOf(target),
+      hoverTargetId: target,
+      hoverZone: zone,
+      hoverIou: hit.iou,
+    };
+    if (zone === "center" && this.compactPairQualifies(drag, target)) {
+      if (drag.folderPreviewTargetId === target) {
+        this.clearDwell();
+        this.publish(hovered);
+        if (this.itemOf(target)?.kind === "folder") this.scheduleFolderAutoOpen(target);
+        return;
+      }
+      const keep = prev.hoverTargetId === target && prev.hoverZone === "center" && prev.dwellStartedAt !== null;
+      const started = keep ? prev.dwellStartedAt! : now;
+      const key = `compact-folder:${target}`;
+      if (this.dwellKey !== key) {
+        this.clearTimer("dwell");
+        this.dwellKey = key;
+        this.startTimer("dwell", Math.max(0, SCROLL_FOLDER_PREVIEW_DWELL_MS - (now - started)), () => {
+          this.dwellKey = null;
+          this.triggerCompactFolderPreview(target);
+        });
+      }
+      this.publish({ ...hovered, folderPreviewTargetId: null, dwellStartedAt: started });
+      return;
+    }
+    this.clearTimer("autoOpen");
+    const signature = `compact-overlap:${target}:${zone}`;
+    if (signature === drag.lastEvasionSignature && !this.movedSinceReorder(drag)) {
+      this.clearDwell();
+      this.publish({ ...hovered, folderPreviewTargetId: null });
+      return;
+    }
+    const keep = prev.hoverTargetId === target && prev.hoverZone === zone && prev.dwellStartedAt !== null;
+    const started = keep ? prev.dwellStartedAt! : now;
+    const cooldownLeft = drag.lastEvasionAt === null ? 0 : Math.max(0, SCROLL_REORDER_COOLDOWN_MS - (now - drag.lastEvasionAt));
+    const wait = Math.max(0, SCROLL_REORDER_DWELL_MS - (now - started), cooldownLeft);
+    if (this.dwellKey !== signature) {
+      this.clearTimer("dwell");
+      this.dwellKey = signature;
+      this.startTimer("dwell", wait, () => {
+        this.dwellKey = null;
+        this.triggerCompactReorder(target, zone);
+      });
+    }
+    this.publish({ ...hovered, folderPreviewTargetId: null, dwellStartedAt: started });
+  }
+
+  private triggerCompactFolderPreview(target: string): void {
+    const drag = this.drag;
+    if (drag === null || drag.context !== "outer" || drag.hoverTargetId !== target || drag.hoverZone !== "center") return;
+    const hit = this.compactHitWithZone(drag);
+    if (hit === null || hit.targetId !== target || hit.zone !== "center" || !this.compactPairQualifies(drag, target)) return;
+    this.publish({ ...drag, hoverIou: hit.iou, folderPreviewTargetId: target, dwellStartedAt: null, lastEvasionSignature: null });
+    if (this.itemOf(target)?.kind === "folder") this.scheduleFolderAutoOpen(target);
+  }
+
+  private triggerCompactReorder(target: string, zone: DropZone): void {
+    const drag = this.drag;
+    if (drag === null || drag.context !== "outer" || drag.hoverTargetId !== target || drag.hoverZone !== zone || drag.folderPreviewTargetId !== null) return;
+    const hit = this.compactHitWithZone(drag);
+    if (hit === null || hit.targetId !== target || hit.zone !== zone || zone === "center") return;
+    const signature = `compact-overlap:${target}:${zone}`;
+    if (signature === drag.lastEvasionSignature && !this.movedSinceReorder(drag)) return;
+    const now = this.scheduler.now();
+    if (drag.lastEvasionAt !== null && now - drag.lastEvasionAt < SCROLL_REORDER_COOLDOWN_MS) return;
+    const preview = this.buildCompactPreview(drag, hit);
+    const items = this.compactPreviewItems(drag);
+    const groupOrder = scrollGroupOrderFromWorkingOrder(
+      this.host.getActiveScrollGroupItemIds?.() ?? [],
+      preview.slots,
+      drag.draggingIds,
+      items.map(slotKeyOf),
+    );
+    const same = sameOrder(preview.slots, drag.workingOrder) && sameOrder(groupOrder, drag.scrollGroupOrder ?? []);
+    if (same) {
+      this.publish({ ...drag, dwellStartedAt: null, lastEvasionSignature: signature });
+      return;
+    }
+    this.publish({
+      ...drag,
+      workingOrder: preview.slots,
+      scrollGroupOrder: groupOrder,
+      previewSlotIndex: preview.previewIndex,
+      hoverTargetId: hit.targetId,
+      hoverZone: zone,
+      hoverIou: hit.iou,
+      folderPreviewTargetId: null,
+      dwellStartedAt: null,
+      lastEvasionSignature: signature,
+      lastEvasionTriggerPointer: { x: drag.pointerX, y: drag.pointerY },
+      lastEvasionAt: now,
+    });
+  }
+
+  private buildCompactPreview(drag: DragState, hit: OverlapHit): { slots: Slots; previewIndex: number | null } {
+    const layout = this.host.getLayout();
+    const base = this.compactBase ?? this.compactTopLevelOrder(layout);
+    const holdsDragged = drag.workingOrder.some((k) => k !== null && drag.draggingIds.includes(k));
+    const source = holdsDragged ? drag.workingOrder : base;
+    const without = this.compactBaseWithout ?? this.compactWithoutDragging(base, drag.draggingIds, layout);
+    const f = without.indexOf(hit.targetId);
+    if (f < 0) return { slots: drag.workingOrder, previewIndex: drag.previewSlotIndex };
+    const { columns } = this.host.getMetrics();
+    const pageSize = this.host.getPageSize();
+    const leadIndex = source.indexOf(drag.draggingId);
+    const signature = [
+      hit.targetId,
+      f,
+      hit.zone,
+      leadIndex >= 0 ? leadIndex : (drag.sourceSlotIndex ?? "external"),
+      drag.draggingIds.join(","),
+      pageSize,
+      columns,
+      this.minPages(),
+    ].join(":");
+    if (this.compactPreviewCache?.signature === signature) return this.compactPreviewCache;
+    const result = compactDropPreview({
+      slots: source,
+      items: this.compactPreviewItems(drag, layout),
+      draggingIds: drag.draggingIds,
+      sourceIndex: drag.sourceSlotIndex,
+      targetIndex: f,
+      targetId: hit.targetId,
+      zone: hit.zone,
+      pageSize,
+      columns,
+      minPages: this.minPages(),
+    });
+    this.compactPreviewCache = { signature, ...result };
+    return result;
+  }
+
+  /** The key of the one icon a dragged-from folder kept, when that folder no longer stands outside. */
+  private singleChildLeft(drag: DragState, before: DragLayout | null, after: DragLayout): string | null {
+    if (drag.sourceFolderId === null || before === null) return null;
+    const folder = before.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === drag.sourceFolderId);
+    if (folder === undefined || after.items.some((i) => i.kind === "folder" && i.id === folder.id)) return null;
+    const left = folder.children.filter((c) => !drag.draggingIds.includes(c.key));
+    return left.length === 1 ? left[0]!.key : null;
+  }
+
+  /** The sidebar took the drag to another group: its order becomes the group's available items and the dragged ids. */
+  retargetOuterDragToScrollGroup(groupItemIds: readonly string[]): void {
+    const drag = this.drag;
+    if (drag === null || drag.context !== "outer" || !this.compact) return;
+    this.clearDwell();
+    this.clearTimer("autoOpen");
+    this.compactLastHit = null;
+    this.compactPreviewCache = null;
+    const available = new Set(this.compactPreviewItems(drag).map(slotKeyOf));
+    const order = groupItemIds.filter((id) => available.has(id) && !drag.draggingIds.includes(id));
+    this.publish({
+      ...drag,
+      scrollGroupOrder: [...order, ...drag.draggingIds],
+      previewSlotIndex: null,
+      dockPreviewIndex: null,
+      hoverTargetId: null,
+      hoverZone: null,
+      hoverIou: 0,
+      dwellStartedAt: null,
+      folderPreviewTargetId: null,
+      lastEvasionSignature: null,
+      lastEvasionTriggerPointer: null,
+      lastEvasionAt: null,
+    });
+  }
+
+  /** Processes the latest pointer again (the pointer left the sidebar, or the column scrolled). */
+  syncOuterDragPreview(): void {
+    if (this.drag?.context === "outer") this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
   }
 
   private resetDropVisuals(): void {
@@ -1336,6 +1782,7 @@ export function hasDragStateChanged(a: DragState, b: DragState): boolean {
     a.hoverTargetId !== b.hoverTargetId ||
     a.hoverZone !== b.hoverZone ||
     a.folderPreviewTargetId !== b.folderPreviewTargetId ||
-    a.initialCenters !== b.initialCenters
+    a.initialCenters !== b.initialCenters ||
+    !sameOrder(a.scrollGroupOrder ?? null, b.scrollGroupOrder ?? null)
   );
 }

@@ -39,7 +39,7 @@ export class TestGrid {
   readonly controller: DragController;
   private frames: Array<() => void> = [];
 
-  constructor(items: LauncherItem[], slots: Slots, dockKeys: string[] = [], config: DragConfig = PAGED_DRAG_CONFIG) {
+  constructor(items: LauncherItem[], slots: Slots, dockKeys: string[] = [], config: DragConfig = PAGED_DRAG_CONFIG, hostExtras: Partial<DragHost> = {}) {
     this.layout = { items, outerSlots: slots, dockKeys };
     const scheduler: Scheduler = {
       now: () => Date.now(),
@@ -67,6 +67,7 @@ export class TestGrid {
       newFolderName: () => "New Folder",
       reducedMotion: () => this.reduced,
       onBeforeOuterPreviewChange: () => (this.previewChanges += 1),
+      ...hostExtras,
     };
     this.controller = new DragController(config, host, {
       containerRect: () => CONTAINER,

@@ -12,7 +12,13 @@ export interface DragBindings {
   controller: DragController;
   snapshot: DragSnapshot;
   /** Pointerdown on a tile, a folder-panel tile or a dock item. */
-  pressItem: (event: React.PointerEvent, context: DragContext, itemId: string, sourceFolderId?: string | null) => void;
+  pressItem: (
+    event: React.PointerEvent,
+    context: DragContext,
+    itemId: string,
+    sourceFolderId?: string | null,
+    options?: { activateOnMove?: boolean },
+  ) => void;
   /** Click capture: swallows the click that ends a drag or an aborted press. */
   clickCapture: (event: React.MouseEvent) => void;
 }
@@ -98,7 +104,13 @@ export function useDragController(config: DragConfig, host: DragHost, geometry: 
 
   useEffect(() => () => controller.dispose(), [controller]);
 
-  const pressItem = (event: React.PointerEvent, context: DragContext, itemId: string, sourceFolderId: string | null = null) => {
+  const pressItem = (
+    event: React.PointerEvent,
+    context: DragContext,
+    itemId: string,
+    sourceFolderId: string | null = null,
+    options: { activateOnMove?: boolean } = {},
+  ) => {
     if (event.button !== 0) return;
     const rect = (event.currentTarget as HTMLElement).getBoundingClientRect();
     pressed.current = event.currentTarget as Element;
@@ -112,6 +124,7 @@ export function useDragController(config: DragConfig, host: DragHost, geometry: 
       offsetX: event.clientX - rect.left,
       offsetY: event.clientY - rect.top,
       button: event.button,
+      activateOnMove: options.activateOnMove,
     });
   };
 

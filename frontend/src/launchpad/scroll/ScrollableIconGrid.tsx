@@ -1,0 +1,1062 @@
+// The scroll view: the launcher items in scroll groups, a sidebar listing the
+// groups and a vertically scrolling column showing one group, followed by the
+// add-icon tile. Dock, folder tiles and panel, ghost and drop animations are
+// the paged view's components; dragging runs the drag controller in its
+// compact mode. The view keeps its own arrangement under the scroll layout key.
+//
+// The groups are the source of the arrangement: the outer slots are always
+// rewritten from them (page i holds group i), so that the drag engine, which
+// reads a group's order from the slots, starts from the order the group shows.
+
+import { DndContext, DragOverlay, KeyboardSensor, MeasuringStrategy, closestCenter, useSensor, useSensors, type DragOverEvent } from "@dnd-kit/core";
+import { SortableContext, sortableKeyboardCoordinates, useSortable } from "@dnd-kit/sortable";
+import { LayoutGroup } from "motion/react";
+import { Plus } from "lucide-react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { t, useI18n } from "../../i18n";
+import type { DragGeometry, DragHost, DragLayout, DragState } from "../drag/dragController";
+import { useDragController } from "../drag/useDragController";
+import { DragGhostLayer, type StackedIcon } from "../drag/DragGhostLayer";
+import { FolderDropFlightView, FolderPreviewSurface } from "../drag/dropVisuals";
+import { FolderPanel } from "../drag/FolderPanel";
+import { FolderTile } from "../drag/FolderTile";
+import { folderPanelColumns, titleHeightOf } from "../drag/folderGeometry";
+import { draggedChildrenByFolder, renameFolder } from "../drag/folderPolicy";
+import { ReorderMotion } from "../drag/reorderAnimations";
+import { DockBar } from "../grid/DockBar";
+import { buildGeometryKey, IMPORT_HIGHLIGHT_MS } from "../grid/gridKit";
+import type { ImportPlacementRequest } from "../grid/IconGrid";
+import { IconTile } from "../grid/IconTile";
+import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
+import { hydrateDockKeys, hydrateLayout, readLayout, serializeItems, stripKeyPrefix, writeLayout, type PersistedLayout, type ScrollGroup } from "../layout/layoutPayload";
+import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../layout/slots";
+import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../layout/types";
+import { outerSlotsFromGroups } from "./compactSlots";
+import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
+import { SCROLL_DRAG_CONFIG, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
+import {
+  appendIdsToScrollGroup,
+  applyScrollGroupPreview,
+  clampIndex,
+  createScrollGroup,
+  deleteScrollGroup,
+  mergeScrollGroupsIntoFolder,
+  moveBeforeOrAfter,
+  normalizeScrollGroups,
+  packScrollGroupEntries,
+  pageAfterDelete,
+  reorderGroups,
+  reorderScrollGroupItems,
+  scrollGroupOrderFromWorkingOrder,
+  type PackedEntry,
+} from "./scrollGroupLayout";
+import { SCROLL_GRID_GAP, SCROLL_PADDING, addTileCell, scrollGridMetrics, scrollItemHeight, sidebarMeasureDelay, type ScrollMetrics } from "./scrollMetrics";
+
+export interface ScrollableIconGridProps {
+  icons: IconListItem[];
+  layoutResetToken: number;
+  sidebarCompact?: boolean;
+  onToggleSidebarCompact?: () => void;
+  addIconDisabled?: boolean;
+  onAddIcon?: (groupId: string) => void;
+  importPlacementRequest: ImportPlacementRequest | null;
+}
+
+interface Arrangement {
+  items: LauncherItem[];
+  slots: Slots;
+  dockKeys: string[];
+  groups: ScrollGroup[];
+}
+
+interface RenderedPreview {
+  groupId: string;
+  itemIds: string[];
+  draggingIds: string[];
+}
+
+const KEYBOARD_MOVE_SETTLE_MS = 280;
+const REORDER_ANIMATION_MS = 300;
+const GAP = SCROLL_GRID_GAP;
+const defaultGroupName = (i: number) => t("网格 {index}", { index: i + 1 });
+const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+function prefersReducedMotion(): boolean {
+  return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
+}
+
+export function ScrollableIconGrid({
+  icons,
+  layoutResetToken,
+  sidebarCompact = false,
+  onToggleSidebarCompact,
+  addIconDisabled = false,
+  onAddIcon,
+  importPlacementRequest,
+}: ScrollableIconGridProps) {
+  const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys, titleLineCount, launchpadGridViewMode } = useIconStore((s) => ({
+    iconSize: s.iconSize,
+    windowMode: s.windowMode,
+    dockEnabled: s.dockEnabled,
+    selectionMode: s.selectionMode,
+    selectedIconKeys: s.selectedIconKeys,
+    titleLineCount: s.titleLineCount,
+    launchpadGridViewMode: s.launchpadGridViewMode,
+  }));
+  const cellMetrics = ICON_SIZE_METRICS[iconSize];
+  const itemWidth = cellMetrics.columnWidth;
+  const itemHeight = scrollItemHeight(itemWidth);
+  const imageSize = cellMetrics.imageSize;
+  const geometryKey = `${buildGeometryKey(windowMode, iconSize, dockEnabled)}:scroll`;
+
+  const [arrangement, setArrangementState] = useState<Arrangement | null>(null);
+  const [metrics, setMetrics] = useState<ScrollMetrics | null>(null);
+  const [tracker, setTracker] = useState<{ pageSize: number; columns: number } | null>(null);
+  const [laidOut, setLaidOut] = useState(false);
+  const [hydrationCount, setHydrationCount] = useState(0);
+  const [currentPage, setCurrentPageState] = useState(0);
+  const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
+  const [openFolderId, setOpenFolderIdState] = useState<string | null>(null);
+  const [sharedFolderId, setSharedFolderId] = useState<string | null>(null);
+  const [sidebarHover, setSidebarHover] = useState<{ active: boolean; groupId: string | null }>({ active: false, groupId: null });
+  const [keyboardMove, setKeyboardMove] = useState<{ id: string; order: string[]; pinned: { row: number; col: number } | null } | null>(null);
+  const [layoutMoving, setLayoutMoving] = useState(false);
+  const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
+
+  const stateRef = useRef({ arrangement, tracker, currentPage, openFolderId });
+  stateRef.current = { ...stateRef.current, arrangement, tracker, currentPage, openFolderId };
+  const containerRef = useRef<HTMLDivElement>(null);
+  const gridRef = useRef<HTMLDivElement>(null);
+  const dockContainer = useRef<HTMLElement | null>(null);
+  const folderPanel = useRef<HTMLElement | null>(null);
+  const folderGrid = useRef<HTMLElement | null>(null);
+  const hydratedToken = useRef<number | null>(null);
+  const readCache = useRef<{ token: number; promise: Promise<PersistedLayout | null> } | null>(null);
+  const hydration = useRef(0);
+  const storedGeometryKey = useRef<string | undefined>(undefined);
+  const writeChain = useRef<Promise<void>>(Promise.resolve());
+  const seenPlacementTokens = useRef(new Set<number>());
+  const renderedPreview = useRef<RenderedPreview | null>(null);
+  const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
+  const lastColumns = useRef<number | null>(null);
+
+  const setArrangement = useCallback((next: Arrangement) => {
+    stateRef.current = { ...stateRef.current, arrangement: next };
+    setArrangementState(next);
+  }, []);
+  const setCurrentPage = useCallback((page: number) => {
+    stateRef.current = { ...stateRef.current, currentPage: page };
+    setCurrentPageState(page);
+  }, []);
+  const setOpenFolderId = useCallback((id: string | null) => {
+    stateRef.current = { ...stateRef.current, openFolderId: id };
+    setOpenFolderIdState(id);
+  }, []);
+
+  const tileElements = () =>
+    new Map([...(gridRef.current?.querySelectorAll<HTMLElement>("[data-scroll-sortable-id]") ?? [])].map((el) => [el.getAttribute("data-scroll-sortable-id")!, el]));
+  const captureScrollGridItemPositions = useCallback(() => motionRef.current.capture(tileElements()), []);
+
+  useEffect(() => {
+    const onResize = () => setWindowWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+
+  const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
+  const outerItems = useMemo(() => {
+    const dock = new Set(arrangement?.dockKeys ?? []);
+    return (arrangement?.items ?? []).filter((item) => !dock.has(slotKeyOf(item)));
+  }, [arrangement]);
+  const outerIds = outerItems.map(slotKeyOf).join("\n");
+  const spanSignature = outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join("");
+  const groupCount = arrangement?.groups.length ?? 1;
+
+  /** Groups and the outer slots rewritten from them, in one step. */
+  const commitGroups = useCallback(
+    (groups: ScrollGroup[], base: Arrangement | null = stateRef.current.arrangement, capture = false) => {
+      if (base === null) return;
+      const dims = stateRef.current.tracker;
+      const dock = new Set(base.dockKeys);
+      const outer = base.items.filter((item) => !dock.has(slotKeyOf(item)));
+      const slots = dims ? outerSlotsFromGroups(groups, outer, dims.pageSize, dims.columns) : base.slots;
+      if (groups === base.groups && sameJson(slots, base.slots)) return;
+      if (capture) captureScrollGridItemPositions();
+      setArrangement({ ...base, groups, slots });
+    },
+    [captureScrollGridItemPositions, setArrangement],
+  );
+
+  // ---- Metrics: every measurement applies; a compact toggle waits for the sidebar ----
+  const measure = useCallback(() => {
+    const el = containerRef.current;
+    if (el === null) return;
+    const width = el.clientWidth - 2 * SCROLL_PADDING.side;
+    const height = el.clientHeight - SCROLL_PADDING.top - (dockEnabled ? SCROLL_PADDING.bottomWithDock : SCROLL_PADDING.bottomWithoutDock);
+    const next = scrollGridMetrics(width, height, { itemWidth, itemHeight, layoutRowHeight: cellMetrics.layoutRowHeight }, dockEnabled, outerItems);
+    if (lastColumns.current !== null && lastColumns.current !== next.columns) captureScrollGridItemPositions();
+    lastColumns.current = next.columns;
+    setMetrics((current) => (current && current.columns === next.columns && current.rows === next.rows ? current : next));
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [itemWidth, itemHeight, dockEnabled, spanSignature, outerItems.length, hydrationCount]);
+
+  const compactSeen = useRef(sidebarCompact);
+  useLayoutEffect(() => {
+    let pending: number | null = null;
+    let delayed: ReturnType<typeof setTimeout> | null = null;
+    const schedule = () => {
+      if (pending === null) pending = requestAnimationFrame(() => ((pending = null), measure()));
+    };
+    if (compactSeen.current !== sidebarCompact) {
+      compactSeen.current = sidebarCompact;
+      delayed = setTimeout(schedule, sidebarMeasureDelay(sidebarCompact, prefersReducedMotion()));
+    } else measure();
+    const observer = new ResizeObserver(schedule);
+    if (containerRef.current) observer.observe(containerRef.current);
+    window.addEventListener("resize", schedule);
+    return () => {
+      observer.disconnect();
+      window.removeEventListener("resize", schedule);
+      if (pending !== null) cancelAnimationFrame(pending);
+      if (delayed !== null) clearTimeout(delayed);
+    };
+  }, [measure, sidebarCompact]);
+
+  // ---- Drag controller in the compact mode ----
+  const folderColumns = folderPanelColumns(itemWidth, windowWidth);
+  const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
+  const shownGroup = (): ScrollGroup | undefined => {
+    const a = stateRef.current.arrangement;
+    return a?.groups[clampIndex(stateRef.current.currentPage, a.groups.length)];
+  };
+  const onOuterDragFinished = (drag: DragState, _unused: null, singleChildKey: string | null) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    const snapshot = renderedPreview.current;
+    const counts = snapshot !== null && snapshot.draggingIds.join("\n") === drag.draggingIds.join("\n");
+    const target = counts ? a.groups.find((g) => g.id === snapshot!.groupId) : shownGroup();
+    renderedPreview.current = null;
+    if (target === undefined) return;
+    const dock = new Set(dockEnabled ? a.dockKeys : []);
+    const available = a.items.map(slotKeyOf).filter((k) => !dock.has(k));
+    const order = counts
+      ? snapshot!.itemIds
+      : scrollGroupOrderFromWorkingOrder(
+          target.itemIds,
+          drag.scrollGroupOrder ?? drag.workingOrder,
+          drag.draggingIds,
+          [...new Set([...available, ...target.itemIds, ...drag.draggingIds])],
+        );
+    const replacement = new Map<string, string | null>();
+    if (drag.sourceFolderId !== null && !available.includes(`folder:${drag.sourceFolderId}`)) replacement.set(`folder:${drag.sourceFolderId}`, singleChildKey);
+    const groups = applyScrollGroupPreview(a.groups, target.id, order, available, drag.draggingIds, replacement);
+    commitGroups(groups, a, groups !== a.groups);
+  };
+  const onFolderCreateCommitted = (drag: DragState, folderKey: string, targetId: string) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    renderedPreview.current = null;
+    const groups = mergeScrollGroupsIntoFolder(a.groups, drag.scrollGroupOrder ?? null, drag.draggingIds, targetId, folderKey);
+    commitGroups(groups, a, groups !== a.groups);
+  };
+  const host: DragHost = {
+    getLayout: () => layoutOf(stateRef.current.arrangement),
+    setLayout: (layout) => {
+      const a = stateRef.current.arrangement;
+      if (a === null) return;
+      setArrangement({ ...a, items: layout.items, slots: layout.outerSlots, dockKeys: layout.dockKeys });
+    },
+    getCurrentPage: () => 0,
+    setCurrentPage: () => {},
+    getPageSize: () => stateRef.current.tracker?.pageSize ?? 1,
+    getMetrics: () => ({
+      columns: stateRef.current.tracker?.columns ?? 1,
+      rows: Math.ceil((stateRef.current.tracker?.pageSize ?? 1) / (stateRef.current.tracker?.columns ?? 1)),
+      itemWidth,
+      itemHeight,
+      imageSize,
+      folderColumns,
+      folderItemWidth: itemWidth,
+      folderItemHeight: itemHeight,
+    }),
+    getOpenFolderId: () => stateRef.current.openFolderId,
+    setOpenFolderId: (id) => setOpenFolderId(id),
+    getSelection: () => {
+      const s = iconStore.getState();
+      return { mode: s.selectionMode, keys: s.selectedIconKeys };
+    },
+    unselect: (keys) => iconStore.unselectIcons([...keys]),
+    newFolderName: () => t("New Folder"),
+    reducedMotion: prefersReducedMotion,
+    onBeforeOuterPreviewChange: captureScrollGridItemPositions,
+    getOuterMinPageCount: () => stateRef.current.arrangement?.groups.length ?? 1,
+    getActiveScrollGroupItemIds: () => shownGroup()?.itemIds ?? [],
+    onOuterDragFinished,
+    onFolderCreateCommitted,
+  };
+  const rectOf = (el: Element | null | undefined) => (el ? el.getBoundingClientRect() : null);
+  const geometry: DragGeometry = {
+    containerRect: () => rectOf(containerRef.current),
+    gridRect: () => rectOf(gridRef.current),
+    dockRect: () => rectOf(dockContainer.current),
+    dockSlots: () =>
+      [...(dockContainer.current?.querySelectorAll("[data-dock-slot]") ?? [])].map((el) => ({
+        key: el.querySelector("[data-dock-key]")?.getAttribute("data-dock-key") ?? null,
+        rect: el.getBoundingClientRect(),
+      })),
+    folderPanelRect: () => rectOf(folderPanel.current),
+    folderGridRect: () => rectOf(folderGrid.current),
+  };
+  const drag = useDragController(SCROLL_DRAG_CONFIG, host, geometry);
+  const dragState = drag.snapshot.drag;
+  const dragRef = useRef(dragState);
+  dragRef.current = dragState;
+
+  // ---- Loading: one persisted read per reset token, shared by overlapping hydrations ----
+  useEffect(() => {
+    if (icons.length === 0 && hydratedToken.current === null) return;
+    drag.controller.onLayoutSourceChanged(
+      hydratedToken.current !== null && hydratedToken.current !== layoutResetToken ? null : new Set(icons.map((i) => i.id)),
+    );
+    const run = ++hydration.current;
+    let cancelled = false;
+    void (async () => {
+      const fromMemory = hydratedToken.current !== null && hydratedToken.current === layoutResetToken;
+      let layout: PersistedLayout | null;
+      let explicit: boolean;
+      if (fromMemory) {
+        const { arrangement: a, tracker: dims } = stateRef.current;
+        layout = a && {
+          items: serializeItems(a.items),
+          slots: a.slots,
+          dockKeys: a.dockKeys,
+          pageSize: dims?.pageSize,
+          columns: dims?.columns,
+          geometryKey: storedGeometryKey.current,
+          scrollGroups: a.groups,
+        };
+        explicit = true;
+      } else {
+        if (readCache.current === null || readCache.current.token !== layoutResetToken) {
+          readCache.current = {
+            token: layoutResetToken,
+            promise: readLayout("scroll").catch((err: unknown) => {
+              console.error("Failed to load launchpad layout:", err);
+              return null;
+            }),
+          };
+        }
+        layout = await readCache.current.promise;
+        if (cancelled || run !== hydration.current) return;
+        explicit = layout?.scrollGroupItemsExplicit === true;
+        storedGeometryKey.current = layout?.geometryKey;
+      }
+      const hydrated = hydrateLayout(icons, layout);
+      const stored = hydrated.layout;
+      const itemIds = hydrated.items.map(slotKeyOf);
+      const dockKeys = iconStore.getState().dockEnabled ? hydrateDockKeys(itemIds, stored?.dockKeys) : [];
+      const slots: Slots = (stored?.slots ?? []).map((key) => (key === null ? null : stripKeyPrefix(key)));
+      const dock = new Set(dockKeys);
+      const outer = itemIds.filter((k) => !dock.has(k));
+      const pageSize = typeof stored?.pageSize === "number" && stored.pageSize >= 1 ? stored.pageSize : Math.max(1, slots.length);
+      const groups = normalizeScrollGroups({
+        groups: stored?.scrollGroups,
+        outerItemIds: outer,
+        legacySlots: slots,
+        legacyPageSize: pageSize,
+        hasExplicitItems: explicit,
+        defaultName: defaultGroupName,
+        preferredGroupId: fromMemory ? (stateRef.current.arrangement?.groups[stateRef.current.currentPage]?.id ?? null) : null,
+      });
+      setLaidOut(false);
+      setArrangement({ items: hydrated.items, slots, dockKeys, groups });
+      hydratedToken.current = layoutResetToken;
+      setHydrationCount((n) => n + 1);
+    })();
+    return () => {
+      cancelled = true;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [icons, layoutResetToken]);
+
+  // ---- Keeping the groups and the slots on the metrics and the outer ids ----
+  useEffect(() => {
+    const a = stateRef.current.arrangement;
+    if (a === null || metrics === null || hydratedToken.current === null) return;
+    let wide = false;
+    let tall = false;
+    for (const item of outerItems) {
+      const s = itemSpan(item);
+      wide ||= s.cols > 1;
+      tall ||= s.rows > 1;
+    }
+    const columns = Math.max(metrics.columns, wide ? 2 : 1);
+    const pageSize = Math.max(metrics.pageSize, tall ? columns * 2 : 1);
+    const dims = { pageSize, columns };
+    if (tracker === null || tracker.pageSize !== pageSize || tracker.columns !== columns) setTracker(dims);
+    stateRef.current = { ...stateRef.current, tracker: dims };
+    let base = a;
+    // The dock switched off: its items return to the grid, at the end of the shown group.
+    if (!dockEnabled && a.dockKeys.length > 0) base = { ...a, dockKeys: [] };
+    const dock = new Set(base.dockKeys);
+    const outer = base.items.map(slotKeyOf).filter((k) => !dock.has(k));
+    const shownId = base.groups[clampIndex(stateRef.current.currentPage, base.groups.length)]?.id ?? null;
+    const normalized = normalizeScrollGroups({
+      groups: base.groups,
+      outerItemIds: outer,
+      hasExplicitItems: true,
+      defaultName: defaultGroupName,
+      preferredGroupId: shownId,
+    });
+    const groups = sameJson(normalized, base.groups) ? base.groups : normalized;
+    const outerItemsNow = base.items.filter((item) => !dock.has(slotKeyOf(item)));
+    const slots = outerSlotsFromGroups(groups, outerItemsNow, pageSize, columns);
+    if (base !== a || groups !== a.groups || !sameJson(slots, a.slots)) setArrangement({ ...base, groups, slots });
+    setLaidOut(true);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [metrics, dockEnabled, outerIds, spanSignature, groupCount, hydrationCount]);
+
+  // ---- Persisting, chained; nothing before the first measurement ----
+  useEffect(() => {
+    if (!laidOut || arrangement === null || tracker === null || (tracker.pageSize <= 1 && tracker.columns <= 1)) return;
+    if (launchpadGridViewMode !== "scroll") return;
+    const { items, slots, dockKeys, groups } = arrangement;
+    writeChain.current = writeChain.current
+      .then(() => writeLayout(items, slots, dockKeys, tracker.pageSize, tracker.columns, geometryKey, groups, "scroll"))
+      .catch((err: unknown) => console.error("Failed to persist launchpad layout:", err));
+  }, [laidOut, arrangement, tracker, geometryKey, launchpadGridViewMode]);
+
+  // ---- Imported icons: to the end of the target group, highlighted; the view stays ----
+  const highlightTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => {
+    const request = importPlacementRequest;
+    const a = stateRef.current.arrangement;
+    if (request === null || !laidOut || a === null || tracker === null) return;
+    if (seenPlacementTokens.current.has(request.token)) return;
+    seenPlacementTokens.current.add(request.token);
+    const dock = new Set(a.dockKeys);
+    const outer = a.items.map(slotKeyOf).filter((k) => !dock.has(k));
+    const keys = request.iconKeys.filter((k) => outer.includes(k));
+    if (keys.length === 0) return;
+    const target = a.groups.find((g) => g.id === request.targetGroupId) ?? a.groups[clampIndex(stateRef.current.currentPage, a.groups.length)];
+    if (target === undefined) return;
+    const normalized = normalizeScrollGroups({ groups: a.groups, outerItemIds: outer, hasExplicitItems: true, defaultName: defaultGroupName, preferredGroupId: target.id });
+    commitGroups(appendIdsToScrollGroup(sameJson(normalized, a.groups) ? a.groups : normalized, target.id, keys), a, true);
+    setHighlighted(new Set(keys));
+    if (highlightTimer.current !== null) clearTimeout(highlightTimer.current);
+    highlightTimer.current = setTimeout(() => setHighlighted(new Set()), IMPORT_HIGHLIGHT_MS);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [importPlacementRequest, laidOut, tracker]);
+  useEffect(() => () => void (highlightTimer.current !== null && clearTimeout(highlightTimer.current)), []);
+
+  // ---- Group handlers ----
+  const groups = arrangement?.groups ?? [];
+  const page = clampIndex(currentPage, groups.length);
+  const withGroups = (change: (groups: ScrollGroup[]) => ScrollGroup[]) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    commitGroups(change(a.groups), a);
+  };
+  const handleScrollGridActivePageChange = (index: number) => setCurrentPage(clampIndex(index, stateRef.current.arrangement?.groups.length ?? 1));
+  const handleAddScrollGroup = (draft: GroupDraft) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    const next = [...a.groups, createScrollGroup(draft.name, draft.icon, a.groups)];
+    commitGroups(next, a);
+    setCurrentPage(next.length - 1);
+  };
+  const handleEditScrollGroup = (index: number, draft: GroupDraft) =>
+    withGroups((list) => {
+      const i = clampIndex(index, list.length);
+      return list.map((g, j) => (j === i ? { ...g, name: draft.name, icon: draft.icon } : g));
+    });
+  const handleDeleteScrollGroup = (index: number) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    const i = clampIndex(index, a.groups.length);
+    const next = deleteScrollGroup(a.groups, a.groups[i]!.id);
+    if (next === a.groups) return;
+    commitGroups(next, a);
+    setCurrentPage(pageAfterDelete(stateRef.current.currentPage, i, next.length));
+  };
+  const handleReorderScrollGroup = (from: number, to: number) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    const result = reorderGroups(a.groups, from, to, clampIndex(stateRef.current.currentPage, a.groups.length));
+    if (result.groups === a.groups) return;
+    commitGroups(result.groups, a);
+    setCurrentPage(result.page);
+  };
+  const handleCommitScrollGroupItemOrder = (groupId: string, order: readonly string[]) => withGroups((list) => reorderScrollGroupItems(list, groupId, order));
+
+  // ---- The sidebar under a running outer drag (looked up every frame) ----
+  useEffect(() => {
+    if (dragState === null || dragState.context !== "outer") {
+      setSidebarHover((h) => (h.active || h.groupId !== null ? { active: false, groupId: null } : h));
+      return;
+    }
+    let frame = 0;
+    let wasOver = false;
+    const tick = () => {
+      const p = drag.controller.pointer;
+      const el = document.elementFromPoint(p.pointerX, p.pointerY);
+      const sidebar = el?.closest("[data-scroll-group-sidebar]") ?? null;
+      const entry = el?.closest<HTMLElement>("[data-scroll-group-id]") ?? null;
+      const groupId = sidebar !== null ? (entry?.getAttribute("data-scroll-group-id") ?? null) : null;
+      setSidebarHover((h) => (h.active === (sidebar !== null) && h.groupId === groupId ? h : { active: sidebar !== null, groupId }));
+      if (sidebar !== null && groupId !== null) {
+        const a = stateRef.current.arrangement;
+        const index = a?.groups.findIndex((g) => g.id === groupId) ?? -1;
+        if (a !== null && index >= 0 && index !== clampIndex(stateRef.current.currentPage, a.groups.length)) {
+          renderedPreview.current = null;
+          drag.controller.retargetOuterDragToScrollGroup(a.groups[index]!.itemIds);
+          setCurrentPage(index);
+          if (containerRef.current) containerRef.current.scrollTop = 0;
+        }
+      }
+      if (wasOver && sidebar === null) drag.controller.syncOuterDragPreview();
+      wasOver = sidebar !== null;
+      frame = requestAnimationFrame(tick);
+    };
+    frame = requestAnimationFrame(tick);
+    return () => cancelAnimationFrame(frame);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragState?.dragStartedAt, dragState?.context]);
+
+  // ---- Auto-scroll of the column for drags of more than one item ----
+  useEffect(() => {
+    if (dragState === null || dragState.context !== "outer" || dragState.draggingIds.length < 2) return;
+    let frame: number | null = null;
+    const step = () => {
+      frame = null;
+      const el = containerRef.current;
+      const current = dragRef.current;
+      if (el === null || current === null || current.context !== "outer" || el.scrollHeight <= el.clientHeight) return;
+      const rect = el.getBoundingClientRect();
+      const speed = edgeScrollSpeed(drag.controller.pointer.pointerY, rect.top, rect.bottom);
+      if (speed === 0) return;
+      const before = el.scrollTop;
+      el.scrollTop = before + speed;
+      if (el.scrollTop === before) return;
+      drag.controller.syncOuterDragPreview();
+      frame = requestAnimationFrame(step);
+    };
+    const onMove = () => {
+      if (frame === null) frame = requestAnimationFrame(step);
+    };
+    window.addEventListener("pointermove", onMove);
+    return () => {
+      window.removeEventListener("pointermove", onMove);
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragState?.dragStartedAt, dragState?.context, dragState?.draggingIds.length]);
+
+  // ---- Sections and the entries of the shown group ----
+  const itemMap = useMemo(() => {
+    const map = itemsByKey(arrangement?.items ?? []);
+    if (dragState !== null) {
+      const byFolder = draggedChildrenByFolder(arrangement?.items ?? [], dragState.draggingIds);
+      for (const [folderId, children] of byFolder) {
+        const key = `folder:${folderId}`;
+        const f = map.get(key) as FolderLauncherItem | undefined;
+        if (f === undefined) continue;
+        const dragged = new Set(children.map((c) => c.key));
+        const kept = f.children.filter((c) => !dragged.has(c.key));
+        if (kept.length === 0) map.delete(key);
+        else map.set(key, { ...f, children: kept });
+        for (const c of children) map.set(c.key, c);
+      }
+    }
+    return map;
+  }, [arrangement, dragState?.draggingIds, dragState]);
+  const columns = tracker?.columns ?? metrics?.columns ?? 1;
+  const activeGroup = groups[page];
+  const overSidebar = sidebarHover.active;
+  const shownOrder = useMemo(() => {
+    if (activeGroup === undefined) return [];
+    if (keyboardMove !== null) return keyboardMove.order;
+    if (dragState?.context === "outer" && !overSidebar && dragState.scrollGroupOrder) return dragState.scrollGroupOrder;
+    return activeGroup.itemIds;
+  }, [activeGroup, keyboardMove, dragState, overSidebar]);
+  const entries: PackedEntry[] = useMemo(() => {
+    const packed = packScrollGroupEntries(shownOrder, itemMap, columns);
+    if (keyboardMove?.pinned) {
+      return packScrollGroupEntries(shownOrder, itemMap, columns, [{ id: keyboardMove.id, ...keyboardMove.pinned }]);
+    }
+    return packed;
+  }, [shownOrder, itemMap, columns, keyboardMove]);
+  const scrollGridSections = groups.map((g, index) => ({ index, groupId: g.id, itemCount: g.itemIds.length, entries: index === page ? entries : [], meta: g }));
+
+  // The rendered order of an outer drag, for its commit.
+  useLayoutEffect(() => {
+    if (dragState?.context === "outer" && activeGroup !== undefined && !overSidebar) {
+      renderedPreview.current = { groupId: activeGroup.id, itemIds: entries.map((e) => e.id), draggingIds: [...dragState.draggingIds] };
+    }
+  });
+
+  // Tiles slide from captured positions after each layout; drops and keyboard drops ripple.
+  const lastImpact = useRef<number | null>(null);
+  const keyboardImpact = useRef<{ itemId: string; targetId: string } | null>(null);
+  useLayoutEffect(() => {
+    const impact = drag.snapshot.dropImpact;
+    const tiles = tileElements();
+    if (keyboardImpact.current !== null) {
+      motionRef.current.playImpact(tiles, keyboardImpact.current, itemWidth, itemHeight, GAP);
+      keyboardImpact.current = null;
+      return;
+    }
+    if (impact !== null && impact.sequence !== lastImpact.current) {
+      lastImpact.current = impact.sequence;
+      motionRef.current.playImpact(tiles, impact, itemWidth, itemHeight, GAP);
+      return;
+    }
+    const skip = new Set(dragState?.draggingIds ?? []);
+    if (keyboardMove) skip.add(keyboardMove.id);
+    motionRef.current.playSlides(tiles, skip, REORDER_ANIMATION_MS);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [entries, drag.snapshot.dropImpact]);
+
+  // ---- Keyboard moves (dnd-kit) ----
+  const sensors = useSensors(useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
+  const settleTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const settle = () => {
+    if (settleTimer.current !== null) clearTimeout(settleTimer.current);
+    settleTimer.current = setTimeout(() => setLayoutMoving(false), KEYBOARD_MOVE_SETTLE_MS);
+  };
+  useEffect(() => () => void (settleTimer.current !== null && clearTimeout(settleTimer.current)), []);
+  const onKeyboardOver = (event: DragOverEvent) => {
+    const over = event.over?.id;
+    setKeyboardMove((move) => {
+      if (move === null || typeof over !== "string" || over === move.id) return move;
+      const from = move.order.indexOf(move.id);
+      const to = move.order.indexOf(over);
+      if (from < 0 || to < 0) return move;
+      const order = moveBeforeOrAfter(move.order, move.id, over, from < to ? "after" : "before");
+      if (order === move.order) return move;
+      captureScrollGridItemPositions();
+      const placed = packScrollGroupEntries(order, itemMap, columns).find((e) => e.id === move.id);
+      return { ...move, order, pinned: placed ? { row: placed.row, col: placed.col } : null };
+    });
+  };
+
+  // ---- Folders ----
+  const sharedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const markShared = (id: string | null) => {
+    if (sharedTimer.current !== null) clearTimeout(sharedTimer.current);
+    setSharedFolderId(id);
+    sharedTimer.current = id === null ? null : setTimeout(() => setSharedFolderId(null), 320);
+  };
+  useEffect(() => () => void (sharedTimer.current !== null && clearTimeout(sharedTimer.current)), []);
+  const openFolder = (id: string) => {
+    markShared(id);
+    setOpenFolderId(id);
+  };
+  const closeFolder = (animated: boolean) => {
+    const id = stateRef.current.openFolderId;
+    if (animated && id !== null) {
+      markShared(id);
+      requestAnimationFrame(() => setOpenFolderId(null));
+    } else {
+      markShared(null);
+      setOpenFolderId(null);
+    }
+  };
+  const onResizeFolder = (id: string, size: FolderSize) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    captureScrollGridItemPositions();
+    setArrangement({ ...a, items: a.items.map((i) => (i.kind === "folder" && i.id === id ? { ...i, size } : i)) });
+  };
+  const onDissolveFolder = (id: string) => {
+    const a = stateRef.current.arrangement;
+    if (a === null) return;
+    const f = a.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === id);
+    if (f === undefined) return;
+    const key = `folder:${id}`;
+    const index = a.items.indexOf(f);
+    const items = [...a.items.slice(0, index), ...f.children, ...a.items.slice(index + 1)];
+    // The children take the folder's place in its group.
+    const groupsNext = a.groups.map((g) => (g.itemIds.includes(key) ? { ...g, itemIds: g.itemIds.flatMap((k) => (k === key ? f.children.map((c) => c.key) : [k])) } : g));
+    captureScrollGridItemPositions();
+    commitGroups(groupsNext, { ...a, items, dockKeys: filterDockKeys(a.dockKeys, items.map(slotKeyOf)) });
+    if (stateRef.current.openFolderId === id) closeFolder(false);
+  };
+  const onRenameFolder = (id: string, name: string) => {
+    const a = stateRef.current.arrangement;
+    if (a !== null) setArrangement({ ...a, items: renameFolder(a.items, id, name) });
+  };
+  const launch = (path: string) => void iconStore.launchApp(path).catch(() => {});
+  const shownOpenFolder =
+    openFolderId === null ? null : ((arrangement?.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === openFolderId) ?? null) as FolderLauncherItem | null);
+
+  // ---- Rendering ----
+  const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
+  const hiddenTileIds = useMemo(() => {
+    const hidden = new Set<string>(drag.snapshot.hiddenOuterItemIds);
+    if (dragState !== null) for (const id of dragState.draggingIds) hidden.add(id);
+    return hidden;
+  }, [dragState, drag.snapshot.hiddenOuterItemIds]);
+  const previewTargets = new Set(
+    [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId, drag.snapshot.folderCreateTransitionTargetId].filter((k): k is string => typeof k === "string"),
+  );
+  const layoutColumns = Math.max(columns, ...entries.map((e) => e.span.cols));
+  const addCell = addTileCell(entries, layoutColumns);
+  const rowsShown = Math.max(1, ...entries.map((e) => e.row + e.span.rows), activeGroup ? addCell.row + 1 : 1);
+  const gridWidth = Math.max(columns * itemWidth + (columns - 1) * GAP, layoutColumns * itemWidth + (layoutColumns - 1) * GAP);
+  const gridHeight = rowsShown * itemHeight + (rowsShown - 1) * GAP;
+  const displaySlots = dockDisplayOrder({
+    dockKeys: activeDockKeys,
+    draggingKeys: dragState?.draggingIds ?? null,
+    previewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
+    workingOrder: dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
+  });
+  const stackedIcons = useMemo<StackedIcon[]>(() => {
+    if (dragState === null) return [];
+    const found = new Map<string, IconListItem>();
+    for (const item of arrangement?.items ?? []) {
+      if (item.kind === "icon") found.set(item.key, item.icon);
+      else for (const child of item.children) found.set(child.key, child.icon);
+    }
+    return dragState.draggingIds.slice(1).flatMap((id) => {
+      const icon = found.get(id);
+      const centre = dragState.initialCenters[id] ?? { x: dragState.pointerX, y: dragState.pointerY };
+      return icon ? [{ id, icon, sourceCenter: centre }] : [];
+    });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragState?.dragStartedAt, dragState?.draggingIds]);
+  const sidebarWidth = sidebarCompact ? "4.5rem" : windowWidth <= 900 ? "10.5rem" : "12rem";
+  const toggle = (key: string) => iconStore.toggleSelectIcon(key);
+  const tileClickCapture = (event: React.MouseEvent) => {
+    if (keyboardMove !== null) {
+      event.preventDefault();
+      event.stopPropagation();
+      return;
+    }
+    drag.clickCapture(event);
+  };
+
+  return (
+    <LayoutGroup id="folder-shell-layout">
+      <div
+        data-scroll-grid=""
+        data-geometry-key={geometryKey}
+        data-current-page={page}
+        data-single-item-dragging={dragState !== null && dragState.draggingIds.length === 1 ? "true" : "false"}
+        data-drag-context={dragState?.context}
+        className={`launchpad-scroll-layout absolute inset-0 grid ${sidebarCompact ? "launchpad-scroll-sidebar-compact" : ""}`}
+        style={{ gridTemplateColumns: `${sidebarWidth} minmax(0, 1fr)`, transition: "grid-template-columns 0.22s ease" }}
+      >
+        <div className="min-h-0 pt-20 pb-6 pl-3">
+          <ScrollGroupSidebar
+            containerRef={containerRef}
+            sidebarCompact={sidebarCompact}
+            sections={scrollGridSections}
+            currentPage={page}
+            dragHoveredGroupId={sidebarHover.groupId}
+            onToggleSidebarCompact={onToggleSidebarCompact}
+            onActivePageChange={handleScrollGridActivePageChange}
+            onAddGroup={handleAddScrollGroup}
+            onEditGroup={handleEditScrollGroup}
+            onReorderGroup={handleReorderScrollGroup}
+            onDeleteGroup={handleDeleteScrollGroup}
+          />
+        </div>
+        <div
+          ref={containerRef}
+          data-scroll-grid-container=""
+          className="relative min-h-0 overflow-y-auto overflow-x-hidden [scrollbar-width:none]"
+          style={{
+            paddingLeft: SCROLL_PADDING.side,
+            paddingRight: SCROLL_PADDING.side,
+            paddingTop: SCROLL_PADDING.top,
+            paddingBottom: dockEnabled ? SCROLL_PADDING.bottomWithDock : SCROLL_PADDING.bottomWithoutDock,
+          }}
+        >
+          {tracker !== null && activeGroup !== undefined && (
+            <DndContext
+              sensors={sensors}
+              collisionDetection={closestCenter}
+              measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
+              onDragStart={(event) => {
+                if (selectionMode) return;
+                setLayoutMoving(true);
+                setKeyboardMove({ id: String(event.active.id), order: [...activeGroup.itemIds], pinned: null });
+              }}
+              onDragOver={onKeyboardOver}
+              onDragEnd={() => {
+                const move = keyboardMove;
+                setKeyboardMove(null);
+                settle();
+                if (move === null) return;
+                captureScrollGridItemPositions();
+                keyboardImpact.current = { itemId: move.id, targetId: move.id };
+                handleCommitScrollGroupItemOrder(activeGroup.id, move.order);
+              }}
+              onDragCancel={() => {
+                setKeyboardMove(null);
+                settle();
+              }}
+            >
+              <SortableContext items={entries.map((e) => e.id)} strategy={() => null}>
+                <div className="flex justify-center">
+                  <div
+                    ref={gridRef}
+                    data-scroll-grid-page={page}
+                    data-scroll-grid-inner={page}
+                    data-scroll-group-shown={activeGroup.id}
+                    data-keyboard-moving={keyboardMove?.id}
+                    className="launchpad-edit-grid-motion relative grid"
+                    style={{
+                      width: gridWidth,
+                      height: gridHeight,
+                      gridTemplateColumns: `repeat(${layoutColumns}, ${itemWidth}px)`,
+                      gridTemplateRows: `repeat(${rowsShown}, ${itemHeight}px)`,
+                      gap: GAP,
+                    }}
+                  >
+                    {entries.map((entry) => (
+                      <ScrollTile
+                        key={entry.id}
+                        entry={entry}
+                        itemWidth={itemWidth}
+                        itemHeight={itemHeight}
+                        hidden={hiddenTileIds.has(entry.id) || keyboardMove?.id === entry.id}
+                        keyboardDisabled={selectionMode || dragState !== null}
+                        onPointerDown={(e) => {
+                          if (keyboardMove !== null) return;
+                          drag.pressItem(e, "outer", entry.id, null, { activateOnMove: true });
+                        }}
+                        onClickCapture={tileClickCapture}
+                      >
+                        {entry.item.kind === "icon" ? (
+                          <div className="relative">
+                            <div style={{ opacity: previewTargets.has(entry.id) ? 0 : 1, transition: "opacity 220ms" }}>
+                              <IconTile
+                                icon={entry.item.icon}
+                                selectionKey={entry.item.key}
+                                selectionMode={selectionMode}
+                                selected={selectedSet.has(entry.item.key)}
+                                onToggleSelect={toggle}
+                                highlighted={highlighted.has(entry.item.key)}
+                                motionProfile="scroll"
+                              />
+                            </div>
+                            <FolderPreviewSurface
+                              active={previewTargets.has(entry.id)}
+                              icon={entry.item.icon}
+                              imgSize={imageSize}
+                              reorderAnimationMs={REORDER_ANIMATION_MS}
+                              tileWidth={itemWidth}
+                              tileHeight={itemHeight}
+                              titleLines={titleLineCount}
+                            />
+                          </div>
+                        ) : (
+                          <FolderTile
+                            folder={entry.item}
+                            span={entry.span}
+                            slotWidth={itemWidth}
+                            slotHeight={itemHeight}
+                            gridGap={GAP}
+                            titleLines={titleLineCount}
+                            folderPreview={previewTargets.has(entry.id)}
+                            folderOpen={openFolderId === entry.item.id}
+                            sharedLayoutActive={sharedFolderId === entry.item.id}
+                            selectionMode={selectionMode}
+                            onOpenFolder={openFolder}
+                            onLaunchIcon={launch}
+                            onResizeFolder={onResizeFolder}
+                            onDissolveFolder={onDissolveFolder}
+                          />
+                        )}
+                      </ScrollTile>
+                    ))}
+                    <AddIconTile
+                      row={addCell.row}
+                      col={addCell.col}
+                      imageSize={imageSize}
+                      titleLines={titleLineCount}
+                      disabled={addIconDisabled || onAddIcon === undefined}
+                      hidden={layoutMoving}
+                      onClick={() => onAddIcon?.(activeGroup.id)}
+                    />
+                  </div>
+                </div>
+              </SortableContext>
+              <DragOverlay dropAnimation={null}>
+                {keyboardMove !== null && itemMap.get(keyboardMove.id) ? (
+                  <KeyboardOverlay item={itemMap.get(keyboardMove.id)!} itemWidth={itemWidth} itemHeight={itemHeight} imageSize={imageSize} />
+                ) : null}
+              </DragOverlay>
+            </DndContext>
+          )}
+        </div>
+
+        {dockEnabled && arrangement !== null && (
+          <div className="scroll-grid-dock pointer-events-none absolute inset-y-0 right-0" style={{ left: sidebarWidth }}>
+            <div className="pointer-events-auto">
+              <DockBar
+                displaySlots={displaySlots}
+                itemById={itemMap}
+                iconImageSize={imageSize}
+                iconTileWidth={itemWidth}
+                iconTileHeight={itemHeight}
+                selectionMode={selectionMode}
+                selectedSet={selectedSet}
+                onToggleSelectIcon={toggle}
+                dockPreviewIndex={dragState?.context === "dock" ? dragState.dockPreviewIndex : null}
+                bindDockContainerRef={(el) => (dockContainer.current = el)}
+                onDockItemPointerDown={(e, key) => drag.pressItem(e, "dock", key)}
+                onDockItemClickCapture={drag.clickCapture}
+                onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
+                onLaunchIcon={launch}
+                onOpenFolder={openFolder}
+                onRemoveItem={(key) => {
+                  const a = stateRef.current.arrangement;
+                  if (a !== null) setArrangement({ ...a, dockKeys: a.dockKeys.filter((k) => k !== key) });
+                }}
+              />
+            </div>
+          </div>
+        )}
+
+        <FolderPanel
+          openFolder={shownOpenFolder}
+          sharedLayoutActive={shownOpenFolder !== null && sharedFolderId === shownOpenFolder.id}
+          renderOrder={dragState?.context === "folder" && dragState.sourceFolderId === openFolderId ? dragState.workingOrder : null}
+          hiddenItemIds={hiddenTileIds}
+          dragInside={dragState?.context === "folder"}
+          selectionMode={selectionMode}
+          selectedSet={selectedSet}
+          onToggleSelectIcon={toggle}
+          folderColumns={folderColumns}
+          cellWidth={itemWidth}
+          cellHeight={itemHeight}
+          bindPanel={(el) => (folderPanel.current = el)}
+          bindGrid={(el) => (folderGrid.current = el)}
+          onClose={closeFolder}
+          onRename={onRenameFolder}
+          onActivateIcon={(path) => {
+            launch(path);
+            closeFolder(false);
+          }}
+          onTilePointerDown={(e, folderId, key) => drag.pressItem(e, "folder", key, folderId)}
+          onTileClickCapture={drag.clickCapture}
+          onEmptyAreaClick={() => {
+            if (selectionMode) iconStore.clearSelection();
+          }}
+        />
+
+        <FolderDropFlightView
+          flight={drag.snapshot.folderDropFlight}
+          imageSize={imageSize}
+          reorderAnimationMs={REORDER_ANIMATION_MS}
+          targetRect={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+          reducedMotion={prefersReducedMotion()}
+        />
+
+        <DragGhostLayer
+          dragPointerRef={drag.controller.pointer}
+          ghostItem={dragState?.draggingItem ?? null}
+          iconImageSize={imageSize}
+          slotWidth={itemWidth}
+          slotHeight={itemHeight}
+          gridGap={GAP}
+          dragStartedAt={dragState?.dragStartedAt ?? null}
+          stackedIcons={stackedIcons}
+          reducedMotion={prefersReducedMotion()}
+          compactSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
+        />
+      </div>
+    </LayoutGroup>
+  );
+}
+
+function ScrollTile(props: {
+  entry: PackedEntry;
+  itemWidth: number;
+  itemHeight: number;
+  hidden: boolean;
+  keyboardDisabled: boolean;
+  onPointerDown: (event: React.PointerEvent) => void;
+  onClickCapture: (event: React.MouseEvent) => void;
+  children: React.ReactNode;
+}) {
+  const { entry } = props;
+  const sortable = useSortable({ id: entry.id, disabled: props.keyboardDisabled });
+  const width = entry.span.cols * props.itemWidth + (entry.span.cols - 1) * GAP;
+  const height = entry.span.rows * props.itemHeight + (entry.span.rows - 1) * GAP;
+  return (
+    <div
+      ref={sortable.setNodeRef}
+      {...sortable.attributes}
+      onKeyDown={sortable.listeners?.onKeyDown as React.KeyboardEventHandler | undefined}
+      data-scroll-sortable-id={entry.id}
+      onPointerDown={props.onPointerDown}
+      onClickCapture={props.onClickCapture}
+      className="flex items-start justify-center rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)]"
+      style={{
+        gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
+        gridRow: `${entry.row + 1} / span ${entry.span.rows}`,
+        width,
+        height,
+        justifySelf: "center",
+        opacity: props.hidden ? 0 : 1,
+        transition: "opacity 220ms",
+      }}
+    >
+      {props.children}
+    </div>
+  );
+}
+
+function AddIconTile(props: { row: number; col: number; imageSize: number; titleLines: "one" | "two"; disabled: boolean; hidden: boolean; onClick: () => void }) {
+  const { t: translate } = useI18n();
+  const label = translate("添加图标");
+  return (
+    <button
+      type="button"
+      data-scroll-add-icon=""
+      aria-label={label}
+      title={label}
+      disabled={props.disabled || props.hidden}
+      onClick={(e) => {
+        e.stopPropagation();
+        props.onClick();
+      }}
+      onPointerDown={(e) => e.stopPropagation()}
+      className="launchpad-wallpaper-text flex flex-col items-center gap-1 pt-1 text-white disabled:cursor-default disabled:opacity-50"
+      style={{ gridColumn: props.col + 1, gridRow: props.row + 1, visibility: props.hidden ? "hidden" : "visible", justifySelf: "center" }}
+    >
+      <span
+        className="flex items-center justify-center border-2 border-dashed border-white/70"
+        style={{ width: props.imageSize, height: props.imageSize, borderRadius: "var(--launchpad-icon-corner-radius, 25%)" }}
+      >
+        <Plus size={Math.round(props.imageSize / 2.4)} aria-hidden="true" />
+      </span>
+      <span className="w-full text-center text-xs leading-[15px]" style={{ height: titleHeightOf(props.titleLines), overflow: "hidden" }}>
+        {label}
+      </span>
+    </button>
+  );
+}
+
+function KeyboardOverlay(props: { item: LauncherItem; itemWidth: number; itemHeight: number; imageSize: number }) {
+  const span = itemSpan(props.item);
+  const width = span.cols * props.itemWidth + (span.cols - 1) * GAP;
+  const height = span.rows * props.itemHeight + (span.rows - 1) * GAP;
+  return (
+    <div className="flex items-start justify-center rounded-xl bg-white/20 shadow-xl backdrop-blur-md" style={{ width, height }}>
+      {props.item.kind === "icon" ? (
+        <div className="pt-1">
+          <img src={props.item.icon.icon_base64 ?? undefined} alt="" className="object-contain" style={{ width: props.imageSize, height: props.imageSize }} />
+        </div>
+      ) : (
+        <span className="pt-2 text-sm text-white">{props.item.name}</span>
+      )}
+    </div>
+  );
+}
+
+export default ScrollableIconGrid;
