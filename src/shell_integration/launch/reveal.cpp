@@ -84,8 +84,8 @@ bool RevealRunningApp(const std::string& path, const RevealServices& services) {
         const TrayIconRef& icon = *context.app_windows.tray_icon;
         bool revealed = false;
         if (icon.electron_host) {
-            services.actions.PostMessage(icon.host_window, icon.callback_message, icon.icon_id, kLeftButtonDown);
-            services.actions.PostMessage(icon.host_window, icon.callback_message, icon.icon_id, kLeftButtonUp);
+            services.actions.PostToWindow(icon.host_window, icon.callback_message, icon.icon_id, kLeftButtonDown);
+            services.actions.PostToWindow(icon.host_window, icon.callback_message, icon.icon_id, kLeftButtonUp);
             revealed = WaitForReveal(context, Millis(400), "callback_reveal");
         }
         if (!revealed) {

@@ -46,8 +46,8 @@ public:
     // ShowWindowAsync with SW_RESTORE.
     virtual void RestoreWindow(WindowHandle window) = 0;
     // PostMessageW; a failed post is ignored.
-    virtual void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) = 0;
+    virtual void PostToWindow(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                              std::intptr_t lParam) = 0;
     virtual void ForceForeground(WindowHandle window) = 0;
 };
 

@@ -22,8 +22,8 @@ public:
         ShowWindowAsync(static_cast<HWND>(window), SW_RESTORE);
 #endif
     }
-    void PostMessage([[maybe_unused]] WindowHandle window, [[maybe_unused]] std::uint32_t message,
-                     [[maybe_unused]] std::uintptr_t wParam, [[maybe_unused]] std::intptr_t lParam) override {
+    void PostToWindow([[maybe_unused]] WindowHandle window, [[maybe_unused]] std::uint32_t message,
+                      [[maybe_unused]] std::uintptr_t wParam, [[maybe_unused]] std::intptr_t lParam) override {
 #ifdef _WIN32
         PostMessageW(static_cast<HWND>(window), message, wParam, lParam);
 #endif

@@ -1,10 +1,13 @@
 // A stand-in application for the reveal tests under Wine. Each start appends "start" to the
-// file named by PINNACOVE_REVEAL_HELPER_LOG. Arguments:
+// file named by PINNACOVE_REVEAL_HELPER_LOG once its windows exist. Arguments:
 //   --minimized | --hidden     how the titled 300x200 window starts (visible by default)
 //   --electron-host | --dead-host
 //                              also a message-only icon host window; the first shows the main
 //                              window on 0x8001 with WM_LBUTTONUP, the second ignores it
+//   --windows N                N top-level windows in all (for the window-search benchmark)
 //   --record ARG               no window: appends "record ARG" to the log and exits
+//   --list-windows             no window: appends "window <image>\t<title>" for each visible,
+//                              titled top-level window to the log and exits
 // The program ends on WM_CLOSE or after 60 seconds, so it never outlives a test run by long.
 #include <windows.h>
 
@@ -45,6 +48,21 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+BOOL CALLBACK ListWindow(HWND window, LPARAM) {
+    wchar_t title[256];
+    if (!IsWindowVisible(window) || GetWindowTextW(window, title, 256) <= 0) return TRUE;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    wchar_t image[1024] = L"";
+    if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId)) {
+        DWORD length = 1024;
+        if (!QueryFullProcessImageNameW(process, 0, image, &length)) image[0] = 0;
+        CloseHandle(process);
+    }
+    AppendLog(L"window " + std::wstring(image) + L"\t" + title);
+    return TRUE;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
@@ -52,16 +70,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     std::wstring mode;
     std::wstring host;
+    int windows = 1;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         if (arg == L"--record" && i + 1 < argc) {
             AppendLog(L"record " + std::wstring(argv[i + 1]));
             return 0;
         }
+        if (arg == L"--list-windows") {
+            EnumWindows(ListWindow, 0);
+            return 0;
+        }
         if (arg == L"--minimized" || arg == L"--hidden") mode = arg;
         if (arg == L"--electron-host" || arg == L"--dead-host") host = arg;
+        if (arg == L"--windows" && i + 1 < argc) windows = _wtoi(argv[i + 1]);
     }
-    AppendLog(GetConsoleWindow() ? L"start console" : L"start");
 
     WNDCLASSW mainClass{};
     mainClass.lpfnWndProc = MainProc;
@@ -70,11 +93,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     RegisterClassW(&mainClass);
     g_main = CreateWindowExW(0, L"PinnacoveRevealHelper", L"Pinnacove Reveal Helper", WS_OVERLAPPEDWINDOW, 100, 100,
                              300, 200, nullptr, nullptr, instance, nullptr);
-    if (mode == L"--minimized")
-        ShowWindow(g_main, SW_SHOWMINIMIZED);
-    else if (mode != L"--hidden")
-        ShowWindow(g_main, SW_SHOWNORMAL);
+    // Shown first, then minimised: Wine keeps the minimised size as the normal position of a
+    // window that starts minimised.
+    if (mode != L"--hidden") ShowWindow(g_main, SW_SHOWNORMAL);
+    if (mode == L"--minimized") ShowWindow(g_main, SW_MINIMIZE);
 
+    for (int i = 1; i < windows; ++i) {
+        HWND extra = CreateWindowExW(0, L"PinnacoveRevealHelper", L"Pinnacove Reveal Helper", WS_OVERLAPPEDWINDOW,
+                                     120 + i, 120 + i, 200, 150, nullptr, nullptr, instance, nullptr);
+        ShowWindow(extra, SW_SHOWNOACTIVATE);
+    }
     if (!host.empty()) {
         WNDCLASSW hostClass{};
         hostClass.lpfnWndProc = HostProc;
@@ -85,6 +113,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                           nullptr, instance, nullptr);
         SetWindowLongPtrW(hostWindow, GWLP_USERDATA, host == L"--electron-host" ? 1 : 0);
     }
+    // Logged once the windows exist, so a test that saw the line finds them.
+    AppendLog(GetConsoleWindow() ? L"start console" : L"start");
     SetTimer(nullptr, 0, 60000, nullptr);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

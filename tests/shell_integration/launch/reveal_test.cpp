@@ -35,7 +35,8 @@ public:
         restored.push_back(window);
         if (restoreWorks) m_windows.At(window).minimized = false;
     }
-    void PostMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) override {
+    void PostToWindow(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                      std::intptr_t lParam) override {
         posted.push_back({window, message, wParam, lParam});
         if (onPost) onPost();
     }
