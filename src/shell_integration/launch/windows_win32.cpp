@@ -47,7 +47,11 @@ std::optional<std::string> Win32Windows::ProcessImagePath(std::uint32_t processI
     return WideToUtf8(std::wstring_view(buffer, length));
 }
 int Win32Windows::TitleLength(WindowHandle window) {
-    return GetWindowTextLengthW(Hwnd(window));
+    // InternalGetWindowText reads the title the system keeps; GetWindowTextLengthW sends
+    // WM_GETTEXTLENGTH to the owning thread, which for another process is a cross-process
+    // round trip per window and blocks while that process does not answer.
+    wchar_t title[2];
+    return InternalGetWindowText(Hwnd(window), title, 2);
 }
 bool Win32Windows::HasOwner(WindowHandle window) {
     return GetWindow(Hwnd(window), GW_OWNER) != nullptr;
