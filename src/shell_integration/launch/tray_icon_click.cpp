@@ -159,7 +159,7 @@ ClickOutcome ClickSession::RevealFromOverflow(Instant deadline) {
         }
         entries.push_back(entry + source + "[shell=" + std::to_string(icon->left) + "," + std::to_string(icon->top) +
                           " uia=" + std::to_string(candidate->left) + "," + std::to_string(candidate->top) + "]");
-        const bool stable = previous && now - previousAt <= kStableWithin &&
+        const bool stable = previous && m_context.clock.Now() - previousAt <= kStableWithin &&
                             m_uia->SameElement(*previous->element, *candidate->element);
         if (stable) {
             Mark("overflow_locate(poll #" + std::to_string(polls) + "; " + joined() + ")");
@@ -170,7 +170,7 @@ ClickOutcome ClickSession::RevealFromOverflow(Instant deadline) {
             return DoubleClickIcon(*candidate);
         }
         previous = std::move(candidate);
-        previousAt = now;
+        previousAt = m_context.clock.Now();
         m_context.clock.Sleep(kPoll);
     }
 }
