@@ -95,7 +95,7 @@ test("an icon's target starts once; the second launch brings the running one for
   const icons = await invokeInPage(page, "get_icons", { iconSize: 48 });
   expect(icons.ok).toBe(true);
   const [entry] = (icons as { value: { target_path: string }[] }).value;
-  expect(entry!.target_path.toLowerCase()).toBe(NOTEPAD);
+  expect(entry!.target_path.toLowerCase()).toBe(NOTEPAD.toLowerCase());
 
   expect(await invokeInPage(page, "launch_app", { path: entry!.target_path })).toEqual({ ok: true, value: null });
   await expect.poll(notepadWindows, { timeout: 30_000 }).toBe(1);
