@@ -1,12 +1,15 @@
 #include "commands/icon.h"
 
 #include "app_shell/settings/settings_store.h"
+#include "commands/answer.h"
 #include "commands/command_args.h"
 #include "framework/plugins/store.h"
 #include "framework/runtime.h"
 #include "library/icons/icon_library.h"
 #include "records/icon_records.h"
 #include "records/json_writer.h"
+#include "shell_integration/launch/launch_target.h"
+#include "shell_integration/launch/poll.h"
 
 namespace pinnacove::commands {
 
@@ -171,6 +174,22 @@ void ScanInvalidIcons(const AppHandle& app, InvokeRequest&, Responder& responder
         [](Responder& r, const Result<std::vector<records::InvalidIconEntry>>& found) { AnswerRecord(r, found); });
 }
 
+void LaunchApp(const AppHandle& app, InvokeRequest& request, Responder& responder) {
+    auto path = records::ReadTextArg(ArgsOf(request), "path");
+    if (!path) return responder.Reject(path.error());
+    const launch::Instant started = launch::SystemClock().Now();
+    framework::AnswerOnBlockingPool(
+        app.BlockingPool(), std::move(responder), "Failed to launch app: ",
+        [path = std::move(path).value()] { return launch::LaunchTarget(path, launch::SystemLaunchPlatform()); },
+        // Runs only when the job itself finished, failed launches included.
+        [started](Responder& r, Status launched) {
+            launch::StandardError().Print("[timing] launch_app command total=" +
+                                          std::to_string(launch::ElapsedMillis(started, launch::SystemClock().Now())) +
+                                          "ms");
+            Answer(r, std::move(launched));
+        });
+}
+
 CommandTable IconCommands() {
     static constexpr CommandEntry kCommands[] = {
         {"get_icons", CommandKind::kSync, GetIcons},
@@ -184,6 +203,7 @@ CommandTable IconCommands() {
         {"unhide_icons", CommandKind::kSync, UnhideIcons},
         {"delete_icons", CommandKind::kSync, DeleteIcons},
         {"scan_invalid_icons", CommandKind::kAsync, ScanInvalidIcons},
+        {"launch_app", CommandKind::kAsync, LaunchApp},
     };
     return kCommands;
 }

@@ -25,6 +25,8 @@ void ImportAppEntries(const framework::AppHandle& app, framework::InvokeRequest&
                       framework::Responder& responder);
 void ScanInvalidIcons(const framework::AppHandle& app, framework::InvokeRequest& request,
                       framework::Responder& responder);
+// Starts an icon's target, or brings its running instance forward, on the blocking pool.
+void LaunchApp(const framework::AppHandle& app, framework::InvokeRequest& request, framework::Responder& responder);
 
 // The rows of this area in the dispatcher.
 CommandTable IconCommands();

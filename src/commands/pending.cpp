@@ -4,7 +4,6 @@ namespace pinnacove::commands {
 
 CommandTable PendingCommands() {
     static constexpr CommandEntry kCommands[] = {
-        {"launch_app", CommandKind::kAsync, nullptr},
         {"show_shell_context_menu", CommandKind::kAsync, nullptr},
         {"scan_installed_apps", CommandKind::kAsync, nullptr},
         {"create_new_file", CommandKind::kSync, nullptr},

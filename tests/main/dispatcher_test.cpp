@@ -47,7 +47,6 @@ TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
                                  "plugin:store|get",
                                  std::string(38, 'a'),
                                  std::string("get_icons\0", 10),
-                                 "launch_app",
                                  "search_files"};
     for (const std::string& name : names) {
         auto [handled, answer] = call(name);
