@@ -2,8 +2,10 @@
 // file a save keeps, what load answers, and clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "base/paths.h"
