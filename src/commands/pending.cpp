@@ -16,11 +16,6 @@ CommandTable PendingCommands() {
         {"get_search_result_icons", CommandKind::kAsync, nullptr},
         {"get_search_preview", CommandKind::kAsync, nullptr},
         {"record_search_result_run", CommandKind::kAsync, nullptr},
-        {"fetch_wallpaper_feed", CommandKind::kAsync, nullptr},
-        {"fetch_wallpaper_image", CommandKind::kAsync, nullptr},
-        {"save_background_original", CommandKind::kAsync, nullptr},
-        {"load_background_original", CommandKind::kAsync, nullptr},
-        {"clear_background_original", CommandKind::kAsync, nullptr},
     };
     return kCommands;
 }

@@ -13,6 +13,7 @@
 #include "commands/shortcut.h"
 #include "commands/startup.h"
 #include "commands/updater.h"
+#include "commands/wallpaper.h"
 #include "commands/website_icon.h"
 #include "commands/window.h"
 
@@ -27,7 +28,7 @@ std::vector<CommandEntry> JoinTables() {
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
           commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
           commands::IconImageCommands(), commands::WebsiteIconCommands(), commands::AiCommands(),
-          commands::UpdaterCommands(), commands::PendingCommands()}) {
+          commands::UpdaterCommands(), commands::PendingCommands(), commands::WallpaperCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Stand-in HTTP and HTTPS peer on 127.0.0.1 for the HTTP client's tests.
 
-    http_peer.py [--] COMMAND...
+    http_peer.py [--names NAME,NAME...] [--] COMMAND...
 
 Starts the peer on ephemeral ports (plain HTTP, HTTPS with a test CA made by the openssl CLI,
 and a control port), runs COMMAND with PINNACOVE_HTTP_PEER set to
@@ -12,7 +12,8 @@ Tests script routes through the control port:
     POST /route    {"path": "/p", ...script...}   one route (replaces the same path)
     POST /reset                                    no routes, empty request log
     GET  /log                                      every request so far as JSON
-The certificate names peer.test, mirror.test and 127.0.0.1 (not other.test).
+The certificate names peer.test, mirror.test and 127.0.0.1 (not other.test), and the extra host
+names given with --names (tests that map real host names to the peer).
 A script holds: status (200), reason, headers ([[name, value], ...] in order, repeats kept),
 body (text, each character one byte), body_base64 (bytes) or body_size (that many "a"), chunked (true/false),
 chunk_size, content_length (a declared length that may lie), stall_ms (after the head),
@@ -197,13 +198,14 @@ def openssl(*args, cwd):
     subprocess.run(["openssl", *args], cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def make_certificates(folder):
+def make_certificates(folder, extra_names):
     for ca in ("ca", "other_ca"):
         openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca + ".key", "-out", ca + ".pem",
                 "-days", "2", "-subj", "/CN=Pinnacove test " + ca, "-addext", "basicConstraints=critical,CA:TRUE",
                 "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
     with open(os.path.join(folder, "server.ext"), "w") as ext:
-        ext.write("subjectAltName=DNS:peer.test,DNS:mirror.test,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+        names = "".join(",DNS:" + name for name in extra_names)
+        ext.write("subjectAltName=DNS:peer.test,DNS:mirror.test" + names + ",IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
                   "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
     openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
             "-subj", "/CN=peer.test", cwd=folder)
@@ -213,10 +215,14 @@ def make_certificates(folder):
 
 def main():
     command = sys.argv[1:]
+    extra_names = []
+    if len(command) >= 2 and command[0] == "--names":
+        extra_names = [name for name in command[1].split(",") if name]
+        command = command[2:]
     if command and command[0] == "--":
         command = command[1:]
     with tempfile.TemporaryDirectory(prefix="pinnacove-http-peer-") as folder:
-        make_certificates(folder)
+        make_certificates(folder, extra_names)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
         servers = [

@@ -1,0 +1,45 @@
+import { expect, test } from "@playwright/test";
+
+import { resetDataFolder } from "./backend";
+import { expectOk, invokeIn, WindowPages } from "./windowPages";
+
+// Choosing a built-in wallpaper in the settings window keeps its original in the back end:
+// the change is confirmed without the "original not saved" warning, and the launchpad can load
+// the kept picture afterwards.
+let pages: WindowPages | undefined;
+
+test.beforeAll(async () => {
+  test.setTimeout(90_000);
+  resetDataFolder();
+  pages = await WindowPages.start();
+});
+
+test.afterAll(async () => {
+  test.setTimeout(30_000);
+  await pages?.stop();
+  pages = undefined;
+});
+
+test.afterEach(async ({}, testInfo) => {
+  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
+    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
+  }
+});
+
+test("a built-in wallpaper is applied and its original kept, with no backup warning", async ({ context }) => {
+  test.setTimeout(120_000);
+  const { main, settings } = await pages!.openLaunchpadAndSettings(context, "settings");
+  expect(await invokeIn(main, "load_background_original")).toEqual({ ok: true, value: null });
+
+  await settings.getByTestId("builtin-wallpapers").getByRole("button").first().click();
+  await expect(settings.getByText(/^背景已更新/).first()).toBeVisible({ timeout: 30_000 });
+  await expect.poll(async () => {
+    const kept = await invokeIn(main, "load_background_original");
+    return kept.ok && typeof kept.value === "string" ? kept.value.slice(0, 22) : "";
+  }, { timeout: 30_000 }).toBe("data:image/png;base64,");
+  await expect(settings.getByText(/原图备份失败/)).toHaveCount(0);
+
+  expectOk(await invokeIn(main, "clear_background_original"));
+  expect(await invokeIn(main, "load_background_original")).toEqual({ ok: true, value: null });
+  await pages!.closeSettings(main);
+});
