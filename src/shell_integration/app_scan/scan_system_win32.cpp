@@ -189,8 +189,9 @@ public:
         RegistryValue value;
         value.type = type;
         if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return value;
-        // A path is far shorter; a larger value is not read at all.
-        if (bytes > kMaxRegistryValueUnits * sizeof(wchar_t)) return std::nullopt;
+        // A path is far shorter; a larger value is not read at all. The size may count one
+        // terminating NUL beyond the text.
+        if (bytes > (kMaxRegistryValueUnits + 1) * sizeof(wchar_t)) return std::nullopt;
         std::wstring units((bytes + 1) / sizeof(wchar_t), L'\0');
         DWORD read = static_cast<DWORD>(units.size() * sizeof(wchar_t));
         if (RegQueryValueExW(opened.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(units.data()), &read) !=

@@ -14,6 +14,7 @@
 
 #include "base/paths.h"
 #include "base/text_encoding.h"
+#include "base/unicode.h"
 #include "base/win32/handles.h"
 #include "library/icon_shell/shortcut_file.h"
 #include "shell_integration/app_scan/installed_apps.h"
@@ -213,7 +214,7 @@ TEST(AppScanWin32Seam, RegistryValuesAreReadThroughABoundedBuffer) {
     EXPECT_FALSE(system.RegistryDefaultValue(RegistryRoot::kCurrentUser, key + "\\Big"));
     const auto edge = system.RegistryDefaultValue(RegistryRoot::kCurrentUser, key + "\\Edge");
     ASSERT_TRUE(edge);
-    EXPECT_EQ(edge->units.size(), kMaxRegistryValueUnits);
+    EXPECT_EQ(RegistryText(*edge)->size(), kMaxRegistryValueUnits);
     EXPECT_EQ(system.RegistrySubkeys(RegistryRoot::kCurrentUser, key),
               (std::vector<std::string>{"Big", "Edge", "Multi"}));
     EXPECT_FALSE(system.RegistrySubkeys(RegistryRoot::kCurrentUser, key + "\\Missing"));

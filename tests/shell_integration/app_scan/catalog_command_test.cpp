@@ -7,6 +7,7 @@
 
 #include "base/paths.h"
 #include "fake_system.h"
+#include "shell_integration/app_scan/launcher_catalog.h"
 #include "support/dispatch_call.h"
 #include "support/test_app.h"
 
@@ -38,8 +39,8 @@ TEST(CatalogCommands, CatalogAnswersInFieldOrderAndLogsItsSummary) {
     ASSERT_TRUE(answer.answered);
     ASSERT_TRUE(answer.ok) << answer.json;
     const std::string tool = PathToUtf8(dir.path() / "Root" / "tool.exe");
-    const std::string rootKey = unicode::ToLowerFull(root);
-    const std::string missingKey = unicode::ToLowerFull(PathToUtf8(dir.path() / "Missing"));
+    const std::string rootKey = CatalogRootKey(root);
+    const std::string missingKey = CatalogRootKey(PathToUtf8(dir.path() / "Missing"));
     EXPECT_EQ(answer.json,
               "{\"roots\":[{\"key\":" + json(rootKey).dump() + ",\"path\":" + json(root).dump() +
                   ",\"maxDepth\":2,\"enabled\":true,\"exists\":true,\"duplicate\":false,\"entryCount\":1},"
