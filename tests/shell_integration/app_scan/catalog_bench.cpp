@@ -2,6 +2,8 @@
 // folders, a tenth of them shortcuts. Reports the warm median and checks that the walk stops
 // at the entry cap and that a second walk reads no shortcut afresh (the target cache serves).
 //   catalog_bench [runs]
+// Measured (native Debug build, 8 cores shared with other builds, load about 20): first walk
+// 397 ms reading 1,816 shortcuts; warm median 335 ms over 9 walks, none reading a shortcut.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
