@@ -5,10 +5,7 @@ namespace pinnacove::commands {
 CommandTable PendingCommands() {
     static constexpr CommandEntry kCommands[] = {
         {"show_shell_context_menu", CommandKind::kAsync, nullptr},
-        {"scan_installed_apps", CommandKind::kAsync, nullptr},
         {"create_new_file", CommandKind::kSync, nullptr},
-        {"get_launcher_catalog", CommandKind::kAsync, nullptr},
-        {"get_default_launcher_folders", CommandKind::kAsync, nullptr},
         {"start_search_runtime", CommandKind::kAsync, nullptr},
         {"get_search_runtime_status", CommandKind::kSync, nullptr},
         {"search_files", CommandKind::kAsync, nullptr},

@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "commands/ai.h"
+#include "commands/catalog.h"
 #include "commands/icon.h"
 #include "commands/icon_image.h"
 #include "commands/icon_preview.h"
@@ -28,7 +29,8 @@ std::vector<CommandEntry> JoinTables() {
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
           commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
           commands::IconImageCommands(), commands::WebsiteIconCommands(), commands::AiCommands(),
-          commands::UpdaterCommands(), commands::PendingCommands(), commands::WallpaperCommands()}) {
+          commands::UpdaterCommands(), commands::PendingCommands(), commands::WallpaperCommands(),
+          commands::CatalogCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

@@ -20,6 +20,37 @@ constexpr std::array kLauncherCatalogFields = {
     InField<&LauncherCatalogConfig::includeRegisteredApps>("includeRegisteredApps", kDefaulted),
 };
 
+constexpr std::array kCatalogRootFields = {
+    OutField<&LauncherCatalogRoot::key>("key"),
+    OutField<&LauncherCatalogRoot::path>("path"),
+    OutField<&LauncherCatalogRoot::maxDepth>("maxDepth"),
+    OutField<&LauncherCatalogRoot::enabled>("enabled"),
+    OutField<&LauncherCatalogRoot::exists>("exists"),
+    OutField<&LauncherCatalogRoot::duplicate>("duplicate"),
+    OutField<&LauncherCatalogRoot::entryCount>("entryCount"),
+};
+
+constexpr std::array kCatalogEntryFields = {
+    OutField<&LauncherCatalogEntry::path>("path"),
+    OutField<&LauncherCatalogEntry::name>("name"),
+    OutField<&LauncherCatalogEntry::parent>("parent"),
+    OutField<&LauncherCatalogEntry::isFile>("isFile"),
+    OutField<&LauncherCatalogEntry::isFolder>("isFolder"),
+    OutField<&LauncherCatalogEntry::targetPath>("targetPath"),
+    OutField<&LauncherCatalogEntry::registeredApp>("registeredApp"),
+};
+
+constexpr std::array kCatalogFields = {
+    OutField<&LauncherCatalog::roots>("roots"),
+    OutField<&LauncherCatalog::entries>("entries"),
+    OutField<&LauncherCatalog::truncated>("truncated"),
+};
+
+constexpr std::array kDefaultFolderFields = {
+    OutField<&DefaultLauncherFolder::path>("path"),
+    OutField<&DefaultLauncherFolder::maxDepth>("maxDepth"),
+};
+
 }  // namespace
 
 Status ReadValue(JsonReader& reader, CatalogFolderConfig& out) {
@@ -27,6 +58,19 @@ Status ReadValue(JsonReader& reader, CatalogFolderConfig& out) {
 }
 Status ReadValue(JsonReader& reader, LauncherCatalogConfig& out) {
     return ReadRecord(reader, out, "LauncherCatalogConfig", kLauncherCatalogFields);
+}
+
+void WriteValue(JsonWriter& writer, const LauncherCatalogRoot& value) {
+    WriteRecord(writer, value, kCatalogRootFields);
+}
+void WriteValue(JsonWriter& writer, const LauncherCatalogEntry& value) {
+    WriteRecord(writer, value, kCatalogEntryFields);
+}
+void WriteValue(JsonWriter& writer, const LauncherCatalog& value) {
+    WriteRecord(writer, value, kCatalogFields);
+}
+void WriteValue(JsonWriter& writer, const DefaultLauncherFolder& value) {
+    WriteRecord(writer, value, kDefaultFolderFields);
 }
 
 }  // namespace pinnacove::records

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "records/json_reader.h"
+#include "records/json_writer.h"
 
 namespace pinnacove::records {
 
@@ -28,5 +29,50 @@ struct LauncherCatalogConfig {
 
 Status ReadValue(JsonReader& reader, CatalogFolderConfig& out);
 Status ReadValue(JsonReader& reader, LauncherCatalogConfig& out);
+
+// What the walk of a LauncherCatalogConfig answers. Written only; camelCase keys in field order.
+struct LauncherCatalogRoot {
+    std::string key;  // the path with "/" separators, no trailing "/", lower-cased
+    std::string path;
+    std::uint64_t maxDepth = 0;  // as configured, capped at 8; 0 stays 0
+    bool enabled = true;
+    bool exists = false;
+    bool duplicate = false;
+    std::uint64_t entryCount = 0;
+
+    bool operator==(const LauncherCatalogRoot&) const = default;
+};
+
+struct LauncherCatalogEntry {
+    std::string path;
+    std::string name;
+    std::string parent;
+    bool isFile = false;
+    bool isFolder = false;
+    std::string targetPath;
+    bool registeredApp = false;
+
+    bool operator==(const LauncherCatalogEntry&) const = default;
+};
+
+struct LauncherCatalog {
+    std::vector<LauncherCatalogRoot> roots;
+    std::vector<LauncherCatalogEntry> entries;
+    bool truncated = false;
+
+    bool operator==(const LauncherCatalog&) const = default;
+};
+
+struct DefaultLauncherFolder {
+    std::string path;
+    std::uint64_t maxDepth = 0;
+
+    bool operator==(const DefaultLauncherFolder&) const = default;
+};
+
+void WriteValue(JsonWriter& writer, const LauncherCatalogRoot& value);
+void WriteValue(JsonWriter& writer, const LauncherCatalogEntry& value);
+void WriteValue(JsonWriter& writer, const LauncherCatalog& value);
+void WriteValue(JsonWriter& writer, const DefaultLauncherFolder& value);
 
 }  // namespace pinnacove::records

@@ -20,6 +20,7 @@ import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menu/menuClasses";
 
 const IconGrid = lazy(() => import("./grid/IconGrid"));
 const ScrollableIconGrid = lazy(() => import("./scroll/ScrollableIconGrid"));
+const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
 
 export type SearchSource = "all" | "icons" | "everything";
 
@@ -66,6 +67,7 @@ export function LaunchpadPage() {
     iconOpacity: s.iconOpacity,
   }));
   const [layoutResetToken, setLayoutResetToken] = useState(0);
+  const [quickImportOpen, setQuickImportOpen] = useState(false);
   const [placement, setPlacement] = useState<ImportPlacementRequest | null>(null);
   const [scrollSidebarCompact, setScrollSidebarCompact] = useState(false);
   const [keyword, setKeyword] = useState("");
@@ -162,6 +164,7 @@ export function LaunchpadPage() {
   const showSearchBar = !state.selectionMode;
 
   return (
+    <>
     <ContextMenu.Root modal={false}>
       <ContextMenu.Trigger asChild>
         <main
@@ -277,6 +280,7 @@ export function LaunchpadPage() {
             error={state.error}
             empty={state.icons.length === 0}
             gridView={state.launchpadGridViewMode}
+            onQuickImport={() => setQuickImportOpen(true)}
           >
             <Suspense fallback={<Centered>{t("加载中...")}</Centered>}>
               {state.launchpadGridViewMode === "scroll" ? (
@@ -296,6 +300,13 @@ export function LaunchpadPage() {
       </ContextMenu.Trigger>
       <BackgroundMenu openSettings={windowBehavior.openSettings} />
     </ContextMenu.Root>
+    {/* Outside the background's handlers: a click in the dialog must not hide the launchpad. */}
+    {quickImportOpen && (
+      <Suspense fallback={null}>
+        <QuickImportDialog open={quickImportOpen} onOpenChange={setQuickImportOpen} onImported={() => void iconStore.fetchIcons()} />
+      </Suspense>
+    )}
+    </>
   );
 }
 
@@ -304,6 +315,7 @@ function ContentArea(props: {
   error: string | null;
   empty: boolean;
   gridView: string;
+  onQuickImport: () => void;
   children: React.ReactNode;
 }) {
   const { t } = useI18n();
@@ -340,8 +352,8 @@ function ContentArea(props: {
           </p>
           <p className="text-sm opacity-85">{t("还可以一键扫描已安装的应用，批量导入常用软件。")}</p>
           <div className="flex gap-2">
-            {/* Quick import and the entry dialog arrive with their own pages. */}
-            <button type="button" disabled className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">
+            {/* The entry dialog arrives with its own page. */}
+            <button type="button" onClick={props.onQuickImport} className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">
               {t("快捷导入")}
             </button>
             <button type="button" disabled className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">

@@ -37,6 +37,9 @@ inline void GdiObject(HGDIOBJ object) noexcept {
 inline void Bitmap(HBITMAP bitmap) noexcept {
     DeleteObject(bitmap);
 }
+inline void FindSearch(HANDLE search) noexcept {
+    FindClose(search);
+}
 template <class P>
 void LocalMemory(P memory) noexcept {
     LocalFree(reinterpret_cast<HLOCAL>(memory));
@@ -58,6 +61,8 @@ using UniqueHwnd = UniqueResource<HWND, &close::Window>;
 using UniqueScreenDc = UniqueResource<HDC, &close::ScreenDc>;
 using UniqueGdiObject = UniqueResource<HGDIOBJ, &close::GdiObject>;
 using UniqueHBitmap = UniqueResource<HBITMAP, &close::Bitmap>;
+// A directory search from FindFirstFileExW.
+using UniqueFindHandle = UniqueResource<HANDLE, &close::FindSearch>;
 // Memory the system allocated for us with LocalAlloc (FormatMessage, CommandLineToArgvW).
 template <class P>
 using UniqueLocal = UniqueResource<P, &close::LocalMemory<P>>;
@@ -77,6 +82,11 @@ inline bool DestroyNow(UniqueHwnd& window) noexcept {
 // CreateFileW answers INVALID_HANDLE_VALUE, not null, when it fails.
 inline UniqueHandle AdoptFileHandle(HANDLE file) noexcept {
     return UniqueHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+// FindFirstFileExW answers INVALID_HANDLE_VALUE, not null, when it fails.
+inline UniqueFindHandle AdoptFindHandle(HANDLE search) noexcept {
+    return UniqueFindHandle(search == INVALID_HANDLE_VALUE ? nullptr : search);
 }
 
 // One reference to a COM object.
