@@ -3,7 +3,7 @@
 // the invalid-icon scan, the layout reset and the source-file settings. Every
 // change ends with a reload and a notice to the launchpad.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { AnimatePresence, motion, useReducedMotion } from "motion/react";
 import { Eye, EyeOff, LayoutGrid, List, RotateCcw, ScanSearch, Sparkles, Trash2 } from "lucide-react";
 import { twMerge } from "tailwind-merge";
@@ -16,6 +16,8 @@ import { openDialog } from "../lib/native";
 import { resetLaunchpadLayout } from "../launchpad/layout/layoutPayload";
 import { Button, Checkbox, SectionCard, SegmentedControl, SettingRow, SwitchRow, TEXT_FIELD } from "./controls";
 import { notifyLayoutReset } from "./launchpadSync";
+
+const AddIconDialog = lazy(() => import("../dialogs/addIcon/AddIconDialog"));
 import {
   filterIconItems,
   invalidReasonText,
@@ -55,6 +57,7 @@ export function IconLibraryTab() {
   const [sourceSettings, setSourceSettings] = useState({ deleteIconSourceFile: false, deleteNewFileSource: true });
   const [createFileTargetDir, setCreateFileTargetDir] = useState("");
   const [mutating, setMutating] = useState(false);
+  const [addIconOpen, setAddIconOpen] = useState(false);
   const [resetting, setResetting] = useState(false);
   const [scanning, setScanning] = useState(false);
   const [pending, setPending] = useState<{ type: Action; item: IconManagerItem } | null>(null);
@@ -282,10 +285,10 @@ export function IconLibraryTab() {
           <h1 className="text-xl font-semibold">{t("图标库")}</h1>
           <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">{t("导入常用应用、快捷方式和文件；文件夹可以直接拖入启动台。")}</p>
         </div>
-        {/* The quick import and icon entry dialogs join these buttons when they are part of the build. */}
+        {/* The quick import dialog joins these buttons when it is part of the build. */}
         <div className="flex gap-2">
           <Button disabled>{t("快捷导入")}</Button>
-          <Button tone="primary" disabled>
+          <Button tone="primary" disabled={busy} onClick={() => setAddIconOpen(true)}>
             {t("导入图标")}
           </Button>
         </div>
@@ -389,7 +392,7 @@ export function IconLibraryTab() {
           <div className="flex flex-col items-start gap-2 rounded-xl border border-dashed border-black/10 p-6 dark:border-white/15">
             <p className="text-sm font-medium">{t("图标库还是空的")}</p>
             <p className="text-xs text-zinc-500 dark:text-zinc-400">{t("导入应用、快捷方式或文件，开始创建你的启动台。")}</p>
-            <Button tone="primary" disabled>
+            <Button tone="primary" disabled={busy} onClick={() => setAddIconOpen(true)}>
               {t("导入图标")}
             </Button>
           </div>
@@ -478,6 +481,12 @@ export function IconLibraryTab() {
           {createFileTargetDir !== "" && <Button onClick={() => void saveCreateFileDir("")}>{t("恢复默认")}</Button>}
         </SettingRow>
       </SectionCard>
+
+      {addIconOpen && (
+        <Suspense fallback={null}>
+          <AddIconDialog open={addIconOpen} onOpenChange={setAddIconOpen} onCreated={() => void afterChange(true)} />
+        </Suspense>
+      )}
 
       {pending !== null && (
         <ConfirmLayer

@@ -104,6 +104,8 @@ export function useLaunchpadImportController(options: ImportControllerOptions = 
   const targetGroupId = useRef<string | null>(null);
   const dropGeneration = useRef(0);
   const editGeneration = useRef(0);
+  // Per dropped item: an edit's preview outranks the drop's first one, whichever answers last.
+  const previewVersions = useRef(new Map<string, number>());
   const placementToken = useRef(0);
   const editingDropRef = useRef<number | null>(null);
   const editingIconRef = useRef<IconListItem | null>(null);
@@ -169,9 +171,12 @@ export function useLaunchpadImportController(options: ImportControllerOptions = 
       return;
     }
     setPending(drafts);
+    previewVersions.current = new Map(drafts.map((draft) => [draft.key, 0]));
     void Promise.all(drafts.map((draft) => previewOf(draft.targetPath))).then((previews) => {
       if (!mounted.current || generation !== dropGeneration.current) return;
-      const byKey = new Map(drafts.map((draft, i) => [draft.key, previews[i] ?? ""]));
+      const byKey = new Map(
+        drafts.flatMap((draft, i) => (previewVersions.current.get(draft.key) === 0 ? [[draft.key, previews[i] ?? ""] as const] : [])),
+      );
       setPending((list) => list.map((draft) => (byKey.has(draft.key) ? { ...draft, preview: byKey.get(draft.key)!, previewLoading: false } : draft)));
     });
   };
@@ -299,10 +304,12 @@ export function useLaunchpadImportController(options: ImportControllerOptions = 
       preview: entry.generatedIconBase64,
       previewLoading: entry.generatedIconBase64 === "",
     };
+    const version = (previewVersions.current.get(draft.key) ?? 0) + 1;
+    previewVersions.current.set(draft.key, version);
     setPending((list) => list.map((d) => (d.key === draft.key ? merged : d)));
     if (entry.generatedIconBase64 !== "") return;
     const preview = await previewOf(entry.customIconPath.trim() !== "" ? entry.customIconPath : entry.targetPath);
-    if (!mounted.current || generation !== dropGeneration.current) return;
+    if (!mounted.current || generation !== dropGeneration.current || previewVersions.current.get(draft.key) !== version) return;
     setPending((list) => list.map((d) => (d.key === draft.key ? { ...d, preview, previewLoading: false } : d)));
   };
 
