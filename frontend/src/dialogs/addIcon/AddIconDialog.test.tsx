@@ -162,6 +162,7 @@ describe("the new entry", () => {
 
   it("keeps Tab inside the dialog", async () => {
     await open();
+    await waitFor(() => expect(document.activeElement).toBe(target()));
     const dialog = screen.getByRole("dialog");
     const closeButton = screen.getByRole("button", { name: "关闭" });
     closeButton.focus();
