@@ -115,7 +115,7 @@ test("three dropped paths with one missing import two and keep the missing one l
   await expect(form.locator(`[data-drop-key="${target("Missing.txt").replace(/\\/g, "\\\\")}"]`)).toBeVisible();
   await expect(tile(page, "Beta")).toHaveClass(/launchpad-import-highlight-edge/);
   await expect(tile(page, "Gamma")).toBeVisible();
-  await form.getByRole("button", { name: "取消" }).click();
+  await form.getByRole("button", { name: "取消", exact: true }).click();
   await expect(form).toHaveCount(0);
   expect((await icons(page)).map((icon) => icon.name).sort()).toEqual(["Beta", "Gamma", "Notes"]);
 });
@@ -201,7 +201,7 @@ test("screenshots: the crop editor with rounded corners and a sampled colour, th
   await dialog(page).getByRole("tab", { name: "网页" }).click();
   await dialog(page).getByLabel("网页地址").fill("example.com");
   await shot(dialog(page), "dialog-website-zh-light");
-  await dialog(page).getByRole("button", { name: "取消" }).click();
+  await dialog(page).getByRole("button", { name: "取消", exact: true }).click();
 
   await page.evaluate(() => {
     void window.__PINNACOVE__!.emit("pinnacove://language-changed", { language: "en" });
@@ -216,6 +216,6 @@ test("screenshots: the crop editor with rounded corners and a sampled colour, th
   await dialog(page).getByRole("tab", { name: "Website" }).click();
   await dialog(page).getByLabel("Website address").fill("ftp://example.com");
   await shot(dialog(page), "dialog-website-en-dark");
-  await dialog(page).getByRole("button", { name: "Cancel" }).click();
+  await dialog(page).getByRole("button", { name: "Cancel", exact: true }).click();
   await page.evaluate(() => window.__PINNACOVE__!.emit("pinnacove://language-changed", { language: "zh" }));
 });
