@@ -95,7 +95,7 @@ export default AddIconDialog;
 const FIELD =
   "h-9 w-full rounded-lg border border-black/10 bg-white px-3 text-sm text-zinc-900 outline-none placeholder:text-zinc-400 focus:ring-2 focus:ring-[var(--ring,#087eb0)] disabled:opacity-60 dark:border-white/15 dark:bg-zinc-800 dark:text-zinc-100 dark:placeholder:text-zinc-500";
 const BUTTON =
-  "inline-flex h-9 shrink-0 items-center justify-center gap-1.5 rounded-lg border border-black/10 bg-white px-3 text-sm text-zinc-800 hover:bg-zinc-50 focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)] focus-visible:outline-none disabled:opacity-50 dark:border-white/15 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700";
+  "inline-flex h-9 shrink-0 items-center whitespace-nowrap justify-center gap-1.5 rounded-lg border border-black/10 bg-white px-3 text-sm text-zinc-800 hover:bg-zinc-50 focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)] focus-visible:outline-none disabled:opacity-50 dark:border-white/15 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700";
 const PRIMARY =
   "inline-flex h-9 items-center justify-center gap-1.5 rounded-lg bg-[var(--primary,#087eb0)] px-4 text-sm font-medium text-white hover:brightness-110 focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)] focus-visible:ring-offset-2 focus-visible:outline-none disabled:opacity-50";
 
@@ -468,7 +468,7 @@ function AddIconDialogBody({ onOpenChange, onCreated, initialDraft, onSubmitDraf
         aria-label={t("添加自定义图标")}
         disabled={submitting}
         onClick={() => void pickCustomIcon()}
-        className="flex w-16 flex-col items-center gap-1 text-xs text-zinc-600 disabled:opacity-50 dark:text-zinc-300"
+        className="flex w-[4.5rem] flex-col items-center gap-1 text-xs text-zinc-600 disabled:opacity-50 dark:text-zinc-300"
       >
         <span className="flex size-16 items-center justify-center rounded-2xl border-2 border-dashed border-black/15 dark:border-white/20">
           <Plus className="size-5" aria-hidden />
@@ -777,7 +777,7 @@ function IconTileButton(props: {
       disabled={props.disabled}
       onClick={props.onClick}
       data-icon-tile={props.label}
-      className="flex w-16 flex-col items-center gap-1 text-xs text-zinc-600 disabled:opacity-50 dark:text-zinc-300"
+      className="flex w-[4.5rem] flex-col items-center gap-1 text-xs text-zinc-600 disabled:opacity-50 dark:text-zinc-300"
     >
       <span
         className={`relative flex size-16 items-center justify-center overflow-hidden rounded-2xl border ${props.chosen ? "border-[var(--primary,#087eb0)] ring-2 ring-[var(--primary,#087eb0)]" : "border-black/10 dark:border-white/15"}`}
