@@ -8,6 +8,7 @@ interface Window {
     loadStore(path: string): Promise<{
       get<T = unknown>(key: string): Promise<T | undefined>;
       set(key: string, value: unknown): Promise<void>;
+      save(): Promise<void>;
     }>;
   };
 }

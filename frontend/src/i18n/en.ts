@@ -4,6 +4,7 @@
 import { AI_EN } from "./en/ai";
 import { APPEARANCE_EN } from "./en/appearance";
 import { GENERAL_EN } from "./en/general";
+import { ICON_ENTRY_EN } from "./en/iconEntry";
 import { QUICK_IMPORT_EN } from "./en/quickImport";
 import { SCROLL_EN } from "./en/scroll";
 import { SEARCH_EN } from "./en/search";
@@ -15,6 +16,7 @@ export const EN_AREA_MAPS: ReadonlyArray<Readonly<Record<string, string>>> = [
   GENERAL_EN,
   SEARCH_EN,
   AI_EN,
+  ICON_ENTRY_EN,
 ];
 
 export function mergeDictionaries(maps: ReadonlyArray<Readonly<Record<string, string>>>): Record<string, string> {

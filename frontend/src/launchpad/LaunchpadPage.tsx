@@ -6,12 +6,13 @@
 
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { Check, Loader2, Minus, Pin, PinOff, Sparkles, X } from "lucide-react";
-import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import { iconStore, useIconStore } from "./iconStore";
 import { applyIconVariables } from "./launchpadSettings";
-import type { ImportPlacementRequest } from "./grid/IconGrid";
+import { DropImportOverlay } from "./import/DropImportOverlay";
+import { useLaunchpadImportController, type NewFileKind } from "./import/useLaunchpadImportController";
 import { deletesSource, DEFAULT_DELETE_SOURCE_SETTINGS, type DeleteSourceSettings } from "./menu/IconContextMenu";
 import { readSettings } from "../stores/settings";
 import { useLaunchpadBackgroundInteractions } from "./useLaunchpadBackgroundInteractions";
@@ -21,6 +22,7 @@ import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menu/menuClasses";
 const IconGrid = lazy(() => import("./grid/IconGrid"));
 const ScrollableIconGrid = lazy(() => import("./scroll/ScrollableIconGrid"));
 const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
+const AddIconDialog = lazy(() => import("../dialogs/addIcon/AddIconDialog"));
 
 export type SearchSource = "all" | "icons" | "everything";
 
@@ -68,7 +70,6 @@ export function LaunchpadPage() {
   }));
   const [layoutResetToken, setLayoutResetToken] = useState(0);
   const [quickImportOpen, setQuickImportOpen] = useState(false);
-  const [placement, setPlacement] = useState<ImportPlacementRequest | null>(null);
   const [scrollSidebarCompact, setScrollSidebarCompact] = useState(false);
   const [keyword, setKeyword] = useState("");
   const [searchSource] = useState<SearchSource>("all");
@@ -76,7 +77,12 @@ export function LaunchpadPage() {
   const [focusTarget, setFocusTarget] = useState<string | undefined>(undefined);
   const searchInputRef = useRef<HTMLInputElement>(null);
   const surfaceRef = useRef<HTMLElement>(null);
-  const placementToken = useRef(0);
+
+  const importController = useLaunchpadImportController();
+  const addIconDisabled = importController.isImportingDrop || importController.addIconDialogOpen;
+  // The views' add tiles call this; a scroll group's id becomes the new icons' group.
+  const { handleAddIcons } = importController;
+  const onAddIcon = useCallback((groupId?: string | null) => handleAddIcons(groupId ?? null), [handleAddIcons]);
 
   useEffect(() => applyIconVariables(state.iconCornerRadius, state.iconOpacity), [state.iconCornerRadius, state.iconOpacity]);
 
@@ -84,7 +90,7 @@ export function LaunchpadPage() {
     searchInputRef,
     surfaceRef,
     setLayoutResetToken,
-    onNewIconsImported: (keys) => setPlacement({ token: ++placementToken.current, iconKeys: keys, targetGroupId: null }),
+    onNewIconsImported: (keys) => importController.requestImportPlacement(keys),
     onSettingsError: () =>
       toast.error(t("无法打开设置窗口，请重试。"), { title: t("设置"), key: "settings-window" }),
   });
@@ -281,24 +287,63 @@ export function LaunchpadPage() {
             empty={state.icons.length === 0}
             gridView={state.launchpadGridViewMode}
             onQuickImport={() => setQuickImportOpen(true)}
+            onAddIcon={onAddIcon}
+            addIconDisabled={addIconDisabled}
           >
             <Suspense fallback={<Centered>{t("加载中...")}</Centered>}>
               {state.launchpadGridViewMode === "scroll" ? (
                 <ScrollableIconGrid
                   icons={state.icons}
                   layoutResetToken={layoutResetToken}
-                  importPlacementRequest={placement}
+                  importPlacementRequest={importController.importPlacementRequest}
+                  onAddIcon={addIconDisabled ? undefined : (groupId) => onAddIcon(groupId)}
                   sidebarCompact={scrollSidebarCompact}
                   onToggleSidebarCompact={() => setScrollSidebarCompact((on) => !on)}
                 />
               ) : (
-                <IconGrid icons={state.icons} layoutResetToken={layoutResetToken} importPlacementRequest={placement} />
+                <IconGrid
+                  icons={state.icons}
+                  layoutResetToken={layoutResetToken}
+                  importPlacementRequest={importController.importPlacementRequest}
+                />
               )}
             </Suspense>
           </ContentArea>
         </main>
       </ContextMenu.Trigger>
-      <BackgroundMenu openSettings={windowBehavior.openSettings} />
+      <BackgroundMenu
+        openSettings={windowBehavior.openSettings}
+        onCreateNewFile={(kind) => void importController.handleCreateNewFile(kind)}
+        onAddIcon={() => onAddIcon(null)}
+        addIconDisabled={addIconDisabled}
+      />
+      <DropImportOverlay
+        isExternalDragActive={importController.isExternalDragActive}
+        isImportingDrop={importController.isImportingDrop}
+        pendingDropDrafts={importController.pendingDropDrafts}
+        editingDropIndex={importController.editingDropIndex}
+        onToggle={importController.toggleDroppedDraft}
+        onEdit={importController.handleEditDroppedDraft}
+        onDismiss={importController.dismissPendingDrop}
+        onConfirm={() => void importController.handleConfirmDroppedImport()}
+      />
+      {importController.addIconDialogOpen && (
+        <Suspense fallback={null}>
+          <AddIconDialog
+            open={importController.addIconDialogOpen}
+            onOpenChange={importController.handleAddIconDialogOpenChange}
+            initialDraft={importController.addIconInitialDraft}
+            onCreated={() => void importController.handleIconCreated()}
+            onSubmitDraft={
+              importController.editingIcon !== null
+                ? importController.handleSaveIconEdit
+                : importController.editingDropIndex !== null
+                  ? importController.handleSaveDroppedDraft
+                  : undefined
+            }
+          />
+        </Suspense>
+      )}
     </ContextMenu.Root>
     {/* Outside the background's handlers: a click in the dialog must not hide the launchpad. */}
     {quickImportOpen && (
@@ -316,6 +361,9 @@ function ContentArea(props: {
   empty: boolean;
   gridView: string;
   onQuickImport: () => void;
+  /** With a scroll group's id from the scroll view's add tile; without one from here. */
+  onAddIcon: (groupId?: string | null) => void;
+  addIconDisabled: boolean;
   children: React.ReactNode;
 }) {
   const { t } = useI18n();
@@ -352,11 +400,16 @@ function ContentArea(props: {
           </p>
           <p className="text-sm opacity-85">{t("还可以一键扫描已安装的应用，批量导入常用软件。")}</p>
           <div className="flex gap-2">
-            {/* The entry dialog arrives with its own page. */}
             <button type="button" onClick={props.onQuickImport} className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">
               {t("快捷导入")}
             </button>
-            <button type="button" disabled className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">
+            <button
+              type="button"
+              data-testid="launchpad-empty-add-icon"
+              disabled={props.addIconDisabled}
+              onClick={() => props.onAddIcon(null)}
+              className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60"
+            >
               {t("添加图标")}
             </button>
           </div>
@@ -429,7 +482,25 @@ function RadioSub<V extends string>(props: { label: string; value: V; choices: A
   );
 }
 
-function BackgroundMenu({ openSettings }: { openSettings: () => Promise<void> }) {
+const NEW_FILE_KINDS: ReadonlyArray<[NewFileKind, string]> = [
+  ["folder", "文件夹"],
+  ["text", "文本文档（txt）"],
+  ["word", "Microsoft Word 文档"],
+  ["excel", "Microsoft Excel 工作表"],
+  ["powerpoint", "Microsoft PowerPoint 演示文稿"],
+];
+
+function BackgroundMenu({
+  openSettings,
+  onCreateNewFile,
+  onAddIcon,
+  addIconDisabled,
+}: {
+  openSettings: () => Promise<void>;
+  onCreateNewFile: (kind: NewFileKind) => void;
+  onAddIcon: () => void;
+  addIconDisabled: boolean;
+}) {
   const { t } = useI18n();
   const s = useIconStore((st) => ({
     iconSize: st.iconSize,
@@ -479,6 +550,22 @@ function BackgroundMenu({ openSettings }: { openSettings: () => Promise<void> })
           ]}
           onChange={iconStore.setLaunchpadGridViewMode}
         />
+        <ContextMenu.Sub>
+          <ContextMenu.SubTrigger className={menuItem}>{t("新建")}</ContextMenu.SubTrigger>
+          <ContextMenu.Portal>
+            <ContextMenu.SubContent className={menuPanel}>
+              {NEW_FILE_KINDS.map(([kind, label]) => (
+                <ContextMenu.Item key={kind} className={menuItem} onSelect={() => onCreateNewFile(kind)}>
+                  {t(label)}
+                </ContextMenu.Item>
+              ))}
+            </ContextMenu.SubContent>
+          </ContextMenu.Portal>
+        </ContextMenu.Sub>
+        <ContextMenu.Separator className="my-1 h-px bg-black/10 dark:bg-white/10" />
+        <ContextMenu.Item className={menuItem} disabled={addIconDisabled} onSelect={onAddIcon}>
+          {t("添加快捷入口")}
+        </ContextMenu.Item>
         <ContextMenu.Item className={menuItem} onSelect={() => iconStore.enterSelectionMode()}>
           {t("批量选择图标")}
         </ContextMenu.Item>

@@ -18,6 +18,7 @@ import { Button, Checkbox, SectionCard, SegmentedControl, SettingRow, SwitchRow,
 import { notifyLayoutReset } from "./launchpadSync";
 
 const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
+const AddIconDialog = lazy(() => import("../dialogs/addIcon/AddIconDialog"));
 import {
   filterIconItems,
   invalidReasonText,
@@ -57,6 +58,7 @@ export function IconLibraryTab() {
   const [sourceSettings, setSourceSettings] = useState({ deleteIconSourceFile: false, deleteNewFileSource: true });
   const [createFileTargetDir, setCreateFileTargetDir] = useState("");
   const [mutating, setMutating] = useState(false);
+  const [addIconOpen, setAddIconOpen] = useState(false);
   const [resetting, setResetting] = useState(false);
   const [quickImportOpen, setQuickImportOpen] = useState(false);
   const [scanning, setScanning] = useState(false);
@@ -285,12 +287,11 @@ export function IconLibraryTab() {
           <h1 className="text-xl font-semibold">{t("图标库")}</h1>
           <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">{t("导入常用应用、快捷方式和文件；文件夹可以直接拖入启动台。")}</p>
         </div>
-        {/* The icon entry dialog joins these buttons when it is part of the build. */}
         <div className="flex gap-2">
           <Button disabled={busy} onClick={() => setQuickImportOpen(true)}>
             {t("快捷导入")}
           </Button>
-          <Button tone="primary" disabled>
+          <Button tone="primary" disabled={busy} onClick={() => setAddIconOpen(true)}>
             {t("导入图标")}
           </Button>
         </div>
@@ -394,7 +395,7 @@ export function IconLibraryTab() {
           <div className="flex flex-col items-start gap-2 rounded-xl border border-dashed border-black/10 p-6 dark:border-white/15">
             <p className="text-sm font-medium">{t("图标库还是空的")}</p>
             <p className="text-xs text-zinc-500 dark:text-zinc-400">{t("导入应用、快捷方式或文件，开始创建你的启动台。")}</p>
-            <Button tone="primary" disabled>
+            <Button tone="primary" disabled={busy} onClick={() => setAddIconOpen(true)}>
               {t("导入图标")}
             </Button>
           </div>
@@ -487,6 +488,11 @@ export function IconLibraryTab() {
       {quickImportOpen && (
         <Suspense fallback={null}>
           <QuickImportDialog open={quickImportOpen} onOpenChange={setQuickImportOpen} onImported={() => void afterChange(true)} />
+        </Suspense>
+      )}
+      {addIconOpen && (
+        <Suspense fallback={null}>
+          <AddIconDialog open={addIconOpen} onOpenChange={setAddIconOpen} onCreated={() => void afterChange(true)} />
         </Suspense>
       )}
 
