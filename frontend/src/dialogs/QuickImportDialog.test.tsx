@@ -107,7 +107,9 @@ describe("QuickImportDialog", () => {
       throw "Failed to import app entries: gone";
     });
     const { onImported, onOpenChange } = renderDialog();
-    fireEvent.click(await screen.findByRole("button", { name: "快捷导入" }));
+    // The import button is there (disabled) while the scan runs: wait for its answer.
+    await screen.findByRole("checkbox", { name: "Editor" });
+    fireEvent.click(screen.getByRole("button", { name: "快捷导入" }));
     expect(await screen.findByText("导入失败，请检查应用是否仍可访问后重试。")).toBeTruthy();
     expect(onImported).not.toHaveBeenCalled();
     expect(onOpenChange).not.toHaveBeenCalled();
