@@ -22,7 +22,13 @@ endfunction()
 # ctest never runs two of them side by side. The tests are only known once discovered (at
 # test time), so the lock is set by a file that ctest reads after the discovery.
 function(pinnacove_desktop_session_test name)
-  set(_lock "${CMAKE_CURRENT_BINARY_DIR}/${name}_session_lock.cmake")
-  file(WRITE "${_lock}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK win32-desktop-session)\nendif()\n")
+  pinnacove_test_resource_lock(${name} win32-desktop-session)
+endfunction()
+
+# pinnacove_test_resource_lock(<name> <lock>): no two tests holding <lock> run side by side, for
+# tests that share state outside their process (the prefix's Start menu, say).
+function(pinnacove_test_resource_lock name lock)
+  set(_lock "${CMAKE_CURRENT_BINARY_DIR}/${name}_${lock}_lock.cmake")
+  file(WRITE "${_lock}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK ${lock})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_lock}")
 endfunction()
