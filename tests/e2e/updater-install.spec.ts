@@ -117,28 +117,30 @@ test.describe("updates from a release host", () => {
 
   async function serveManifest(signature: string): Promise<void> {
     await route(peer, {
-      path: "/windows-x86_64/manifest.json",
+      path: "/windows/x86_64/manifest.json",
       body: JSON.stringify({
         version: NEW_VERSION,
         notes: "Faster start",
         pub_date: "2026-12-01T08:00:00Z",
         platforms: {
-          "windows-x86_64": { url: `https://releases.test:${peer.https}/files/setup.exe`, signature },
+          "windows-x86_64": { url: `https://peer.test:${peer.https}/files/setup.exe`, signature },
         },
       }),
     });
   }
 
-  async function startProgram(marker: string): Promise<WindowPages> {
+  // `checkDelayMs`: the start-up check's delay. The announcement is an event, so a page that
+  // should see it must be open before the check ends; later pages see the remembered update.
+  async function startProgram(marker: string, checkDelayMs: number): Promise<WindowPages> {
     resetDataFolder();
     return WindowPages.start({
       ...process.env,
       PINNACOVE_EXE: testExe,
-      PINNACOVE_TEST_UPDATER_ENDPOINTS: `https://releases.test:${peer.https}/{{target}}/manifest.json`,
+      PINNACOVE_TEST_UPDATER_ENDPOINTS: `https://peer.test:${peer.https}/{{target}}/{{arch}}/manifest.json`,
       PINNACOVE_TEST_UPDATER_PUBKEY: readFileSync(key.pub).toString("base64"),
       PINNACOVE_TEST_CA_FILE: windowsPath(peer.ca),
-      PINNACOVE_TEST_RESOLVE: `releases.test:${peer.https}:127.0.0.1`,
-      PINNACOVE_TEST_UPDATE_DELAY_MS: "300",
+      PINNACOVE_TEST_RESOLVE: `peer.test:${peer.https}:127.0.0.1`,
+      PINNACOVE_TEST_UPDATE_DELAY_MS: String(checkDelayMs),
       PINNACOVE_STUB_INSTALLER_MARKER: windowsPath(marker),
     });
   }
@@ -146,7 +148,7 @@ test.describe("updates from a release host", () => {
   test("a signed update is announced, downloaded to 100% and its installer started", async ({ context }) => {
     await serveManifest(sign(key, installer));
     const marker = join(folder, "installed.txt");
-    const pages = await startProgram(marker);
+    const pages = await startProgram(marker, 10_000);
     try {
       const main = await context.newPage();
       await pages.open(main, "main");
@@ -179,7 +181,7 @@ test.describe("updates from a release host", () => {
     writeFileSync(other, "not the installer");
     await serveManifest(sign(key, other));
     const marker = join(folder, "not-installed.txt");
-    const pages = await startProgram(marker);
+    const pages = await startProgram(marker, 300);
     try {
       const settings = await context.newPage();
       const main = await context.newPage();

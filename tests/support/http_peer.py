@@ -242,7 +242,10 @@ def main():
             os.path.join(folder, "other_ca.pem"))
         if not command:
             print(env["PINNACOVE_HTTP_PEER"], flush=True)
-            threading.Event().wait()
+            try:
+                threading.Event().wait()
+            except KeyboardInterrupt:  # how its user ends it; the folder is removed on the way out
+                return
         code = subprocess.call(command, env=env)
         for server in servers:
             server.shutdown()
