@@ -3,46 +3,35 @@ import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { homedir } from "node:os";
 import { join } from "node:path";
 
-import { resetDataFolder, wineUserName } from "./backend";
-import { WindowPages } from "./windowPages";
+import { wineUserName } from "./backend";
+import { shareWindowPages } from "./sharedBackend";
 
 // The quick-import dialog from the icon library tab against the real exe: stand-in programs in
 // the prefix's Start menu (under a name of this run, removed afterwards) are listed by the scan,
 // two are imported, and both then show in the tab.
 const TAG = `PinnacoveQuick${process.pid}`;
 const NAMES = [`${TAG} Alpha`, `${TAG} Beta`, `${TAG} Gamma`];
-let pages: WindowPages | undefined;
 
 function startMenu(): string {
   const prefix = process.env.WINEPREFIX !== undefined && process.env.WINEPREFIX !== "" ? process.env.WINEPREFIX : join(homedir(), ".wine");
   return join(prefix, "drive_c", "users", wineUserName(), "AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs", TAG);
 }
 
-test.beforeAll(async () => {
-  test.setTimeout(90_000);
-  resetDataFolder();
+test.beforeAll(() => {
   mkdirSync(startMenu(), { recursive: true });
   for (const name of NAMES) writeFileSync(join(startMenu(), `${name}.exe`), "MZ");
-  pages = await WindowPages.start();
 });
 
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await pages?.stop();
-  pages = undefined;
+test.afterAll(() => {
   rmSync(startMenu(), { recursive: true, force: true });
 });
 
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
-  }
-});
+// Registered after the fixture, so the exe starts with the stand-in programs in place.
+const pages = shareWindowPages();
 
 test("the dialog lists the scanned stand-ins and imports the two chosen", async ({ context }) => {
   test.setTimeout(180_000);
-  if (pages === undefined) throw new Error("back end not running");
-  const { main, settings } = await pages.openLaunchpadAndSettings(context, "iconManager");
+  const { main, settings } = await pages().openLaunchpadAndSettings(context, "iconManager");
   await expect(settings.locator("li", { hasText: TAG })).toHaveCount(0);
 
   await settings.getByRole("button", { name: "快捷导入" }).click();
@@ -66,5 +55,5 @@ test("the dialog lists the scanned stand-ins and imports the two chosen", async 
   await expect(settings.locator("li", { hasText: NAMES[0]! })).toHaveCount(1);
   await expect(settings.locator("li", { hasText: NAMES[1]! })).toHaveCount(1);
   await expect(settings.locator("li", { hasText: NAMES[2]! })).toHaveCount(0);
-  await pages.closeSettings(main);
+  await pages().closeSettings(main);
 });

@@ -1,35 +1,46 @@
 import { test } from "@playwright/test";
 
 import { Backend, resetDataFolder } from "./backend";
+import { WindowPages } from "./windowPages";
 
 /**
- * One back end for the whole spec file, on a fresh data folder: started before its first
+ * One running exe for the whole spec file, on a fresh data folder: started before its first
  * test, stopped after its last, with the exe's output attached to every failed test. Gives
- * the running back end; calling it while none runs fails the test.
+ * the running value; calling it while none runs fails the test.
  */
-export function shareOneBackend(): () => Backend {
-  let backend: Backend | undefined;
+function shareForSpec<T extends { stop(): Promise<void> }>(start: () => Promise<T>, log: (value: T) => string): () => T {
+  let value: T | undefined;
 
   test.beforeAll(async () => {
     test.setTimeout(90_000);
     resetDataFolder();
-    backend = await Backend.start();
+    value = await start();
   });
 
   test.afterAll(async () => {
     test.setTimeout(30_000);
-    await backend?.stop();
-    backend = undefined;
+    await value?.stop();
+    value = undefined;
   });
 
   test.afterEach(async ({}, testInfo) => {
-    if (testInfo.status !== testInfo.expectedStatus && backend !== undefined) {
-      await testInfo.attach("pinnacove.exe output", { body: backend.log(), contentType: "text/plain" });
+    if (testInfo.status !== testInfo.expectedStatus && value !== undefined) {
+      await testInfo.attach("pinnacove.exe output", { body: log(value), contentType: "text/plain" });
     }
   });
 
   return () => {
-    if (backend === undefined) throw new Error("back end not running");
-    return backend;
+    if (value === undefined) throw new Error("back end not running");
+    return value;
   };
+}
+
+/** The back end alone. */
+export function shareOneBackend(): () => Backend {
+  return shareForSpec(() => Backend.start(), (backend) => backend.log());
+}
+
+/** The back end with its window list, for specs that open the pages of several windows. */
+export function shareWindowPages(): () => WindowPages {
+  return shareForSpec(() => WindowPages.start(), (pages) => pages.backend.log());
 }

@@ -1,34 +1,16 @@
 import { expect, test } from "@playwright/test";
 
-import { resetDataFolder } from "./backend";
-import { expectOk, invokeIn, WindowPages } from "./windowPages";
+import { shareWindowPages } from "./sharedBackend";
+import { expectOk, invokeIn } from "./windowPages";
 
 // Choosing a built-in wallpaper in the settings window keeps its original in the back end:
 // the change is confirmed without the "original not saved" warning, and the launchpad can load
 // the kept picture afterwards.
-let pages: WindowPages | undefined;
-
-test.beforeAll(async () => {
-  test.setTimeout(90_000);
-  resetDataFolder();
-  pages = await WindowPages.start();
-});
-
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await pages?.stop();
-  pages = undefined;
-});
-
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
-  }
-});
+const pages = shareWindowPages();
 
 test("a built-in wallpaper is applied and its original kept, with no backup warning", async ({ context }) => {
   test.setTimeout(120_000);
-  const { main, settings } = await pages!.openLaunchpadAndSettings(context, "settings");
+  const { main, settings } = await pages().openLaunchpadAndSettings(context, "settings");
   expect(await invokeIn(main, "load_background_original")).toEqual({ ok: true, value: null });
 
   await settings.getByTestId("builtin-wallpapers").getByRole("button").first().click();
@@ -41,5 +23,5 @@ test("a built-in wallpaper is applied and its original kept, with no backup warn
 
   expectOk(await invokeIn(main, "clear_background_original"));
   expect(await invokeIn(main, "load_background_original")).toEqual({ ok: true, value: null });
-  await pages!.closeSettings(main);
+  await pages().closeSettings(main);
 });
