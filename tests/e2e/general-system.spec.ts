@@ -1,35 +1,12 @@
 import { expect, test, type Page } from "@playwright/test";
 import { execFile } from "node:child_process";
 
-import { resetDataFolder } from "./backend";
-import { invokeIn, readSettingsFile, WindowPages } from "./windowPages";
+import { shareWindowPages } from "./sharedBackend";
+import { invokeIn, readSettingsFile } from "./windowPages";
 
 // The general tab's controls that reach the system: the global launchpad
 // shortcut and launch at logon (the per-user Run value).
-let pages: WindowPages | undefined;
-
-test.beforeAll(async () => {
-  test.setTimeout(90_000);
-  resetDataFolder();
-  pages = await WindowPages.start();
-});
-
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await pages?.stop();
-  pages = undefined;
-});
-
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
-  }
-});
-
-function windows(): WindowPages {
-  if (pages === undefined) throw new Error("back end not running");
-  return pages;
-}
+const windows = shareWindowPages();
 
 const RUN_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 

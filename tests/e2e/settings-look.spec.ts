@@ -2,36 +2,13 @@ import { expect, test, type BrowserContext, type Locator, type Page } from "@pla
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
-import { resetDataFolder } from "./backend";
-import { expectOk, invokeIn, rootVariable, WindowPages } from "./windowPages";
+import { shareWindowPages } from "./sharedBackend";
+import { expectOk, invokeIn, rootVariable } from "./windowPages";
 
 // What the user sees of the settings window and the launchpad: colours,
 // geometry and texts measured in the rendered pages, in both themes and both
 // languages.
-let pages: WindowPages | undefined;
-
-test.beforeAll(async () => {
-  test.setTimeout(90_000);
-  resetDataFolder();
-  pages = await WindowPages.start();
-});
-
-test.afterAll(async () => {
-  test.setTimeout(30_000);
-  await pages?.stop();
-  pages = undefined;
-});
-
-test.afterEach(async ({}, testInfo) => {
-  if (testInfo.status !== testInfo.expectedStatus && pages !== undefined) {
-    await testInfo.attach("pinnacove.exe output", { body: pages.backend.log(), contentType: "text/plain" });
-  }
-});
-
-function windows(): WindowPages {
-  if (pages === undefined) throw new Error("back end not running");
-  return pages;
-}
+const windows = shareWindowPages();
 
 // The settings window is created at 832 x 632 logical pixels; its page is measured at that size.
 const SETTINGS_VIEWPORT = { width: 832, height: 632 };
