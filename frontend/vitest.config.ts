@@ -7,5 +7,6 @@ export default defineConfig({
     environment: "happy-dom",
     include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.{ts,mjs}"],
     restoreMocks: true,
+    setupFiles: ["src/testing/setup.ts"],
   },
 });

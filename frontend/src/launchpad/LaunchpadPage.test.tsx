@@ -77,6 +77,8 @@ describe("LaunchpadPage", () => {
     } else {
       expect(state.textContent).toContain("启动台还是空的");
     }
+    // Let the page finish starting up, so that no step of it lands in the next test's calls.
+    await waitFor(() => expect(ipc.module.invoke).toHaveBeenCalledWith("notify_main_window_ready"));
   });
 
   it("applies the stored settings and appearance before reporting ready", async () => {

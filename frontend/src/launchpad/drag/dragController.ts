@@ -135,6 +135,16 @@ export interface DropImpact {
 }
 
 /** What the views render from the controller. */
+/** A drag's hover fields with nothing hovered and no dwell running. */
+const NO_HOVER = {
+  hoverTargetId: null,
+  hoverZone: null,
+  hoverIou: 0,
+  dwellStartedAt: null,
+  folderPreviewTargetId: null,
+  lastEvasionSignature: null,
+} as const;
+
 export interface DragSnapshot {
   drag: DragState | null;
   pending: boolean;
@@ -520,12 +530,7 @@ export class DragController {
       sourceSlotIndex: press.context === "folder" ? null : leadIndex,
       previewSlotIndex: press.context === "folder" || compactOuter ? null : leadIndex,
       dockPreviewIndex: press.context === "dock" ? leadIndex : null,
-      hoverTargetId: null,
-      hoverZone: null,
-      hoverIou: 0,
-      dwellStartedAt: null,
-      folderPreviewTargetId: null,
-      lastEvasionSignature: null,
+      ...NO_HOVER,
       lastEvasionTriggerPointer: null,
       lastEvasionAt: null,
       initialCenters: this.centresFor(press.context, compactOuter ? source : working, draggingIds, x, y),
@@ -706,12 +711,7 @@ export class DragController {
       sourceSlotIndex: index >= 0 ? index : null,
       previewSlotIndex: null,
       dockPreviewIndex: null,
-      hoverTargetId: null,
-      hoverZone: null,
-      hoverIou: 0,
-      dwellStartedAt: null,
-      folderPreviewTargetId: null,
-      lastEvasionSignature: null,
+      ...NO_HOVER,
       lastEvasionTriggerPointer: null,
       initialCenters: { ...drag.initialCenters, [drag.draggingId]: { x, y } },
     };
@@ -916,6 +916,17 @@ export class DragController {
     this.dwellKey = null;
   }
 
+  /** Starts the dwell timer for a hover spot, unless that spot's timer already runs. */
+  private armDwell(signature: string, wait: number, fire: () => void): void {
+    if (this.dwellKey === signature) return;
+    this.clearTimer("dwell");
+    this.dwellKey = signature;
+    this.startTimer("dwell", wait, () => {
+      this.dwellKey = null;
+      fire();
+    });
+  }
+
   private runDwell(next: DragState, hit: OverlapHit, previous: DragState): void {
     const signature = evasionSignature(hit.targetId, hit.zone);
     const now = this.scheduler.now();
@@ -923,14 +934,7 @@ export class DragController {
     const state: DragState = sameSpot ? next : { ...next, dwellStartedAt: now, lastEvasionSignature: null };
     if (state.lastEvasionSignature !== signature) {
       const wait = computeEvasionWait(now, state.dwellStartedAt ?? now, state.lastEvasionAt, this.config.evasionDwellMs, this.config.evasionCooldownMs);
-      if (this.dwellKey !== signature) {
-        this.clearTimer("dwell");
-        this.dwellKey = signature;
-        this.startTimer("dwell", wait, () => {
-          this.dwellKey = null;
-          this.triggerDwellEvasion(hit.targetId, hit.zone);
-        });
-      }
+      this.armDwell(signature, wait, () => this.triggerDwellEvasion(hit.targetId, hit.zone));
     }
     this.publish(state);
   }
@@ -1456,12 +1460,7 @@ export class DragController {
       sourceSlotIndex: index >= 0 ? index : null,
       previewSlotIndex: null,
       dockPreviewIndex: null,
-      hoverTargetId: null,
-      hoverZone: null,
-      hoverIou: 0,
-      dwellStartedAt: null,
-      folderPreviewTargetId: null,
-      lastEvasionSignature: null,
+      ...NO_HOVER,
       lastEvasionTriggerPointer: null,
       initialCenters: { ...drag.initialCenters, [drag.draggingId]: { x, y } },
       scrollGroupOrder: this.activeScrollGroupOrder(drag.draggingIds, drag.draggingItem, layout),
@@ -1564,12 +1563,7 @@ export class DragController {
       this.clearTimer("autoOpen");
       this.publish({
         ...drag,
-        hoverTargetId: null,
-        hoverZone: null,
-        hoverIou: 0,
-        dwellStartedAt: null,
-        folderPreviewTargetId: null,
-        lastEvasionSignature: null,
+        ...NO_HOVER,
         dockPreviewIndex: null,
       });
       return;
@@ -1616,14 +1610,7 @@ export class DragController {
     const started = keep ? prev.dwellStartedAt! : now;
     const cooldownLeft = drag.lastEvasionAt === null ? 0 : Math.max(0, SCROLL_REORDER_COOLDOWN_MS - (now - drag.lastEvasionAt));
     const wait = Math.max(0, SCROLL_REORDER_DWELL_MS - (now - started), cooldownLeft);
-    if (this.dwellKey !== signature) {
-      this.clearTimer("dwell");
-      this.dwellKey = signature;
-      this.startTimer("dwell", wait, () => {
-        this.dwellKey = null;
-        this.triggerCompactReorder(target, zone);
-      });
-    }
+    this.armDwell(signature, wait, () => this.triggerCompactReorder(target, zone));
     this.publish({ ...hovered, folderPreviewTargetId: null, dwellStartedAt: started });
   }
 
@@ -1736,12 +1723,7 @@ export class DragController {
       scrollGroupOrder: [...order, ...drag.draggingIds],
       previewSlotIndex: null,
       dockPreviewIndex: null,
-      hoverTargetId: null,
-      hoverZone: null,
-      hoverIou: 0,
-      dwellStartedAt: null,
-      folderPreviewTargetId: null,
-      lastEvasionSignature: null,
+      ...NO_HOVER,
       lastEvasionTriggerPointer: null,
       lastEvasionAt: null,
     });

@@ -11,9 +11,11 @@ import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
-import type { DragGeometry, DragHost, DragLayout } from "../drag/dragController";
+import type { DragHost, DragLayout } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
-import { DragGhostLayer, type StackedIcon } from "../drag/DragGhostLayer";
+import { DragOverlays } from "../drag/DragOverlays";
+import { elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
+import { useFolderOpening } from "../drag/useFolderOpening";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
   hydrateDockKeys,
@@ -45,13 +47,11 @@ import {
 import type { IconListItem, ItemCoordinates, LauncherItem, Slots } from "../layout/types";
 import { DockBar } from "./DockBar";
 import { LayoutGroup } from "motion/react";
-import { FolderTile } from "../drag/FolderTile";
-import { FolderPanel } from "../drag/FolderPanel";
-import { EdgeGlow, FolderDropFlightView, FolderPreviewSurface } from "../drag/dropVisuals";
+import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
 import { ReorderMotion } from "../drag/reorderAnimations";
-import type { FolderLauncherItem, FolderSize } from "../layout/types";
+import type { FolderSize } from "../layout/types";
 import {
   GRID_GAP,
   GRID_PADDING,
@@ -68,7 +68,7 @@ import {
   resolveMetrics,
   type FrozenMetrics,
 } from "./gridKit";
-import { IconTile } from "./IconTile";
+import { LauncherEntryBody, type EntryCell } from "./LauncherEntryBody";
 
 export interface ImportPlacementRequest {
   token: number;
@@ -226,18 +226,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const dockContainer = useRef<HTMLElement | null>(null);
   const folderPanel = useRef<HTMLElement | null>(null);
   const folderGrid = useRef<HTMLElement | null>(null);
-  const [openFolderId, setOpenFolderId] = useState<string | null>(null);
-  const openFolderRef = useRef(openFolderId);
-  openFolderRef.current = openFolderId;
-  const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
-  useEffect(() => {
-    const onResize = () => setWindowWidth(window.innerWidth);
-    window.addEventListener("resize", onResize);
-    return () => window.removeEventListener("resize", onResize);
-  }, []);
+  const folders = useFolderOpening();
+  const windowWidth = useWindowWidth();
   const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
-  const [sharedFolderId, setSharedFolderId] = useState<string | null>(null);
-  const sharedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const switchPageRef = useRef<(page: number) => void>(() => {});
 
   const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
@@ -265,11 +256,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         folderItemHeight: metrics.tileHeight,
       };
     },
-    getOpenFolderId: () => openFolderRef.current,
-    setOpenFolderId: (id) => {
-      openFolderRef.current = id;
-      setOpenFolderId(id);
-    },
+    getOpenFolderId: folders.current,
+    setOpenFolderId: folders.set,
     getSelection: () => {
       const state = iconStore.getState();
       return { mode: state.selectionMode, keys: state.selectedIconKeys };
@@ -279,19 +267,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     reducedMotion: () => prefersReducedMotion(),
     onBeforeOuterPreviewChange: () => captureTilePositions.current(),
   };
-  const rectOf = (el: Element | null | undefined) => (el ? el.getBoundingClientRect() : null);
-  const geometry: DragGeometry = {
-    containerRect: () => rectOf(container.current),
-    gridRect: () => rectOf(gridBox.current),
-    dockRect: () => rectOf(dockContainer.current),
-    dockSlots: () =>
-      [...(dockContainer.current?.querySelectorAll("[data-dock-slot]") ?? [])].map((el) => ({
-        key: el.querySelector("[data-dock-key]")?.getAttribute("data-dock-key") ?? null,
-        rect: el.getBoundingClientRect(),
-      })),
-    folderPanelRect: () => rectOf(folderPanel.current),
-    folderGridRect: () => rectOf(folderGrid.current),
-  };
+  const geometry = elementGeometry({ container: container, grid: gridBox, dock: dockContainer, folderPanel, folderGrid });
   const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
   const tileElements = () =>
     new Map(
@@ -551,7 +527,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       if (event.target instanceof Element && event.target.closest("[data-dock]")) return;
       const running = drag.controller.state;
       if (running !== null && running.context !== "outer") return;
-      if (openFolderRef.current !== null && running === null) return;
+      if (folders.current() !== null && running === null) return;
       const delta = Math.abs(event.deltaY) >= Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
       if (Math.abs(delta) < 0.1) return;
       event.preventDefault();
@@ -578,31 +554,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   }, [shownOrder, drag.snapshot.dropImpact]);
 
   // ---- Folders ----
-  const markShared = (id: string | null) => {
-    if (sharedTimer.current !== null) clearTimeout(sharedTimer.current);
-    setSharedFolderId(id);
-    sharedTimer.current = id === null ? null : setTimeout(() => setSharedFolderId(null), 320);
-  };
-  useEffect(() => () => void (sharedTimer.current !== null && clearTimeout(sharedTimer.current)), []);
-  const openFolder = (id: string) => {
-    markShared(id);
-    openFolderRef.current = id;
-    setOpenFolderId(id);
-  };
-  const closeFolder = (animated: boolean) => {
-    const id = openFolderRef.current;
-    if (animated && id !== null) {
-      markShared(id);
-      requestAnimationFrame(() => {
-        openFolderRef.current = null;
-        setOpenFolderId(null);
-      });
-    } else {
-      markShared(null);
-      openFolderRef.current = null;
-      setOpenFolderId(null);
-    }
-  };
+  const openFolder = folders.open;
+  const closeFolder = folders.close;
   const updateArrangement = (change: (current: Arrangement) => Arrangement | null) => {
     const current = stateRef.current.arrangement;
     if (current === null) return;
@@ -633,25 +586,18 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       const out = dissolveFolder({ items: current.items, outerSlots: current.slots, dockKeys: current.dockKeys }, id, dims);
       return out && { items: out.items, slots: out.outerSlots, dockKeys: out.dockKeys };
     });
-    if (openFolderRef.current === id) closeFolder(false);
+    if (folders.current() === id) closeFolder(false);
   };
   const onRenameFolder = (id: string, name: string) =>
     updateArrangement((current) => ({ ...current, items: renameFolder(current.items, id, name) }));
   const launch = (path: string) => void iconStore.launchApp(path).catch(() => {});
-  const shownOpenFolder =
-    openFolderId === null
-      ? null
-      : ((arrangement?.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === openFolderId) ?? null) as FolderLauncherItem | null);
+  const shownOpenFolder = findFolder(arrangement?.items, folders.openFolderId);
 
   // ---- Rendering ----
   const columns = tracker?.columns ?? grid?.columns ?? 1;
   const rows = Math.ceil(pageSize / columns);
   const entries = arrangement && tracker ? pageEntries(shownOrder, outerItems, page, pageSize, columns) : [];
-  const hiddenTileIds = useMemo(() => {
-    const hidden = new Set<string>(drag.snapshot.hiddenOuterItemIds);
-    if (dragState !== null) for (const id of dragState.draggingIds) hidden.add(id);
-    return hidden;
-  }, [dragState, drag.snapshot.hiddenOuterItemIds]);
+  const hiddenTileIds = useHiddenTileIds(drag.snapshot);
   // Read by scripts/bench-grid: the first frame that shows tiles.
   const painted = useRef(false);
   useEffect(() => {
@@ -671,21 +617,16 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const previewTargets = new Set(
     [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId].filter((k): k is string => typeof k === "string"),
   );
-  const stackedIcons = useMemo<StackedIcon[]>(() => {
-    if (dragState === null) return [];
-    const icons = new Map<string, IconListItem>();
-    for (const item of arrangement?.items ?? []) {
-      if (item.kind === "icon") icons.set(item.key, item.icon);
-      else for (const child of item.children) icons.set(child.key, child.icon);
-    }
-    return dragState.draggingIds.slice(1).flatMap((id) => {
-      const found = icons.get(id);
-      const centre = dragState.initialCenters[id] ?? { x: dragState.pointerX, y: dragState.pointerY };
-      return found ? [{ id, icon: found, sourceCenter: centre }] : [];
-    });
-    // Only a new drag restarts the trail.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [dragState?.dragStartedAt, dragState?.draggingIds]);
+  const stackedIcons = useStackedIcons(drag.snapshot, arrangement?.items);
+  const cell: EntryCell = {
+    width: metrics.columnWidth,
+    height: metrics.tileHeight,
+    imageSize: metrics.imageSize,
+    gap: GRID_GAP,
+    titleLines: titleLineCount,
+    reorderAnimationMs: PAGED_DRAG_CONFIG.reorderAnimationMs,
+    fadeMs: 150,
+  };
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
@@ -746,46 +687,23 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                     transition: "opacity 150ms",
                   }}
                 >
-                  {entry.item.kind === "icon" ? (
-                    <div className="relative">
-                      <div style={{ opacity: previewTargets.has(entry.id) ? 0 : 1, transition: "opacity 150ms" }}>
-                        <IconTile
-                          icon={entry.item.icon}
-                          selectionKey={entry.item.key}
-                          selectionMode={selectionMode}
-                          selected={selectedSet.has(entry.item.key)}
-                          onToggleSelect={toggle}
-                          highlighted={highlighted.has(entry.item.key)}
-                        />
-                      </div>
-                      <FolderPreviewSurface
-                        active={previewTargets.has(entry.id)}
-                        icon={entry.item.icon}
-                        imgSize={metrics.imageSize}
-                        reorderAnimationMs={PAGED_DRAG_CONFIG.reorderAnimationMs}
-                        tileWidth={metrics.columnWidth}
-                        tileHeight={metrics.tileHeight}
-                        titleLines={titleLineCount}
-                      />
-                    </div>
-                  ) : (
-                    <FolderTile
-                      folder={entry.item}
-                      span={entry.span}
-                      slotWidth={metrics.columnWidth}
-                      slotHeight={metrics.tileHeight}
-                      gridGap={GRID_GAP}
-                      titleLines={titleLineCount}
-                      folderPreview={dragState?.folderPreviewTargetId === entry.id || drag.snapshot.folderCreateTransitionTargetId === entry.id}
-                      folderOpen={openFolderId === entry.item.id}
-                      sharedLayoutActive={sharedFolderId === entry.item.id}
-                      selectionMode={selectionMode}
-                      onOpenFolder={openFolder}
-                      onLaunchIcon={launch}
-                      onResizeFolder={onResizeFolder}
-                      onDissolveFolder={onDissolveFolder}
-                    />
-                  )}
+                  <LauncherEntryBody
+                    item={entry.item}
+                    span={entry.span}
+                    cell={cell}
+                    selectionMode={selectionMode}
+                    selected={entry.item.kind === "icon" && selectedSet.has(entry.item.key)}
+                    highlighted={entry.item.kind === "icon" && highlighted.has(entry.item.key)}
+                    iconPreview={previewTargets.has(entry.id)}
+                    folderPreview={dragState?.folderPreviewTargetId === entry.id || drag.snapshot.folderCreateTransitionTargetId === entry.id}
+                    folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
+                    sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
+                    onToggleSelect={toggle}
+                    onOpenFolder={openFolder}
+                    onLaunchIcon={launch}
+                    onResizeFolder={onResizeFolder}
+                    onDissolveFolder={onDissolveFolder}
+                  />
                 </div>
               ))}
             </div>
@@ -837,7 +755,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           onDockItemPointerDown={(e, key) => drag.pressItem(e, "dock", key)}
           onDockItemClickCapture={drag.clickCapture}
           onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
-          onLaunchIcon={(path) => void iconStore.launchApp(path).catch(() => {})}
+          onLaunchIcon={launch}
           onOpenFolder={openFolder}
           onRemoveItem={(key) =>
             setArrangement((current) => current && { ...current, dockKeys: current.dockKeys.filter((k) => k !== key) })
@@ -845,59 +763,27 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         />
       )}
 
-      <FolderPanel
+      <DragOverlays
+        drag={drag}
+        folders={folders}
         openFolder={shownOpenFolder}
-        sharedLayoutActive={shownOpenFolder !== null && sharedFolderId === shownOpenFolder.id}
-        renderOrder={dragState?.context === "folder" && dragState.sourceFolderId === openFolderId ? dragState.workingOrder : null}
-        hiddenItemIds={hiddenTileIds}
-        dragInside={dragState?.context === "folder"}
+        cell={cell}
+        folderColumns={folderMetrics.columns}
+        hiddenTileIds={hiddenTileIds}
+        stackedIcons={stackedIcons}
         selectionMode={selectionMode}
         selectedSet={selectedSet}
-        onToggleSelectIcon={toggle}
-        folderColumns={folderMetrics.columns}
-        cellWidth={metrics.columnWidth}
-        cellHeight={metrics.tileHeight}
+        onToggleSelect={toggle}
+        onClearSelection={() => iconStore.clearSelection()}
+        onRenameFolder={onRenameFolder}
+        onLaunch={launch}
         bindPanel={(el) => (folderPanel.current = el)}
         bindGrid={(el) => (folderGrid.current = el)}
-        onClose={closeFolder}
-        onRename={onRenameFolder}
-        onActivateIcon={(path) => {
-          launch(path);
-          closeFolder(false);
-        }}
-        onTilePointerDown={(e, folderId, key) => drag.pressItem(e, "folder", key, folderId)}
-        onTileClickCapture={drag.clickCapture}
-        onEmptyAreaClick={() => {
-          if (selectionMode) iconStore.clearSelection();
-        }}
-      />
-
-      <FolderDropFlightView
-        flight={drag.snapshot.folderDropFlight}
-        imageSize={metrics.imageSize}
-        reorderAnimationMs={PAGED_DRAG_CONFIG.reorderAnimationMs}
-        targetRect={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
-        reducedMotion={prefersReducedMotion()}
-      />
-
-      <DragGhostLayer
-        dragPointerRef={drag.controller.pointer}
-        ghostItem={dragState?.draggingItem ?? null}
-        iconImageSize={metrics.imageSize}
-        slotWidth={metrics.columnWidth}
-        slotHeight={metrics.tileHeight}
-        gridGap={GRID_GAP}
-        dragStartedAt={dragState?.dragStartedAt ?? null}
-        stackedIcons={stackedIcons}
-        reducedMotion={prefersReducedMotion()}
+        flightTargetRect={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
       />
     </div>
     </LayoutGroup>
   );
-}
-
-function prefersReducedMotion(): boolean {
-  return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
 }
 
 function SideArrow(props: { side: "left" | "right"; label: string; gridWidth: number; top: number; onClick: () => void }) {

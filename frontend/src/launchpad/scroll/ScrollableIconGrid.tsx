@@ -14,19 +14,18 @@ import { LayoutGroup } from "motion/react";
 import { Plus } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t, useI18n } from "../../i18n";
-import type { DragGeometry, DragHost, DragLayout, DragState } from "../drag/dragController";
+import type { DragHost, DragLayout, DragState } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
-import { DragGhostLayer, type StackedIcon } from "../drag/DragGhostLayer";
-import { FolderDropFlightView, FolderPreviewSurface } from "../drag/dropVisuals";
-import { FolderPanel } from "../drag/FolderPanel";
-import { FolderTile } from "../drag/FolderTile";
+import { DragOverlays } from "../drag/DragOverlays";
+import { elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
+import { useFolderOpening } from "../drag/useFolderOpening";
 import { folderPanelColumns, titleHeightOf } from "../drag/folderGeometry";
 import { draggedChildrenByFolder, renameFolder } from "../drag/folderPolicy";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import { DockBar } from "../grid/DockBar";
 import { buildGeometryKey, IMPORT_HIGHLIGHT_MS } from "../grid/gridKit";
 import type { ImportPlacementRequest } from "../grid/IconGrid";
-import { IconTile } from "../grid/IconTile";
+import { LauncherEntryBody, type EntryCell } from "../grid/LauncherEntryBody";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import { hydrateDockKeys, hydrateLayout, readLayout, serializeItems, stripKeyPrefix, writeLayout, type PersistedLayout, type ScrollGroup } from "../layout/layoutPayload";
 import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../layout/slots";
@@ -81,10 +80,6 @@ const GAP = SCROLL_GRID_GAP;
 const defaultGroupName = (i: number) => t("网格 {index}", { index: i + 1 });
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
 
-function prefersReducedMotion(): boolean {
-  return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
-}
-
 export function ScrollableIconGrid({
   icons,
   layoutResetToken,
@@ -116,15 +111,14 @@ export function ScrollableIconGrid({
   const [hydrationCount, setHydrationCount] = useState(0);
   const [currentPage, setCurrentPageState] = useState(0);
   const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
-  const [openFolderId, setOpenFolderIdState] = useState<string | null>(null);
-  const [sharedFolderId, setSharedFolderId] = useState<string | null>(null);
+  const folders = useFolderOpening();
   const [sidebarHover, setSidebarHover] = useState<{ active: boolean; groupId: string | null }>({ active: false, groupId: null });
   const [keyboardMove, setKeyboardMove] = useState<{ id: string; order: string[]; pinned: { row: number; col: number } | null } | null>(null);
   const [layoutMoving, setLayoutMoving] = useState(false);
-  const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
+  const windowWidth = useWindowWidth();
 
-  const stateRef = useRef({ arrangement, tracker, currentPage, openFolderId });
-  stateRef.current = { ...stateRef.current, arrangement, tracker, currentPage, openFolderId };
+  const stateRef = useRef({ arrangement, tracker, currentPage });
+  stateRef.current = { ...stateRef.current, arrangement, tracker, currentPage };
   const containerRef = useRef<HTMLDivElement>(null);
   const gridRef = useRef<HTMLDivElement>(null);
   const dockContainer = useRef<HTMLElement | null>(null);
@@ -148,20 +142,10 @@ export function ScrollableIconGrid({
     stateRef.current = { ...stateRef.current, currentPage: page };
     setCurrentPageState(page);
   }, []);
-  const setOpenFolderId = useCallback((id: string | null) => {
-    stateRef.current = { ...stateRef.current, openFolderId: id };
-    setOpenFolderIdState(id);
-  }, []);
 
   const tileElements = () =>
     new Map([...(gridRef.current?.querySelectorAll<HTMLElement>("[data-scroll-sortable-id]") ?? [])].map((el) => [el.getAttribute("data-scroll-sortable-id")!, el]));
   const captureScrollGridItemPositions = useCallback(() => motionRef.current.capture(tileElements()), []);
-
-  useEffect(() => {
-    const onResize = () => setWindowWidth(window.innerWidth);
-    window.addEventListener("resize", onResize);
-    return () => window.removeEventListener("resize", onResize);
-  }, []);
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
   const outerItems = useMemo(() => {
@@ -279,8 +263,8 @@ export function ScrollableIconGrid({
       folderItemWidth: itemWidth,
       folderItemHeight: itemHeight,
     }),
-    getOpenFolderId: () => stateRef.current.openFolderId,
-    setOpenFolderId: (id) => setOpenFolderId(id),
+    getOpenFolderId: folders.current,
+    setOpenFolderId: folders.set,
     getSelection: () => {
       const s = iconStore.getState();
       return { mode: s.selectionMode, keys: s.selectedIconKeys };
@@ -294,19 +278,7 @@ export function ScrollableIconGrid({
     onOuterDragFinished,
     onFolderCreateCommitted,
   };
-  const rectOf = (el: Element | null | undefined) => (el ? el.getBoundingClientRect() : null);
-  const geometry: DragGeometry = {
-    containerRect: () => rectOf(containerRef.current),
-    gridRect: () => rectOf(gridRef.current),
-    dockRect: () => rectOf(dockContainer.current),
-    dockSlots: () =>
-      [...(dockContainer.current?.querySelectorAll("[data-dock-slot]") ?? [])].map((el) => ({
-        key: el.querySelector("[data-dock-key]")?.getAttribute("data-dock-key") ?? null,
-        rect: el.getBoundingClientRect(),
-      })),
-    folderPanelRect: () => rectOf(folderPanel.current),
-    folderGridRect: () => rectOf(folderGrid.current),
-  };
+  const geometry = elementGeometry({ container: containerRef, grid: gridRef, dock: dockContainer, folderPanel, folderGrid });
   const drag = useDragController(SCROLL_DRAG_CONFIG, host, geometry);
   const dragState = drag.snapshot.drag;
   const dragRef = useRef(dragState);
@@ -641,27 +613,8 @@ export function ScrollableIconGrid({
   };
 
   // ---- Folders ----
-  const sharedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const markShared = (id: string | null) => {
-    if (sharedTimer.current !== null) clearTimeout(sharedTimer.current);
-    setSharedFolderId(id);
-    sharedTimer.current = id === null ? null : setTimeout(() => setSharedFolderId(null), 320);
-  };
-  useEffect(() => () => void (sharedTimer.current !== null && clearTimeout(sharedTimer.current)), []);
-  const openFolder = (id: string) => {
-    markShared(id);
-    setOpenFolderId(id);
-  };
-  const closeFolder = (animated: boolean) => {
-    const id = stateRef.current.openFolderId;
-    if (animated && id !== null) {
-      markShared(id);
-      requestAnimationFrame(() => setOpenFolderId(null));
-    } else {
-      markShared(null);
-      setOpenFolderId(null);
-    }
-  };
+  const openFolder = folders.open;
+  const closeFolder = folders.close;
   const onResizeFolder = (id: string, size: FolderSize) => {
     const a = stateRef.current.arrangement;
     if (a === null) return;
@@ -680,23 +633,18 @@ export function ScrollableIconGrid({
     const groupsNext = a.groups.map((g) => (g.itemIds.includes(key) ? { ...g, itemIds: g.itemIds.flatMap((k) => (k === key ? f.children.map((c) => c.key) : [k])) } : g));
     captureScrollGridItemPositions();
     commitGroups(groupsNext, { ...a, items, dockKeys: filterDockKeys(a.dockKeys, items.map(slotKeyOf)) });
-    if (stateRef.current.openFolderId === id) closeFolder(false);
+    if (folders.current() === id) closeFolder(false);
   };
   const onRenameFolder = (id: string, name: string) => {
     const a = stateRef.current.arrangement;
     if (a !== null) setArrangement({ ...a, items: renameFolder(a.items, id, name) });
   };
   const launch = (path: string) => void iconStore.launchApp(path).catch(() => {});
-  const shownOpenFolder =
-    openFolderId === null ? null : ((arrangement?.items.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === openFolderId) ?? null) as FolderLauncherItem | null);
+  const shownOpenFolder = findFolder(arrangement?.items, folders.openFolderId);
 
   // ---- Rendering ----
   const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
-  const hiddenTileIds = useMemo(() => {
-    const hidden = new Set<string>(drag.snapshot.hiddenOuterItemIds);
-    if (dragState !== null) for (const id of dragState.draggingIds) hidden.add(id);
-    return hidden;
-  }, [dragState, drag.snapshot.hiddenOuterItemIds]);
+  const hiddenTileIds = useHiddenTileIds(drag.snapshot);
   const previewTargets = new Set(
     [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId, drag.snapshot.folderCreateTransitionTargetId].filter((k): k is string => typeof k === "string"),
   );
@@ -711,20 +659,17 @@ export function ScrollableIconGrid({
     previewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
     workingOrder: dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
   });
-  const stackedIcons = useMemo<StackedIcon[]>(() => {
-    if (dragState === null) return [];
-    const found = new Map<string, IconListItem>();
-    for (const item of arrangement?.items ?? []) {
-      if (item.kind === "icon") found.set(item.key, item.icon);
-      else for (const child of item.children) found.set(child.key, child.icon);
-    }
-    return dragState.draggingIds.slice(1).flatMap((id) => {
-      const icon = found.get(id);
-      const centre = dragState.initialCenters[id] ?? { x: dragState.pointerX, y: dragState.pointerY };
-      return icon ? [{ id, icon, sourceCenter: centre }] : [];
-    });
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [dragState?.dragStartedAt, dragState?.draggingIds]);
+  const stackedIcons = useStackedIcons(drag.snapshot, arrangement?.items);
+  const cell: EntryCell = {
+    width: itemWidth,
+    height: itemHeight,
+    imageSize,
+    gap: GAP,
+    titleLines: titleLineCount,
+    reorderAnimationMs: REORDER_ANIMATION_MS,
+    fadeMs: 220,
+    motionProfile: "scroll",
+  };
   const sidebarWidth = sidebarCompact ? "4.5rem" : windowWidth <= 900 ? "10.5rem" : "12rem";
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
   const tileClickCapture = (event: React.MouseEvent) => {
@@ -829,47 +774,23 @@ export function ScrollableIconGrid({
                         }}
                         onClickCapture={tileClickCapture}
                       >
-                        {entry.item.kind === "icon" ? (
-                          <div className="relative">
-                            <div style={{ opacity: previewTargets.has(entry.id) ? 0 : 1, transition: "opacity 220ms" }}>
-                              <IconTile
-                                icon={entry.item.icon}
-                                selectionKey={entry.item.key}
-                                selectionMode={selectionMode}
-                                selected={selectedSet.has(entry.item.key)}
-                                onToggleSelect={toggle}
-                                highlighted={highlighted.has(entry.item.key)}
-                                motionProfile="scroll"
-                              />
-                            </div>
-                            <FolderPreviewSurface
-                              active={previewTargets.has(entry.id)}
-                              icon={entry.item.icon}
-                              imgSize={imageSize}
-                              reorderAnimationMs={REORDER_ANIMATION_MS}
-                              tileWidth={itemWidth}
-                              tileHeight={itemHeight}
-                              titleLines={titleLineCount}
-                            />
-                          </div>
-                        ) : (
-                          <FolderTile
-                            folder={entry.item}
-                            span={entry.span}
-                            slotWidth={itemWidth}
-                            slotHeight={itemHeight}
-                            gridGap={GAP}
-                            titleLines={titleLineCount}
-                            folderPreview={previewTargets.has(entry.id)}
-                            folderOpen={openFolderId === entry.item.id}
-                            sharedLayoutActive={sharedFolderId === entry.item.id}
-                            selectionMode={selectionMode}
-                            onOpenFolder={openFolder}
-                            onLaunchIcon={launch}
-                            onResizeFolder={onResizeFolder}
-                            onDissolveFolder={onDissolveFolder}
-                          />
-                        )}
+                        <LauncherEntryBody
+                          item={entry.item}
+                          span={entry.span}
+                          cell={cell}
+                          selectionMode={selectionMode}
+                          selected={entry.item.kind === "icon" && selectedSet.has(entry.item.key)}
+                          highlighted={entry.item.kind === "icon" && highlighted.has(entry.item.key)}
+                          iconPreview={previewTargets.has(entry.id)}
+                          folderPreview={previewTargets.has(entry.id)}
+                          folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
+                          sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
+                          onToggleSelect={toggle}
+                          onOpenFolder={openFolder}
+                          onLaunchIcon={launch}
+                          onResizeFolder={onResizeFolder}
+                          onDissolveFolder={onDissolveFolder}
+                        />
                       </ScrollTile>
                     ))}
                     <AddIconTile
@@ -921,52 +842,24 @@ export function ScrollableIconGrid({
           </div>
         )}
 
-        <FolderPanel
+        <DragOverlays
+          drag={drag}
+          folders={folders}
           openFolder={shownOpenFolder}
-          sharedLayoutActive={shownOpenFolder !== null && sharedFolderId === shownOpenFolder.id}
-          renderOrder={dragState?.context === "folder" && dragState.sourceFolderId === openFolderId ? dragState.workingOrder : null}
-          hiddenItemIds={hiddenTileIds}
-          dragInside={dragState?.context === "folder"}
+          cell={cell}
+          folderColumns={folderColumns}
+          hiddenTileIds={hiddenTileIds}
+          stackedIcons={stackedIcons}
           selectionMode={selectionMode}
           selectedSet={selectedSet}
-          onToggleSelectIcon={toggle}
-          folderColumns={folderColumns}
-          cellWidth={itemWidth}
-          cellHeight={itemHeight}
+          onToggleSelect={toggle}
+          onClearSelection={() => iconStore.clearSelection()}
+          onRenameFolder={onRenameFolder}
+          onLaunch={launch}
           bindPanel={(el) => (folderPanel.current = el)}
           bindGrid={(el) => (folderGrid.current = el)}
-          onClose={closeFolder}
-          onRename={onRenameFolder}
-          onActivateIcon={(path) => {
-            launch(path);
-            closeFolder(false);
-          }}
-          onTilePointerDown={(e, folderId, key) => drag.pressItem(e, "folder", key, folderId)}
-          onTileClickCapture={drag.clickCapture}
-          onEmptyAreaClick={() => {
-            if (selectionMode) iconStore.clearSelection();
-          }}
-        />
-
-        <FolderDropFlightView
-          flight={drag.snapshot.folderDropFlight}
-          imageSize={imageSize}
-          reorderAnimationMs={REORDER_ANIMATION_MS}
-          targetRect={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
-          reducedMotion={prefersReducedMotion()}
-        />
-
-        <DragGhostLayer
-          dragPointerRef={drag.controller.pointer}
-          ghostItem={dragState?.draggingItem ?? null}
-          iconImageSize={imageSize}
-          slotWidth={itemWidth}
-          slotHeight={itemHeight}
-          gridGap={GAP}
-          dragStartedAt={dragState?.dragStartedAt ?? null}
-          stackedIcons={stackedIcons}
-          reducedMotion={prefersReducedMotion()}
-          compactSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
+          flightTargetRect={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+          compactGhostSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
         />
       </div>
     </LayoutGroup>

@@ -1,0 +1,90 @@
+// The layers both grid views draw over their tiles: the open folder's panel,
+// the flight of an icon dropped into a folder, and the drag ghost.
+
+import type { EntryCell } from "../grid/LauncherEntryBody";
+import type { FolderLauncherItem } from "../layout/types";
+import { DragGhostLayer, type StackedIcon } from "./DragGhostLayer";
+import { FolderDropFlightView } from "./dropVisuals";
+import { FolderPanel } from "./FolderPanel";
+import type { FolderOpening } from "./useFolderOpening";
+import type { DragBindings } from "./useDragController";
+import { prefersReducedMotion } from "./dragViewState";
+
+export interface DragOverlaysProps {
+  drag: DragBindings;
+  folders: FolderOpening;
+  /** The open folder's item, null while none is open or it has gone. */
+  openFolder: FolderLauncherItem | null;
+  cell: EntryCell;
+  folderColumns: number;
+  hiddenTileIds: ReadonlySet<string>;
+  stackedIcons: StackedIcon[];
+  selectionMode: boolean;
+  selectedSet: ReadonlySet<string>;
+  onToggleSelect: (key: string) => void;
+  onClearSelection: () => void;
+  onRenameFolder: (id: string, name: string) => void;
+  onLaunch: (path: string) => void;
+  bindPanel: (el: HTMLElement | null) => void;
+  bindGrid: (el: HTMLElement | null) => void;
+  /** Where the tile of a dropped-into folder is now, for the flight's end. */
+  flightTargetRect: (key: string) => DOMRect | null;
+  /** The ghost's shrunken size while it is over a compact target, else null. */
+  compactGhostSize?: number | null;
+}
+
+export function DragOverlays(props: DragOverlaysProps) {
+  const { drag, folders, openFolder, cell } = props;
+  const dragState = drag.snapshot.drag;
+  return (
+    <>
+      <FolderPanel
+        openFolder={openFolder}
+        sharedLayoutActive={openFolder !== null && folders.sharedFolderId === openFolder.id}
+        renderOrder={dragState?.context === "folder" && dragState.sourceFolderId === folders.openFolderId ? dragState.workingOrder : null}
+        hiddenItemIds={props.hiddenTileIds}
+        dragInside={dragState?.context === "folder"}
+        selectionMode={props.selectionMode}
+        selectedSet={props.selectedSet}
+        onToggleSelectIcon={props.onToggleSelect}
+        folderColumns={props.folderColumns}
+        cellWidth={cell.width}
+        cellHeight={cell.height}
+        bindPanel={props.bindPanel}
+        bindGrid={props.bindGrid}
+        onClose={folders.close}
+        onRename={props.onRenameFolder}
+        onActivateIcon={(path) => {
+          props.onLaunch(path);
+          folders.close(false);
+        }}
+        onTilePointerDown={(e, folderId, key) => drag.pressItem(e, "folder", key, folderId)}
+        onTileClickCapture={drag.clickCapture}
+        onEmptyAreaClick={() => {
+          if (props.selectionMode) props.onClearSelection();
+        }}
+      />
+
+      <FolderDropFlightView
+        flight={drag.snapshot.folderDropFlight}
+        imageSize={cell.imageSize}
+        reorderAnimationMs={cell.reorderAnimationMs}
+        targetRect={props.flightTargetRect}
+        reducedMotion={prefersReducedMotion()}
+      />
+
+      <DragGhostLayer
+        dragPointerRef={drag.controller.pointer}
+        ghostItem={dragState?.draggingItem ?? null}
+        iconImageSize={cell.imageSize}
+        slotWidth={cell.width}
+        slotHeight={cell.height}
+        gridGap={cell.gap}
+        dragStartedAt={dragState?.dragStartedAt ?? null}
+        stackedIcons={props.stackedIcons}
+        reducedMotion={prefersReducedMotion()}
+        compactSize={props.compactGhostSize ?? null}
+      />
+    </>
+  );
+}

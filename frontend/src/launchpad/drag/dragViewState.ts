@@ -1,0 +1,76 @@
+// What both grid views derive alike from the drag controller's snapshot and
+// their arrangement: the tiles to hide, the icons trailing a multi-drag, the
+// folder that is open, and the window width the folder panel sizes against.
+
+import { useEffect, useMemo, useState } from "react";
+import type { FolderLauncherItem, IconListItem, LauncherItem } from "../layout/types";
+import type { StackedIcon } from "./DragGhostLayer";
+import type { DragGeometry, DragSnapshot } from "./dragController";
+
+export function prefersReducedMotion(): boolean {
+  return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
+}
+
+/** Tiles drawn invisible: the dragged ones and those whose drop flights still run. */
+export function useHiddenTileIds(snapshot: DragSnapshot): ReadonlySet<string> {
+  const dragState = snapshot.drag;
+  return useMemo(() => {
+    const hidden = new Set<string>(snapshot.hiddenOuterItemIds);
+    if (dragState !== null) for (const id of dragState.draggingIds) hidden.add(id);
+    return hidden;
+  }, [dragState, snapshot.hiddenOuterItemIds]);
+}
+
+/** The icons that trail the ghost in a multi-drag, from where each started. */
+export function useStackedIcons(snapshot: DragSnapshot, items: readonly LauncherItem[] | undefined): StackedIcon[] {
+  const dragState = snapshot.drag;
+  return useMemo<StackedIcon[]>(() => {
+    if (dragState === null) return [];
+    const found = new Map<string, IconListItem>();
+    for (const item of items ?? []) {
+      if (item.kind === "icon") found.set(item.key, item.icon);
+      else for (const child of item.children) found.set(child.key, child.icon);
+    }
+    return dragState.draggingIds.slice(1).flatMap((id) => {
+      const icon = found.get(id);
+      const centre = dragState.initialCenters[id] ?? { x: dragState.pointerX, y: dragState.pointerY };
+      return icon ? [{ id, icon, sourceCenter: centre }] : [];
+    });
+    // Only a new drag restarts the trail.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragState?.dragStartedAt, dragState?.draggingIds]);
+}
+
+export function findFolder(items: readonly LauncherItem[] | undefined, id: string | null): FolderLauncherItem | null {
+  if (id === null) return null;
+  return items?.find((i): i is FolderLauncherItem => i.kind === "folder" && i.id === id) ?? null;
+}
+
+export function useWindowWidth(): number {
+  const [width, setWidth] = useState(() => window.innerWidth);
+  useEffect(() => {
+    const onResize = () => setWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
+  return width;
+}
+
+type ElementRef = { readonly current: Element | null };
+
+/** The controller's view of the screen, read from the view's elements when asked. */
+export function elementGeometry(refs: { container: ElementRef; grid: ElementRef; dock: ElementRef; folderPanel: ElementRef; folderGrid: ElementRef }): DragGeometry {
+  const rectOf = (ref: ElementRef) => ref.current?.getBoundingClientRect() ?? null;
+  return {
+    containerRect: () => rectOf(refs.container),
+    gridRect: () => rectOf(refs.grid),
+    dockRect: () => rectOf(refs.dock),
+    dockSlots: () =>
+      [...(refs.dock.current?.querySelectorAll("[data-dock-slot]") ?? [])].map((el) => ({
+        key: el.querySelector("[data-dock-key]")?.getAttribute("data-dock-key") ?? null,
+        rect: el.getBoundingClientRect(),
+      })),
+    folderPanelRect: () => rectOf(refs.folderPanel),
+    folderGridRect: () => rectOf(refs.folderGrid),
+  };
+}
