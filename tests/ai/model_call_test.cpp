@@ -218,6 +218,7 @@ TEST_F(ModelCall, StreamsEachProtocolsAnswerWithItsEvents) {
         EXPECT_EQ(log[0].method, "POST");
         EXPECT_EQ(log[0].path, c.path);
         EXPECT_EQ(log[0].Header("Content-Type"), "application/json");
+        EXPECT_FALSE(log[0].HasHeader("Accept"));
         EXPECT_EQ(log[0].body,
                   records::ToCompactJson(BuildAgentBody(config, {{"system", "S"}, {"user", "你好"}}, true)));
         if (c.protocol == LlmProtocol::kAnthropicMessages) {

@@ -193,6 +193,9 @@ std::optional<HttpError> Transfer::Prepare(const Request& request, const TimeLim
     }
     headers.insert(headers.end(), request.headers.begin(), request.headers.end());
     if (request.method == "POST") headers.push_back({"Expect", ""});
+    // libcurl adds "Accept: */*" on its own; a request carries only the headers it was given.
+    bool hasAccept = false;
+    for (const auto& header : headers) hasAccept = hasAccept || SameName(header.name, "Accept");
     for (const auto& header : headers) {
         if (header.name.empty() || HasLineBreakOrNul(header.name) || HasLineBreakOrNul(header.value) ||
             header.name.find(':') != std::string::npos)
@@ -202,6 +205,7 @@ std::optional<HttpError> Transfer::Prepare(const Request& request, const TimeLim
         if (request.method == "POST" && header.name == "Expect") line = "Expect:";
         m_headerList = curl_slist_append(m_headerList, line.c_str());
     }
+    if (!hasAccept) m_headerList = curl_slist_append(m_headerList, "Accept:");
     if (HasLineBreakOrNul(request.url)) return HttpError{ErrorKind::Setup, "the address is not acceptable"};
 
     CURL* e = m_easy;

@@ -241,12 +241,20 @@ TEST_F(CurlClientTest, SendsItsHeadersAndNoContentEncoding) {
     EXPECT_EQ(log[0].Header("Referer"), "https://example.com/a?b");
     EXPECT_FALSE(log[0].HasHeader("Accept-Encoding"));
 
+    // Without an Accept of its own a request sends none (libcurl would add "*/*").
+    auto bare = MakeClient({.userAgent = "Pinnacove/1.0.9"});
+    ASSERT_TRUE(*Get(*bare, m_peer.HttpUrl("/h")).head);
+    log = m_peer.Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_FALSE(log[1].HasHeader("Accept"));
+    EXPECT_EQ(log[1].Header("User-Agent"), "Pinnacove/1.0.9");
+
     Request injected;
     injected.headers = {{"X-Test", "a\r\nX-Evil: 1"}};
     Outcome refused = Get(*client, m_peer.HttpUrl("/h"), 100, injected);
     ASSERT_FALSE(*refused.head);
     EXPECT_EQ(refused.head->error().kind, ErrorKind::Setup);
-    EXPECT_EQ(m_peer.Log().size(), 1u);
+    EXPECT_EQ(m_peer.Log().size(), 2u);
 }
 
 TEST_F(CurlClientTest, PostSendsItsBodyAndFollowsNoRedirect) {
