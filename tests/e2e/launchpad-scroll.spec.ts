@@ -245,6 +245,36 @@ test("a stored version 8 payload with two groups and page size 20 is split by it
   await expect(entry(page, "Old B").locator("[data-scroll-group-count]")).toHaveText(`${COUNT - 20} 项`, { timeout: 30_000 });
 });
 
+test("the add-icon tile's new icon lands last in the shown group and glows; a reload keeps it there", async ({ page }) => {
+  test.setTimeout(120_000);
+  await openLaunchpad(page);
+  await expect(entry(page, "Old B")).toBeVisible({ timeout: 30_000 });
+  await entry(page, "Old B").click();
+  await expect(entry(page, "Old B")).toHaveAttribute("aria-current", "page");
+  await expect(tiles(page)).toHaveCount(COUNT - 20);
+  await page.locator("[data-scroll-add-icon]").click();
+  const dialog = page.getByTestId("add-icon-dialog");
+  await expect(dialog.getByRole("heading", { name: "添加图标" })).toBeVisible();
+  await dialog.getByRole("tab", { name: "网页" }).click();
+  await dialog.getByLabel("网页地址").fill("https://docs.example.com/scroll");
+  await dialog.getByLabel("显示名称").fill("Scroll Site");
+  await dialog.getByTestId("add-icon-submit").click();
+  await expect(dialog).toHaveCount(0);
+  const icons = expectOk(await invokeIn(page, "get_icons", { iconSize: 48 })) as Array<{ id: string; name: string }>;
+  const added = icons.find((icon) => icon.name === "Scroll Site")?.id;
+  expect(added).toBeTruthy();
+  await expect(entry(page, "Old B")).toHaveAttribute("aria-current", "page");
+  await expect.poll(() => shownIds(page).then((ids) => ids.at(-1))).toBe(added);
+  await expect(page.locator(`[data-scroll-sortable-id="${added}"] [data-icon]`)).toHaveClass(/launchpad-import-highlight-edge/);
+  await expect.poll(async () => (await storedGroup(page, "Old B"))?.itemIds.at(-1)).toBe(added);
+  await expect(entry(page, "Old B").locator("[data-scroll-group-count]")).toHaveText(`${COUNT - 20 + 1} 项`);
+  await expect(entry(page, "Old A").locator("[data-scroll-group-count]")).toHaveText("20 项");
+
+  await page.reload();
+  await expect(entry(page, "Old B").locator("[data-scroll-group-count]")).toHaveText(`${COUNT - 20 + 1} 项`, { timeout: 30_000 });
+  expect((await storedGroup(page, "Old B"))?.itemIds.at(-1)).toBe(added);
+});
+
 test("screenshots: the compact sidebar, and the view in the dark theme", async ({ page }) => {
   test.setTimeout(120_000);
   await openLaunchpad(page);
@@ -266,6 +296,23 @@ test("screenshots: the compact sidebar, and the view in the dark theme", async (
   await page.waitForTimeout(400);
   await page.screenshot({ path: join(SHOTS, "sidebar-compact-dark.png") });
   await sidebar(page).getByRole("button", { name: "展开侧栏" }).click();
+  await expect(page.locator(".launchpad-scroll-sidebar-compact")).toHaveCount(0);
+
+  // A drag held over the other group's entry, in the dark theme; the drop moves the icon there.
+  await entry(page, "Old A").click();
+  await expect(entry(page, "Old A")).toHaveAttribute("aria-current", "page");
+  const other = "Old B";
+  const first = (await shownIds(page))[0]!;
+  const from = await centre(page, `[data-scroll-sortable-id="${first}"]`);
+  const over = await centre(page, `[data-scroll-group-id]:has-text("${other}")`);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 12, from.y, { steps: 3 });
+  await page.mouse.move(over.x, over.y, { steps: 12 });
+  await expect(entry(page, other)).toHaveAttribute("data-drop-target", "true");
+  await page.screenshot({ path: join(SHOTS, "drag-over-sidebar-dark.png") });
+  await page.mouse.up();
+  await expect.poll(async () => (await storedGroup(page, other))?.itemIds.at(-1)).toBe(first);
   await sidebar(page).getByRole("button", { name: "添加分组" }).click();
   await page.getByRole("dialog", { name: "创建分组" }).getByRole("button", { name: "设计", exact: true }).click();
   await page.screenshot({ path: join(SHOTS, "editor-dark.png") });
