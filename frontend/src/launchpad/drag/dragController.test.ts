@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FolderLauncherItem } from "../layout/types";
 import { computeEvasionWait, resolveDragIds } from "./dragKit";
 import { folder, icon, itemsOf, sketch } from "./gridSketch";
+import { PAGED_DRAG_CONFIG } from "./dragConfig";
 import { CONTAINER, DOCK, PANEL, TestGrid } from "./testGrid";
 
 beforeEach(() => {
@@ -137,13 +138,19 @@ describe("cancel", () => {
     expect(g.grid()).toBe("a b c d / e f g h");
   });
 
-  it("Escape after an auto-open takes the icon back out of the folder it was never dropped in", () => {
+  it("an auto-open moves the pointer capture to the container; Escape then takes the icon back out of the folder", () => {
     const F = folder("F", "1x1", ["x", "y"]) as FolderLauncherItem;
-    const g = make("a F . . / . . . .", [F]);
+    const captures: number[] = [];
+    const g = new TestGrid(itemsOf("a F . . / . . . .", [F]), sketch("a F . . / . . . ."), [], PAGED_DRAG_CONFIG, {
+      movePointerCaptureToContainer: (pointerId) => captures.push(pointerId),
+    });
     const [fx, fy] = g.cell(1);
-    g.grab("a", g.cell(0)).move([fx, fy]).advance(500);
+    g.grab("a", g.cell(0)).move([fx, fy]).advance(499);
+    expect(captures).toEqual([]);
+    g.advance(1);
     expect(g.openFolderId).toBe("F");
     expect(g.controller.state?.context).toBe("folder");
+    expect(captures).toEqual([g.controller.state!.pointerId]);
     expect((g.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["x", "y", "a"]);
     g.controller.cancel();
     expect((g.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["x", "y"]);

@@ -202,6 +202,11 @@ export interface DragHost {
   onBeforeOuterPreviewChange?(): void;
   capturePointer?(pointerId: number): void;
   releasePointer?(pointerId: number): void;
+  /**
+   * Moves the pointer capture off the pressed tile, which leaves the grid when a folder opens
+   * under the drag, onto the view's container (the scroll view's content column).
+   */
+  movePointerCaptureToContainer?(pointerId: number): void;
   /** Compact mode (the scroll view): the fewest pages a packing keeps, one per group. */
   getOuterMinPageCount?(): number;
   /** Compact mode: the shown group's item ids. */
@@ -1092,6 +1097,7 @@ export class DragController {
     this.host.onBeforeOuterPreviewChange?.();
     this.host.setLayout(layout);
     if (this.compact) this.host.onOuterDragFinished?.(drag, null, null);
+    this.host.movePointerCaptureToContainer?.(drag.pointerId);
     this.host.setOpenFolderId(folderId);
     this.clearEdge();
     this.clearDwell();

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { rippleFalloff, rippleKeyframes, ripplePush } from "./reorderAnimations";
+import { describe, expect, it, vi } from "vitest";
+import { ReorderMotion, rippleFalloff, rippleKeyframes, ripplePush } from "./reorderAnimations";
 
 describe("impact ripple", () => {
   it("runs five keyframes from the old position plus the push back to rest", () => {
@@ -43,5 +43,27 @@ describe("impact ripple", () => {
     expect(near.y).toBeCloseTo(2.4, 9);
     const far = ripplePush({ x: 300, y: 0 }, 0.5);
     expect(far).toEqual({ x: 2, y: 0 });
+  });
+});
+
+describe("reorder slides", () => {
+  const tile = (left: number, top: number) => {
+    const el = { getBoundingClientRect: () => ({ left, top, width: 76, height: 93 }) as DOMRect, animate: vi.fn(() => ({ cancel: vi.fn() })) };
+    return el as unknown as HTMLElement & { animate: ReturnType<typeof vi.fn> };
+  };
+
+  it("a tile handed another's captured place slides from there; without it a new tile just appears", () => {
+    const motion = new ReorderMotion(() => false);
+    motion.capture(new Map([["b", tile(100, 0)]]));
+    motion.handOver("b", "folder:F");
+    const folderTile = tile(20, 0);
+    motion.playSlides(new Map([["folder:F", folderTile]]), new Set(), 300);
+    expect(folderTile.animate).toHaveBeenCalledTimes(1);
+    expect(folderTile.animate.mock.calls[0]![0]).toEqual([{ transform: "translate(80px, 0px)" }, { transform: "translate(0, 0)" }]);
+
+    motion.capture(new Map([["b", tile(100, 0)]]));
+    const unrelated = tile(20, 0);
+    motion.playSlides(new Map([["folder:G", unrelated]]), new Set(), 300);
+    expect(unrelated.animate).not.toHaveBeenCalled();
   });
 });

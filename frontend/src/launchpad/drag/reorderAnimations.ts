@@ -76,6 +76,12 @@ export class ReorderMotion {
     this.positions = new Map([...tiles].map(([key, el]) => [key, el.getBoundingClientRect()]));
   }
 
+  /** A tile that takes another's place (a new folder where its target stood) slides from there. */
+  handOver(fromKey: string, toKey: string): void {
+    const from = this.positions.get(fromKey);
+    if (from !== undefined) this.positions.set(toKey, from);
+  }
+
   /** Tiles that moved slide from their old offset to rest. */
   playSlides(tiles: ReadonlyMap<string, HTMLElement>, skip: ReadonlySet<string>, durationMs: number): void {
     if (this.positions.size === 0 || this.reducedMotion()) return;

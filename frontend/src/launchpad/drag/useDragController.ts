@@ -23,12 +23,23 @@ export interface DragBindings {
   clickCapture: (event: React.MouseEvent) => void;
 }
 
-export function useDragController(config: DragConfig, host: DragHost, geometry: DragGeometry): DragBindings {
+/**
+ * `captureContainer` gives the element that takes the pointer capture over when the pressed
+ * tile leaves mid-drag (a folder opening under the drag).
+ */
+export function useDragController(
+  config: DragConfig,
+  host: DragHost,
+  geometry: DragGeometry,
+  captureContainer: () => Element | null = () => null,
+): DragBindings {
   const pressed = useRef<Element | null>(null);
   const hostRef = useRef(host);
   hostRef.current = host;
   const geometryRef = useRef(geometry);
   geometryRef.current = geometry;
+  const captureContainerRef = useRef(captureContainer);
+  captureContainerRef.current = captureContainer;
   const controllerRef = useRef<DragController | null>(null);
   if (controllerRef.current === null) {
     // The controller calls through the refs, so it always sees the latest render's host.
@@ -38,6 +49,24 @@ export function useDragController(config: DragConfig, host: DragHost, geometry: 
           return (pointerId: number) => {
             try {
               (pressed.current as HTMLElement | null)?.setPointerCapture?.(pointerId);
+            } catch {
+              // A pointer that is already gone cannot be captured.
+            }
+          };
+        }
+        if (key === "movePointerCaptureToContainer") {
+          return (pointerId: number) => {
+            const from = pressed.current as HTMLElement | null;
+            const to = captureContainerRef.current() as HTMLElement | null;
+            if (to === null || to === from) return;
+            try {
+              if (from?.hasPointerCapture?.(pointerId)) from.releasePointerCapture(pointerId);
+            } catch {
+              // Ignored: the capture ended with the element.
+            }
+            pressed.current = to;
+            try {
+              to.setPointerCapture?.(pointerId);
             } catch {
               // A pointer that is already gone cannot be captured.
             }

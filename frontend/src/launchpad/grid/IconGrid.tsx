@@ -274,7 +274,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       [...(gridBox.current?.querySelectorAll<HTMLElement>("[data-grid-entry]") ?? [])].map((el) => [el.getAttribute("data-grid-entry")!, el]),
     );
   const captureTilePositions = useRef<() => void>(() => motionRef.current.capture(tileElements()));
-  const drag = useDragController(PAGED_DRAG_CONFIG, host, geometry);
+  const drag = useDragController(PAGED_DRAG_CONFIG, host, geometry, () => container.current);
   const dragState = drag.snapshot.drag;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);

@@ -241,7 +241,10 @@ export function ScrollableIconGrid({
     if (a === null) return;
     renderedPreview.current = null;
     const groups = mergeScrollGroupsIntoFolder(a.groups, drag.scrollGroupOrder ?? null, drag.draggingIds, targetId, folderKey);
-    commitGroups(groups, a, groups !== a.groups);
+    const changed = groups !== a.groups;
+    commitGroups(groups, a, changed);
+    // The folder grows out of the place where its target stood.
+    if (changed) motionRef.current.handOver(targetId, folderKey);
   };
   const host: DragHost = {
     getLayout: () => layoutOf(stateRef.current.arrangement),
@@ -279,7 +282,7 @@ export function ScrollableIconGrid({
     onFolderCreateCommitted,
   };
   const geometry = elementGeometry({ container: containerRef, grid: gridRef, dock: dockContainer, folderPanel, folderGrid });
-  const drag = useDragController(SCROLL_DRAG_CONFIG, host, geometry);
+  const drag = useDragController(SCROLL_DRAG_CONFIG, host, geometry, () => containerRef.current);
   const dragState = drag.snapshot.drag;
   const dragRef = useRef(dragState);
   dragRef.current = dragState;
