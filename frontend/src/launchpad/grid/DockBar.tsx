@@ -10,13 +10,18 @@ import { useIconStore } from "../iconStore";
 import type { LauncherItem } from "../layout/types";
 import { IconContextMenu } from "../menu/IconContextMenu";
 import {
+  DOCK_CHROME_X,
   DOCK_GAP,
+  DOCK_WIDTH_ANIMATION_MS,
+  DOCK_WIDTH_EASING,
+  DOCK_WIDTH_RELEASE_MS,
   DOCK_PADDING_X,
   DOCK_PADDING_Y,
   DOCK_WINDOW_MARGIN,
   dockContentWidth,
   dockOverflows,
   dockSlotSize,
+  dockTargetWidth,
   dockThumb,
   smoothScrollStep,
 } from "./gridKit";
@@ -48,6 +53,34 @@ export interface DockBarProps {
 
 const TRACK_HEIGHT = 16;
 
+/**
+ * When the dock's content width changes after its first layout, the bar's width runs from
+ * what it measured to its new width, and the inline width is dropped once that has settled.
+ */
+function useDockWidthAnimation(bar: React.RefObject<HTMLDivElement | null>, content: number, slot: number): void {
+  const laidOut = useRef<number | null>(null);
+  const release = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useLayoutEffect(() => {
+    const el = bar.current;
+    const previous = laidOut.current;
+    laidOut.current = content;
+    if (el === null || previous === null || Math.abs(content - previous) < 1) return;
+    if (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches) return;
+    if (release.current !== null) clearTimeout(release.current);
+    el.style.transition = "none";
+    el.style.width = `${el.getBoundingClientRect().width}px`;
+    void el.offsetWidth; // the measured width is where the transition starts
+    el.style.transition = `width ${DOCK_WIDTH_ANIMATION_MS}ms ${DOCK_WIDTH_EASING}`;
+    el.style.width = `${dockTargetWidth(content, slot, window.innerWidth)}px`;
+    release.current = setTimeout(() => {
+      release.current = null;
+      el.style.removeProperty("width");
+      el.style.removeProperty("transition");
+    }, DOCK_WIDTH_RELEASE_MS);
+  }, [bar, content, slot]);
+  useEffect(() => () => void (release.current !== null && clearTimeout(release.current)), []);
+}
+
 export function DockBar(props: DockBarProps) {
   const { t } = useI18n();
   const customNames = useIconStore((s) => s.customNames);
@@ -64,11 +97,13 @@ export function DockBar(props: DockBarProps) {
   const slot = dockSlotSize(iconImageSize);
   const content = dockContentWidth(displaySlots.length, slot);
 
+  const bar = useRef<HTMLDivElement | null>(null);
+  useDockWidthAnimation(bar, content, slot);
+
   const measure = useCallback(() => {
     const el = scroller.current;
     if (el === null) return;
-    const chrome = DOCK_PADDING_X * 2 + 2;
-    setOverflow(dockOverflows(content, window.innerWidth, chrome));
+    setOverflow(dockOverflows(content, window.innerWidth, DOCK_CHROME_X));
     const trackWidth = track.current?.clientWidth ?? el.clientWidth - 32;
     setThumb(dockThumb(el.scrollLeft, el.clientWidth, el.scrollWidth, trackWidth));
   }, [content]);
@@ -197,7 +232,10 @@ export function DockBar(props: DockBarProps) {
   return (
     <div
       data-dock=""
-      ref={props.bindDockContainerRef}
+      ref={(el) => {
+        bar.current = el;
+        props.bindDockContainerRef?.(el);
+      }}
       className="launchpad-dock absolute bottom-5 left-1/2 -translate-x-1/2 rounded-[28px] border border-white/25 bg-white/20 shadow-lg backdrop-blur-2xl dark:border-white/10 dark:bg-black/25"
       style={{
         padding: `${DOCK_PADDING_Y}px ${DOCK_PADDING_X}px ${DOCK_PADDING_Y + (overflow ? TRACK_HEIGHT - 4 : 0)}px`,

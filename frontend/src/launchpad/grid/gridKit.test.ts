@@ -3,6 +3,7 @@ import {
   WheelPager,
   buildGeometryKey,
   dockOverflows,
+  dockTargetWidth,
   dockSlotSize,
   dockThumb,
   fitCount,
@@ -84,6 +85,15 @@ describe("dock arithmetic", () => {
     expect(dockOverflows(1000 - 64 - 34 + 6, 1000, 34)).toBe(false);
     expect(dockOverflows(1000 - 64 - 34 + 7, 1000, 34)).toBe(true);
   });
+
+  it.each([
+    ["content fits", 3 * 84 + 2 * 14, 84, 1280, 3 * 84 + 2 * 14 + 34],
+    ["fractional content rounds up", 100.2, 84, 1280, 135],
+    ["wider than the window's room", 2000, 84, 1000, 1000 - 64],
+    ["a window too narrow for one slot still holds one", 2000, 84, 100, 84 + 34],
+  ])("the dock's width target when %s", (_name, content, slot, windowWidth, width) =>
+    expect(dockTargetWidth(content, slot, windowWidth)).toBe(width),
+  );
 
   it("smooth scrolling closes 1 − 0.62 of the distance per 16.667 ms frame and snaps within 0.35 px", () => {
     expect(smoothScrollStep(0, 100, 16.667).position).toBeCloseTo(38, 1);

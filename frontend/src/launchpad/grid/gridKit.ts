@@ -143,6 +143,17 @@ export function dockOverflows(contentWidth: number, windowWidth: number, chrome:
   return contentWidth - (windowWidth - DOCK_WINDOW_MARGIN - chrome) > DOCK_OVERFLOW_TOLERANCE;
 }
 
+/** The dock's horizontal chrome: padding on both sides and the 1 px border. */
+export const DOCK_CHROME_X = DOCK_PADDING_X * 2 + 2;
+export const DOCK_WIDTH_ANIMATION_MS = 220;
+export const DOCK_WIDTH_RELEASE_MS = 260;
+export const DOCK_WIDTH_EASING = "cubic-bezier(0.22, 1, 0.36, 1)";
+
+/** The width the dock animates to when its content changes: its content, at most the window's room. */
+export function dockTargetWidth(contentWidth: number, slotSize: number, windowWidth: number): number {
+  return Math.min(Math.ceil(contentWidth + DOCK_CHROME_X), Math.max(slotSize + DOCK_CHROME_X, windowWidth - DOCK_WINDOW_MARGIN));
+}
+
 /** One frame of smooth scrolling toward a target: the new position and whether it arrived. */
 export function smoothScrollStep(current: number, target: number, dt: number): { position: number; done: boolean } {
   const step = Math.min(dt, 34);
