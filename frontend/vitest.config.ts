@@ -8,5 +8,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.{ts,mjs}"],
     restoreMocks: true,
     setupFiles: ["src/testing/setup.ts"],
+    // Several waits of up to 4 s each (see the setup file) fit in one case.
+    testTimeout: 15_000,
   },
 });
