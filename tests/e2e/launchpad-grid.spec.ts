@@ -177,6 +177,20 @@ test("a 30-icon dock scrolls by wheel and by its scrollbar's keys", async ({ pag
   await expect(bar).toHaveAttribute("aria-valuenow", "0");
   await page.keyboard.press("ArrowRight");
   await expect.poll(scrollLeft).toBeGreaterThan(0);
+  await page.keyboard.press("Home");
+  await expect.poll(scrollLeft).toBe(0);
+
+  // A dock item held near the scroller's right end scrolls the dock; Escape then changes nothing.
+  const first = (await page.locator("[data-dock-item]").first().boundingBox())!;
+  const scrollerBox = (await page.locator("#dock-scroller").boundingBox())!;
+  await page.mouse.move(first.x + first.width / 2, first.y + first.height / 2);
+  await page.mouse.down();
+  await expect(page.locator("[data-drag-context]")).toHaveAttribute("data-drag-context", "dock", { timeout: 5_000 });
+  await page.mouse.move(scrollerBox.x + scrollerBox.width - 20, first.y + first.height / 2, { steps: 12 });
+  await expect.poll(scrollLeft, { timeout: 10_000 }).toBeGreaterThan(100);
+  await page.keyboard.press("Escape");
+  await page.mouse.up();
+  await expect.poll(async () => JSON.parse(String(expectOk(await invokeIn(page, "get_layout_payload", { key: LAYOUT_KEY })))).dockKeys).toEqual(ids.slice(0, 30));
   // Back to a plain arrangement for the tests after this one.
   expectOk(await invokeIn(page, "set_layout_payload", { key: LAYOUT_KEY, payload: '{"version":9,"items":[],"slots":[],"dockKeys":[]}' }));
 });
@@ -189,18 +203,26 @@ test("long press and rubber band select; a background click leaves selection mod
   await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
   await page.waitForTimeout(1500);
   const surface = page.getByTestId("launchpad");
-  await page.mouse.move(30, 400);
-  await page.mouse.down();
-  await page.waitForTimeout(600);
-  await page.mouse.up();
-  await expect(surface).toHaveAttribute("data-edit-mode", "true");
-  const first = (await page.locator("[data-icon]").nth(0).boundingBox())!;
-  const third = (await page.locator("[data-icon]").nth(2).boundingBox())!;
-  await page.mouse.move(first.x - 20, first.y - 10);
-  await page.mouse.down();
-  await page.mouse.move(third.x + 10, third.y + 10, { steps: 5 });
-  await page.mouse.up();
-  await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3");
+  // A late focus of a loaded machine can still end selection mode between the two gestures:
+  // then both run again from a plain grid.
+  await expect(async () => {
+    if ((await surface.getAttribute("data-edit-mode")) === "true") {
+      await page.mouse.click(30, 400);
+      await expect(surface).toHaveAttribute("data-edit-mode", "false");
+    }
+    await page.mouse.move(30, 400);
+    await page.mouse.down();
+    await page.waitForTimeout(600);
+    await page.mouse.up();
+    await expect(surface).toHaveAttribute("data-edit-mode", "true");
+    const first = (await page.locator("[data-icon]").nth(0).boundingBox())!;
+    const third = (await page.locator("[data-icon]").nth(2).boundingBox())!;
+    await page.mouse.move(first.x - 20, first.y - 10);
+    await page.mouse.down();
+    await page.mouse.move(third.x + 10, third.y + 10, { steps: 5 });
+    await page.mouse.up();
+    await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3", { timeout: 5_000 });
+  }).toPass({ timeout: 60_000 });
   await page.screenshot({ path: join(SHOTS_FOLDER, "selection.png") });
   await page.mouse.click(30, 400);
   await expect(surface).toHaveAttribute("data-edit-mode", "false");

@@ -18,6 +18,7 @@ import {
   DOCK_PADDING_X,
   DOCK_PADDING_Y,
   DOCK_WINDOW_MARGIN,
+  dockAutoScrollStep,
   dockContentWidth,
   dockOverflows,
   dockSlotSize,
@@ -48,6 +49,10 @@ export interface DockBarProps {
   bindDockItemRef?: (slotKey: string, element: HTMLElement | null) => void;
   onDockItemPointerDown?: (event: React.PointerEvent, slotKey: string) => void;
   onDockAutoScroll?: () => void;
+  /** The running drag's context; a drag in the dock scrolls it near its ends. */
+  dragContext?: "outer" | "dock" | "folder" | null;
+  /** The drag's latest pointer, read each frame while it runs in the dock. */
+  dragPointerRef?: { readonly pointerX: number; readonly pointerY: number };
   onDockItemClickCapture?: (event: React.MouseEvent) => void;
 }
 
@@ -179,6 +184,38 @@ export function DockBar(props: DockBarProps) {
     el.addEventListener("wheel", onWheel, { passive: false });
     return () => el.removeEventListener("wheel", onWheel);
   });
+
+  // While a drag runs in the dock and it overflows, the pointer near either end scrolls it.
+  const dragInDock = props.dragContext === "dock" && overflow;
+  const latest = useRef(props);
+  latest.current = props;
+  useEffect(() => {
+    if (!dragInDock) return;
+    let handle: number | null = null;
+    let last: number | null = null;
+    const tick = (now: number) => {
+      const el = scroller.current;
+      const pointer = latest.current.dragPointerRef;
+      const dt = last === null ? 16.667 : now - last;
+      last = now;
+      if (el !== null && pointer !== undefined && frame.current === null) {
+        const step = dockAutoScrollStep({ x: pointer.pointerX, y: pointer.pointerY }, el.getBoundingClientRect(), dt);
+        const next = Math.min(maxScroll(), Math.max(0, el.scrollLeft + step));
+        if (step !== 0 && next !== el.scrollLeft) {
+          el.scrollLeft = next;
+          target.current = next;
+          measure();
+          latest.current.onDockAutoScroll?.();
+        }
+      }
+      handle = requestAnimationFrame(tick);
+    };
+    handle = requestAnimationFrame(tick);
+    return () => {
+      if (handle !== null) cancelAnimationFrame(handle);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [dragInDock, measure]);
 
   const columnStep = props.iconTileWidth + DOCK_GAP;
   const onKeyDown = (event: React.KeyboardEvent) => {

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   WheelPager,
   buildGeometryKey,
+  dockAutoScrollStep,
   dockOverflows,
   dockTargetWidth,
   dockSlotSize,
@@ -93,6 +94,20 @@ describe("dock arithmetic", () => {
     ["a window too narrow for one slot still holds one", 2000, 84, 100, 84 + 34],
   ])("the dock's width target when %s", (_name, content, slot, windowWidth, width) =>
     expect(dockTargetWidth(content, slot, windowWidth)).toBe(width),
+  );
+
+  // The scroller spans x 100..900 and y 600..680.
+  it.each([
+    ["deep in the left band", { x: 100, y: 640 }, 16.667, -22],
+    ["at the band's inner edge", { x: 171, y: 640 }, 16.667, -1],
+    ["half into the right band", { x: 864, y: 640 }, 16.667, 11],
+    ["past the right end", { x: 1000, y: 640 }, 16.667, 22],
+    ["36 px above the scroller", { x: 880, y: 564 }, 16.667, (52 / 72) * 22],
+    ["37 px below the scroller", { x: 880, y: 717 }, 16.667, 0],
+    ["in the middle", { x: 500, y: 640 }, 16.667, 0],
+    ["a short frame's step under 0.5 px", { x: 171, y: 640 }, 8, 0],
+  ])("the dock scrolls during a drag %s", (_name, pointer, dt, step) =>
+    expect(dockAutoScrollStep(pointer, { left: 100, right: 900, top: 600, bottom: 680 }, dt)).toBeCloseTo(step, 9),
   );
 
   it("smooth scrolling closes 1 − 0.62 of the distance per 16.667 ms frame and snaps within 0.35 px", () => {

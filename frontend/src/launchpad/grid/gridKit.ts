@@ -154,6 +154,29 @@ export function dockTargetWidth(contentWidth: number, slotSize: number, windowWi
   return Math.min(Math.ceil(contentWidth + DOCK_CHROME_X), Math.max(slotSize + DOCK_CHROME_X, windowWidth - DOCK_WINDOW_MARGIN));
 }
 
+export const DOCK_AUTO_SCROLL_BAND = 72;
+export const DOCK_AUTO_SCROLL_REACH_Y = 36;
+export const DOCK_AUTO_SCROLL_MAX_STEP = 22;
+
+/**
+ * One frame of the dock's scrolling during a drag: pixels to scroll (negative to the left) for
+ * a pointer near either end of the scroller, 0 when it is elsewhere or the step is below 0.5 px.
+ */
+export function dockAutoScrollStep(
+  pointer: { x: number; y: number },
+  scroller: { left: number; right: number; top: number; bottom: number },
+  dt: number,
+): number {
+  if (pointer.y < scroller.top - DOCK_AUTO_SCROLL_REACH_Y || pointer.y > scroller.bottom + DOCK_AUTO_SCROLL_REACH_Y) return 0;
+  const intoLeft = Math.min(DOCK_AUTO_SCROLL_BAND, scroller.left + DOCK_AUTO_SCROLL_BAND - pointer.x);
+  const intoRight = Math.min(DOCK_AUTO_SCROLL_BAND, pointer.x - (scroller.right - DOCK_AUTO_SCROLL_BAND));
+  const into = Math.max(intoLeft, intoRight);
+  if (into <= 0) return 0;
+  const step = Math.max(1, (into / DOCK_AUTO_SCROLL_BAND) * DOCK_AUTO_SCROLL_MAX_STEP) * (dt / 16.667);
+  if (step < 0.5) return 0;
+  return intoLeft >= intoRight ? -step : step;
+}
+
 /** One frame of smooth scrolling toward a target: the new position and whether it arrived. */
 export function smoothScrollStep(current: number, target: number, dt: number): { position: number; done: boolean } {
   const step = Math.min(dt, 34);

@@ -834,6 +834,8 @@ export function ScrollableIconGrid({
                 onDockItemPointerDown={(e, key) => drag.pressItem(e, "dock", key)}
                 onDockItemClickCapture={drag.clickCapture}
                 onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
+                dragContext={dragState?.context ?? null}
+                dragPointerRef={drag.controller.pointer}
                 onLaunchIcon={launch}
                 onOpenFolder={openFolder}
                 onRemoveItem={(key) => {
