@@ -216,13 +216,13 @@ function WallpaperPreview({
           />
         )}
       </div>
-      <div className="flex flex-wrap items-center gap-2">
-        <span className="mr-auto text-xs text-zinc-500 dark:text-zinc-400">{t("滚轮缩放 · 拖动查看 · 双击复位")}</span>
-        <Button onClick={() => void openWindow()}>
+      <div className="flex items-center gap-2">
+        <span className="min-w-0 flex-1 text-xs text-zinc-500 dark:text-zinc-400">{t("滚轮缩放 · 拖动查看 · 双击复位")}</span>
+        <Button className="shrink-0" onClick={() => void openWindow()}>
           <ExternalLink className="size-3.5" aria-hidden />
           {t("独立窗口")}
         </Button>
-        <Button tone="primary" disabled={disabled} onClick={onApply}>
+        <Button className="shrink-0" tone="primary" disabled={disabled} onClick={onApply}>
           {applying && <Loader2 className="size-3.5 animate-spin" aria-hidden />}
           {t("应用壁纸")}
         </Button>

@@ -19,7 +19,9 @@ import {
 } from "./sources";
 
 const BING_ARCHIVE = JSON.stringify({
-  images: [
+  LastUpdate: "2024-03-05",
+  Total: 6,
+  data: [
     { startdate: "20240101", url: "/th?id=OHR.Older_ZH-CN111_1920x1080.jpg&rf=LaDigue_1920x1080.jpg&pid=hp", copyright: "A lake (© Someone)" },
     { startdate: "20240305", urlbase: "/th?id=OHR.Newer_ZH-CN222", title: "Spring hills", copyright: "Hills, Somewhere (© Other)" },
     { startdate: "20240305", urlbase: "/th?id=OHR.Newer_ZH-CN222", title: "the same picture again" },
@@ -95,6 +97,8 @@ describe("wallpaper feed readers", () => {
     // Without a title the copyright line loses its credit.
     expect(page.items[2]!.title).toBe("A lake");
     expect(() => parseBingArchive('{"pictures": []}')).toThrow();
+    // Bing's own answer shape reads the same way.
+    expect(parseBingArchive(JSON.stringify({ images: [{ urlbase: "/th?id=OHR.One_EN-US1" }] })).map((e) => e.id)).toEqual(["OHR.One_EN-US1"]);
   });
 
   it("pages the Bing archive by offset", () => {

@@ -143,7 +143,9 @@ function formatBingDate(date: string): string {
 /** Every readable entry of the archive, newest first, one per picture. */
 export function parseBingArchive(text: string): BingEntry[] {
   const root: unknown = JSON.parse(text);
-  const list = Array.isArray(root) ? root : (root as { images?: unknown } | null)?.images;
+  // The archive keeps its entries under "data"; Bing's own answer shape ("images") reads too.
+  const holder = root as { data?: unknown; images?: unknown } | null;
+  const list = Array.isArray(root) ? root : Array.isArray(holder?.data) ? holder.data : holder?.images;
   if (!Array.isArray(list)) throw new Error("unexpected Bing archive format");
   const seen = new Set<string>();
   const entries: BingEntry[] = [];
