@@ -40,7 +40,10 @@ export function shareOneBackend(): () => Backend {
   return shareForSpec(() => Backend.start(), (backend) => backend.log());
 }
 
-/** The back end with its window list, for specs that open the pages of several windows. */
-export function shareWindowPages(): () => WindowPages {
-  return shareForSpec(() => WindowPages.start(), (pages) => pages.backend.log());
+/**
+ * The back end with its window list, for specs that open the pages of several windows;
+ * `env` (read when the exe starts, after the spec's own earlier hooks) replaces its environment.
+ */
+export function shareWindowPages(env?: () => NodeJS.ProcessEnv): () => WindowPages {
+  return shareForSpec(() => WindowPages.start(env?.()), (pages) => pages.backend.log());
 }

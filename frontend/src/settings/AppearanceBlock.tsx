@@ -12,8 +12,6 @@ import {
   applyAppearance,
   backgroundImageUrl,
   blurRadiusPx,
-  BUILTIN_WALLPAPERS,
-  builtinSource,
   DEFAULT_ACCENT_COLOR,
   DEFAULT_BLUR,
   DEFAULT_OVERLAY,
@@ -37,6 +35,7 @@ import { twMerge } from "tailwind-merge";
 import { Button, FOCUS_RING, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
 import { FramingDialog, type FramingSource } from "./FramingDialog";
 import { notifyMainAppearance } from "./launchpadSync";
+import { WallpaperLibraryPanel } from "../wallpaper/WallpaperLibraryPanel";
 
 const TUNING_DELAY_MS = 180;
 
@@ -90,6 +89,7 @@ export function AppearanceBlock() {
   const [autoExtract, setAutoExtract] = useState(true);
   const [processing, setProcessing] = useState(false);
   const [framing, setFraming] = useState<Framing | null>(null);
+  const [backgroundSource, setBackgroundSource] = useState("");
   const current = useRef<Appearance | null>(null);
   const tuningTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -101,10 +101,11 @@ export function AppearanceBlock() {
   };
 
   useEffect(() => {
-    Promise.all([readAppearance(), readSetting("autoExtractThemeColor")]).then(
-      ([loaded, auto]) => {
+    Promise.all([readAppearance(), readSetting("autoExtractThemeColor"), readSetting("launchpadBackgroundSource")]).then(
+      ([loaded, auto, storedSource]) => {
         show(loaded);
         setAutoExtract(auto);
+        setBackgroundSource(storedSource);
       },
       (err: unknown) => console.error("Failed to load appearance settings:", err),
     );
@@ -190,6 +191,7 @@ export function AppearanceBlock() {
       ]).catch((rollbackError: unknown) => console.error("Failed to fully rollback appearance settings:", rollbackError));
       throw err;
     }
+    setBackgroundSource(source);
     void notifyMainAppearance();
     const extracted = autoExtract && processed.accentColor !== null;
     toast.success(extracted ? t("背景已更新，并已应用从图片提取的主题色。") : t("背景已更新。"), {
@@ -219,12 +221,10 @@ export function AppearanceBlock() {
     setFraming({ url: URL.createObjectURL(file), source: "file", file, aspect: await launchpadAspect() });
   };
 
-  const chooseWallpaper = async (id: string, image: string) => {
+  const chooseWallpaper = async (key: string, picture: File) => {
     setProcessing(true);
     try {
-      const response = await fetch(backgroundImageUrl(image));
-      const picture = await response.blob();
-      await applyBackground(picture, builtinSource(id));
+      await applyBackground(picture, key);
       await keepOriginal(picture);
     } catch (err) {
       const text = isBackgroundImageError(err) ? t(ERROR_TEXTS[err.code]!) : t("保存背景失败：{error}", { error: errorText(err) });
@@ -259,6 +259,7 @@ export function AppearanceBlock() {
     show({ ...before, backgroundImage: "" });
     try {
       await Promise.all([writeSetting("launchpadBackgroundImage", ""), writeSetting("launchpadBackgroundSource", "")]);
+      setBackgroundSource("");
       await clearBackgroundOriginal().catch((err: unknown) => console.error("Failed to clear background original:", err));
       void notifyMainAppearance();
     } catch (err) {
@@ -344,20 +345,7 @@ export function AppearanceBlock() {
             <div className="flex size-full items-center justify-center text-sm text-zinc-500 dark:text-zinc-400">{t("当前使用默认背景")}</div>
           )}
         </div>
-        <div className="flex flex-wrap gap-2" data-testid="builtin-wallpapers">
-          {BUILTIN_WALLPAPERS.map((wallpaper) => (
-            <button
-              key={wallpaper.id}
-              type="button"
-              title={t(wallpaper.name)}
-              disabled={busy}
-              onClick={() => void chooseWallpaper(wallpaper.id, wallpaper.image)}
-              className={twMerge("h-12 w-20 overflow-hidden rounded-lg border border-black/10 disabled:cursor-not-allowed disabled:opacity-50 dark:border-white/10", FOCUS_RING)}
-            >
-              <img src={backgroundImageUrl(wallpaper.image)} alt={t(wallpaper.name)} className="size-full object-cover" />
-            </button>
-          ))}
-        </div>
+        <WallpaperLibraryPanel disabled={busy} selectedSource={backgroundSource} onPick={chooseWallpaper} />
         <div className="flex flex-wrap gap-2">
           <input
             ref={fileInput}

@@ -37,6 +37,9 @@ export function createFakeIpc() {
     isMaximized: vi.fn(async () => false),
     innerSize: vi.fn(async () => ({ width: 1600, height: 900 })),
     scaleFactor: vi.fn(async () => 1),
+    setTitle: vi.fn(async (_title: string) => {}),
+    setFullscreen: vi.fn(async (_fullscreen: boolean) => {}),
+    close: vi.fn(async () => {}),
     onResized: () => () => {},
     onFocusChanged: (fn: (e: { payload: { focused: boolean } }) => void) => {
       focusHandlers.add(fn);

@@ -106,7 +106,11 @@ struct ClientState {
     bool hasOverrides = false;
     std::unique_ptr<CookieShare> cookies;
     curl_slist* resolve = nullptr;
-    ~ClientState() { curl_slist_free_all(resolve); }
+    curl_slist* connectTo = nullptr;
+    ~ClientState() {
+        curl_slist_free_all(resolve);
+        curl_slist_free_all(connectTo);
+    }
 };
 
 // One transfer (one hop of a request). The curl handle is touched only on the driver thread;
@@ -245,6 +249,7 @@ std::optional<HttpError> Transfer::Prepare(const Request& request, const TimeLim
         if (!m_client->overrides.caFile.empty())
             curl_easy_setopt(e, CURLOPT_CAINFO, m_client->overrides.caFile.c_str());
         if (m_client->resolve) curl_easy_setopt(e, CURLOPT_RESOLVE, m_client->resolve);
+        if (m_client->connectTo) curl_easy_setopt(e, CURLOPT_CONNECT_TO, m_client->connectTo);
     }
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
@@ -639,6 +644,8 @@ Result<std::shared_ptr<Client>> MakeCurlClientWith(ClientOptions options, const 
         state->hasOverrides = true;
         state->overrides = *overrides;
         for (const auto& entry : overrides->resolve) state->resolve = curl_slist_append(state->resolve, entry.c_str());
+        for (const auto& entry : overrides->connectTo)
+            state->connectTo = curl_slist_append(state->connectTo, entry.c_str());
     }
     return std::shared_ptr<Client>(std::make_shared<CurlClient>(std::move(state)));
 }

@@ -19,7 +19,8 @@ namespace detail {
 // resolutions. The shipped configuration has no way to set them.
 struct CurlTestOverrides {
     std::string caFile;
-    std::vector<std::string> resolve;  // "host:port:address"
+    std::vector<std::string> resolve;    // "host:port:address"
+    std::vector<std::string> connectTo;  // "host:port:connect-host:connect-port"
 };
 Result<std::shared_ptr<Client>> MakeCurlClientWith(ClientOptions options, const CurlTestOverrides* overrides);
 }  // namespace detail

@@ -15,11 +15,14 @@ inline constexpr std::array<std::string_view, 5> kWallpaperFeedHosts = {
     "cdn.jsdelivr.net", "raw.githubusercontent.com", "commons.wikimedia.org", "wallhaven.cc", "api.pexels.com",
 };
 
-// Pictures those listings point at: Bing (China and global), a mirror of Bing's daily
-// pictures, Pexels, wallhaven's thumbnails and full pictures, Wikimedia's uploads and thumbnails.
+// Pictures those listings point at: Bing (China and global), Bing's image CDN (the library's
+// small previews of the archive), Pexels, wallhaven's thumbnails and full pictures, Wikimedia's
+// uploads, and the Commons host, whose Special:FilePath scales a large picture down and
+// redirects to the uploads host. The front end's wallpaper library builds exactly these hosts
+// (its tests read this list).
 inline constexpr std::array<std::string_view, 8> kWallpaperImageHosts = {
-    "cn.bing.com",     "www.bing.com",   "bing.img.run",         "images.pexels.com",
-    "th.wallhaven.cc", "w.wallhaven.cc", "upload.wikimedia.org", "thumbor.wikimedia.org",
+    "cn.bing.com",     "www.bing.com",   "s.cn.bing.net",        "images.pexels.com",
+    "th.wallhaven.cc", "w.wallhaven.cc", "upload.wikimedia.org", "commons.wikimedia.org",
 };
 
 // True when `url` parses as an absolute https URL whose host, as the URL parser gives it

@@ -28,17 +28,17 @@ TEST(WallpaperHosts, UrlsAreCheckedByExactHostAfterParsing) {
     const UrlCase cases[] = {
         {"https://cdn.jsdelivr.net/gh/owner/repo@main/archive.json?x=1#top", true, false},
         {"https://raw.githubusercontent.com/owner/repo/main/list.json", true, false},
-        {"https://commons.wikimedia.org/w/api.php?action=query&format=json", true, false},
+        {"https://commons.wikimedia.org/w/api.php?action=query&format=json", true, true},
         {"https://wallhaven.cc/api/v1/search?q=sky", true, false},
         {"https://api.pexels.com/v1/search?query=sea", true, false},
         {"https://cn.bing.com/th?id=OHR.Sample_1920x1080.jpg", false, true},
         {"https://www.bing.com/th?id=OHR.Sample_UHD.jpg", false, true},
-        {"https://bing.img.run/1920x1080.php", false, true},
+        {"https://s.cn.bing.net/th?id=OHR.Sample_400x240.jpg", false, true},
         {"https://images.pexels.com/photos/1/pexels-photo-1.jpeg?auto=compress", false, true},
         {"https://th.wallhaven.cc/small/ab/abc123.jpg", false, true},
         {"https://w.wallhaven.cc/full/ab/wallhaven-abc123.png", false, true},
         {"https://upload.wikimedia.org/wikipedia/commons/a/ab/Sample.jpg", false, true},
-        {"https://thumbor.wikimedia.org/wikipedia/commons/thumb/a/ab/Sample.jpg/1280px-Sample.jpg", false, true},
+        {"https://commons.wikimedia.org/wiki/Special:FilePath/Sample.jpg?width=2560", true, true},
         // Capitals, an explicit port and user information are not looked at.
         {"https://CDN.JsDelivr.NET/gh/x", true, false},
         {"https://Images.Pexels.com:8443/photos/1.jpeg", false, true},
@@ -56,6 +56,7 @@ TEST(WallpaperHosts, UrlsAreCheckedByExactHostAfterParsing) {
         {"https://wallhaven.cc.evil.example/api", false, false},
         {"https://bing.com/th?id=x", false, false},
         {"https://wikimedia.org/x", false, false},
+        {"https://cn.bing.net/th?id=x", false, false},
         {"https://127.0.0.1/x", false, false},
         {"https://[::1]/x", false, false},
         {"https://13.107.21.200/th", false, false},
@@ -72,7 +73,7 @@ TEST(WallpaperHosts, UrlsAreCheckedByExactHostAfterParsing) {
     }
 }
 
-TEST(WallpaperHosts, TheListsAreLowerCaseBareNamesAndDisjoint) {
+TEST(WallpaperHosts, TheListsAreLowerCaseBareNamesSharingOnlyTheCommonsHost) {
     for (auto list : {WallpaperHostList(kWallpaperFeedHosts), WallpaperHostList(kWallpaperImageHosts)}) {
         for (std::string_view host : list) {
             for (char c : host)
@@ -80,8 +81,11 @@ TEST(WallpaperHosts, TheListsAreLowerCaseBareNamesAndDisjoint) {
             EXPECT_TRUE(IsAllowedWallpaperUrl("https://" + std::string(host) + "/", list)) << host;
         }
     }
+    // Commons answers both the file search and scaled pictures; no other host serves both kinds.
     for (std::string_view feed : kWallpaperFeedHosts) {
-        EXPECT_FALSE(IsAllowedWallpaperUrl("https://" + std::string(feed) + "/", kWallpaperImageHosts)) << feed;
+        EXPECT_EQ(IsAllowedWallpaperUrl("https://" + std::string(feed) + "/", kWallpaperImageHosts),
+                  feed == "commons.wikimedia.org")
+            << feed;
     }
 }
 
