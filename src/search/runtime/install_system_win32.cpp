@@ -1,6 +1,8 @@
 // The registry's uninstall entries, file tests, the environment and CreateProcessW on Windows.
 #include <windows.h>
 
+#include <iterator>
+
 #include "base/text_encoding.h"
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"

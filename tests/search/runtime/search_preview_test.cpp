@@ -73,7 +73,7 @@ TEST_F(SearchPreviewTest, TextSnippets) {
         {"ten.txt", "0123456789", "0123456789", false},
         {"big.log", big, std::string(32768, 'a'), true},
         {"empty.md", "", "", false},
-        {"nul.json", std::string("a\0b\0\0c", 6), "abc", false},
+        {"zeros.json", std::string("a\0b\0\0c", 6), "abc", false},
         {"bad.ts", "ok\xC3(\xE2\x82x\xF0\x9F\x98", "ok\xEF\xBF\xBD(\xEF\xBF\xBDx\xEF\xBF\xBD", false},
         {"grow.txt", invalid, cut, false},
     };
