@@ -6,13 +6,6 @@ CommandTable PendingCommands() {
     static constexpr CommandEntry kCommands[] = {
         {"show_shell_context_menu", CommandKind::kAsync, nullptr},
         {"create_new_file", CommandKind::kSync, nullptr},
-        {"start_search_runtime", CommandKind::kAsync, nullptr},
-        {"get_search_runtime_status", CommandKind::kSync, nullptr},
-        {"search_files", CommandKind::kAsync, nullptr},
-        {"get_complete_search_snapshot", CommandKind::kAsync, nullptr},
-        {"get_search_result_icons", CommandKind::kAsync, nullptr},
-        {"get_search_preview", CommandKind::kAsync, nullptr},
-        {"record_search_result_run", CommandKind::kAsync, nullptr},
     };
     return kCommands;
 }

@@ -11,6 +11,7 @@
 #include "commands/icon_preview.h"
 #include "commands/layout.h"
 #include "commands/pending.h"
+#include "commands/search.h"
 #include "commands/shortcut.h"
 #include "commands/startup.h"
 #include "commands/updater.h"
@@ -30,7 +31,7 @@ std::vector<CommandEntry> JoinTables() {
           commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
           commands::IconImageCommands(), commands::WebsiteIconCommands(), commands::AiCommands(),
           commands::UpdaterCommands(), commands::PendingCommands(), commands::WallpaperCommands(),
-          commands::CatalogCommands()}) {
+          commands::CatalogCommands(), commands::SearchCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

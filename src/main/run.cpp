@@ -37,6 +37,7 @@
 #include "base/paths.h"
 #include "base/process.h"
 #include "base/process_id.h"
+#include "commands/search.h"
 #include "commands/startup.h"
 #include "main/app_setup.h"
 #include "main/context_thread.h"
@@ -69,10 +70,6 @@ std::shared_ptr<commands::LaunchOnStartupHost> LaunchOnStartupHostForSystem() {
     host->warn = &Warn;
     return host;
 }
-
-// The search engine is stopped before the process ends; until search exists there is
-// nothing to stop.
-void ShutdownSearchRuntime() {}
 
 // A second start of the program only brings this instance forward; its arguments and
 // working folder have no effect.
@@ -130,7 +127,7 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
 #endif
     builder.Manage(window_icon::BuiltInLogo::FromAssets(assets))
         .Manage(std::make_shared<launchpad_actions::LaunchpadActions>(
-            ShellLaunchpadActions([](const framework::AppHandle&) { ShutdownSearchRuntime(); })));
+            ShellLaunchpadActions(&commands::ShutdownSearchRuntime)));
     builder.AddPlugin(std::make_unique<framework::AppPlugin>())
         .Manage(stores)
         .Manage(windows)

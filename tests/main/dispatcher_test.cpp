@@ -47,7 +47,7 @@ TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
                                  "plugin:store|get",
                                  std::string(38, 'a'),
                                  std::string("get_icons\0", 10),
-                                 "search_files"};
+                                 "show_shell_context_menu"};
     for (const std::string& name : names) {
         auto [handled, answer] = call(name);
         EXPECT_FALSE(handled) << name;

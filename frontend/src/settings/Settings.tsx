@@ -10,6 +10,7 @@ import { AboutTab } from "./AboutTab";
 import { GeneralTab } from "./GeneralTab";
 import { IconLibraryTab } from "./IconLibraryTab";
 import { HostedTab } from "./HostedTab";
+import { SearchTab } from "./SearchTab";
 import { UpdateTab } from "./UpdateTab";
 import { FOCUS_RING } from "./controls";
 import { persistenceTurnedOff, waitForPendingPersistenceSave } from "./persistence";
@@ -173,7 +174,7 @@ export default function Settings({ search = window.location.search }: { search?:
             {tab === "settings" && <GeneralTab />}
             {tab === "iconManager" && <IconLibraryTab />}
             {tab === "about" && <AboutTab />}
-            {tab === "search" && <HostedTab tab="search" />}
+            {tab === "search" && <SearchTab onManageIcons={() => setTab("iconManager")} />}
             {tab === "ai" && <HostedTab tab="ai" />}
             {tab === "update" && <UpdateTab />}
           </div>

@@ -321,6 +321,7 @@ Answer CallWorker(const std::string& libraryPath, const IpcEnvironment& env, std
         ForgetEndedWorker(*sender);
         return Err("Everything IPC worker is unavailable");
     }
+    if (env.requestQueued) env.requestQueued();
     Answer answer = Err(std::string(timeoutText));
     switch (replyReceiver.Wait(wait, answer)) {
         case WaitOutcome::kAnswered:

@@ -36,6 +36,7 @@ struct IpcEnvironment {
     std::shared_ptr<IpcWorkerPlatform> platform;
     std::function<void(std::string_view)> log;
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    std::function<void()> requestQueued;  // the caller's request is in the worker's queue
 };
 
 struct ProbeRequest {
