@@ -195,6 +195,16 @@ describe("organising dialog", () => {
   });
 });
 
+function renderPanel() {
+  return render(
+    <I18nProvider>
+      <ToastProvider>
+        <AiOrganizePanel visible layoutViewMode="paged" icons={ICONS} customNames={{}} />
+      </ToastProvider>
+    </I18nProvider>,
+  );
+}
+
 describe("organising panel", () => {
   it("reports its run state, saves the preview through its handle and normalises scroll groups", async () => {
     payloads = new Map();
@@ -240,22 +250,84 @@ describe("organising panel", () => {
     expect(states[states.length - 1]).toEqual({ canApply: false, applying: false, hasPreview: false });
   });
 
-  it("restores the layout when the host removes the pane with a preview on screen", async () => {
-    const { unmount } = render(
-      <I18nProvider>
-        <ToastProvider>
-          <AiOrganizePanel visible layoutViewMode="paged" icons={ICONS} customNames={{}} />
-        </ToastProvider>
-      </I18nProvider>,
-    );
-    fireEvent.change(await screen.findByLabelText("输入整理要求"), { target: { value: "游戏单独一组" } });
+  it("streams a chat answer that organised the icons into a preview version and restores the layout on removal", async () => {
+    const chat = deferred<unknown>();
+    const chatArgs: Array<Record<string, unknown>> = [];
+    ipc.handlers.set("ai_chat", (args) => {
+      chatArgs.push(args);
+      return chat.promise;
+    });
+    ipc.storeFor("aiChatSessions.json").data = {};
+    const { unmount } = renderPanel();
+    fireEvent.change(await screen.findByLabelText("输入整理要求"), { target: { value: " 游戏单独一组 " } });
     fireEvent.keyDown(screen.getByLabelText("输入整理要求"), { key: "Enter", ctrlKey: true });
-    await waitFor(() => expect(agentArgs).toHaveLength(1));
-    expect((agentArgs[0]!.config as { custom_prompt: string }).custom_prompt).toBe("游戏单独一组");
-    agent.resolve({ run_id: "icon-agent-1", groups: [{ folder_name: "游戏", icon_keys: ["c", "d"] }], leftover: [] });
+    await waitFor(() => expect(chatArgs).toHaveLength(1));
+    expect(chatArgs[0]!.messages).toEqual([{ role: "user", content: "游戏单独一组" }]);
+    expect(screen.getByText("正在回复")).toBeTruthy();
+    await event("request", "正在发起模型请求。", { runId: "chat-7" });
+    await event("token", "模型输出片段。", { runId: "chat-7", token: "好的，" });
+    await event("token", "模型输出片段。", { runId: "chat-7", token: "正在整理" });
+    expect(screen.getByText("好的，正在整理")).toBeTruthy();
+    chat.resolve({ content: "已把游戏放进一个文件夹。", groups: [{ folder_name: "游戏", icon_keys: ["c", "d"] }], leftover: ["a", "b"], run_id: "chat-7" });
+    expect(await screen.findByText("已把游戏放进一个文件夹。")).toBeTruthy();
+    expect(screen.getByText("第 1 版")).toBeTruthy();
     expect(await screen.findByText("布局预览")).toBeTruthy();
     expect(payloads.get(LAYOUT_KEY)).not.toBe(STORED);
+    await waitFor(() => expect(ipc.storeFor("aiChatSessions.json").data.sessions).toHaveLength(1));
+    const [saved] = ipc.storeFor("aiChatSessions.json").data.sessions as Array<{ title: string; messages: unknown[] }>;
+    expect(saved!.title).toBe("游戏单独一组");
+    expect(saved!.messages).toEqual([
+      { role: "user", content: "游戏单独一组" },
+      { role: "assistant", content: "已把游戏放进一个文件夹。", version: 1 },
+    ]);
     unmount();
     await waitFor(() => expect(payloads.get(LAYOUT_KEY)).toBe(STORED));
+  });
+
+  it("ends a stopped chat turn with the stopped text and leaves it out of the next request", async () => {
+    let chat = deferred<unknown>();
+    const chatArgs: Array<Record<string, unknown>> = [];
+    ipc.handlers.set("ai_chat", (args) => {
+      chatArgs.push(args);
+      return chat.promise;
+    });
+    renderPanel();
+    const field = await screen.findByLabelText("输入整理要求");
+    fireEvent.change(field, { target: { value: "你好" } });
+    fireEvent.click(screen.getByText("发送"));
+    await waitFor(() => expect(chatArgs).toHaveLength(1));
+    fireEvent.click(screen.getByText("停止生成"));
+    expect(await screen.findByText("已停止生成。")).toBeTruthy();
+    expect(ipc.module.invoke).toHaveBeenCalledWith("ai_cancel", { requestId: chatArgs[0]!.requestId });
+    chat.reject("已停止生成。");
+    chat = deferred<unknown>();
+    fireEvent.change(field, { target: { value: "整理一下" } });
+    fireEvent.click(screen.getByText("发送"));
+    await waitFor(() => expect(chatArgs).toHaveLength(2));
+    expect(chatArgs[1]!.messages).toEqual([
+      { role: "user", content: "你好" },
+      { role: "user", content: "整理一下" },
+    ]);
+    chat.resolve({ content: "可以，想按什么分？", groups: [], leftover: [] });
+    expect(await screen.findByText("可以，想按什么分？")).toBeTruthy();
+    expect(screen.queryByText("布局预览")).toBeNull();
+    expect(writes).toEqual([]);
+  });
+
+  it("lists earlier conversations and opens one", async () => {
+    ipc.storeFor("aiChatSessions.json").data = {
+      sessions: [
+        { id: "s1", title: "旧的对话", updatedAt: 1, messages: [{ role: "user", content: "旧的对话" }, { role: "assistant", content: "旧的回答", version: 1 }] },
+        { id: "s2", title: "更新的对话", updatedAt: 5, messages: [{ role: "user", content: "更新的对话" }] },
+      ],
+    };
+    renderPanel();
+    fireEvent.click(await screen.findByLabelText("会话历史"));
+    const list = await screen.findByTestId("ai-chat-history");
+    await waitFor(() => expect(list.querySelectorAll("button")).toHaveLength(2));
+    expect([...list.querySelectorAll("button")].map((b) => b.textContent)).toEqual(["更新的对话0 版", "旧的对话1 版"]);
+    fireEvent.click(screen.getByText("旧的对话"));
+    expect(await screen.findByText("旧的回答")).toBeTruthy();
+    expect(screen.queryByTestId("ai-chat-history")).toBeNull();
   });
 });

@@ -2,15 +2,17 @@
 // field start a run, its steps stream in, and the answer becomes a preview
 // layout that the host saves ("保存预览", through the ref) or leaves.
 
-import { useEffect, useImperativeHandle, useMemo, useState, type Ref } from "react";
-import { ChevronsRight, Send, Sparkles, Square, X } from "lucide-react";
+import { useEffect, useImperativeHandle, useMemo, useRef, useState, type Ref } from "react";
+import { ChevronsRight, History, MessageSquarePlus, Send, Sparkles, Square, X } from "lucide-react";
+import { errorText } from "../lib/errors";
+import { loadChatSessions, saveChatSession, sessionTitle, versionCount, type ChatSession } from "./chatSessions";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import type { IconListItem } from "../launchpad/layout/types";
 import { Button, TEXT_FIELD } from "../settings/controls";
 import { GroupPreview } from "./GroupPreview";
 import { RunSteps } from "./RunSteps";
-import { STOPPED_TEXT, useOrganizeRun } from "./organizeRun";
+import { STOPPED_TEXT, useOrganizeRun, type ChatMessage } from "./organizeRun";
 import type { LayoutViewMode } from "./organizeLayout";
 
 export interface AiOrganizePanelHandle {
@@ -50,7 +52,19 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
   const { t } = useI18n();
   const toast = useToast();
   const [request, setRequest] = useState("");
+  const [history, setHistory] = useState<ChatSession[] | null>(null);
+  const [historyOpen, setHistoryOpen] = useState(false);
+  const sessionId = useRef(newSessionId());
+  const saveConversation = (messages: ChatMessage[]) => {
+    saveChatSession({ id: sessionId.current, title: sessionTitle(messages), updatedAt: Date.now(), messages })
+      .then(setHistory)
+      .catch((err: unknown) => {
+        console.error("Failed to save AI chat session:", err);
+        toast.error(t("会话保存失败：{error}", { error: errorText(err) }), { key: "ai-organize-session", title: t(TOAST.title) });
+      });
+  };
   const run = useOrganizeRun({
+    onConversation: saveConversation,
     viewMode: props.layoutViewMode,
     icons: props.icons,
     customNames: props.customNames,
@@ -73,7 +87,24 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
   const send = (prompt: string) => {
     if (running) return;
     void run.start(prompt);
+  };
+  const ask = () => {
+    if (running || request.trim() === "") return;
+    void run.ask(request);
     setRequest("");
+  };
+  const toggleHistory = () => {
+    setHistoryOpen((open) => !open);
+    if (history === null)
+      loadChatSessions().then(setHistory, (err: unknown) => {
+        console.error("Failed to load AI chat sessions:", err);
+        setHistory([]);
+      });
+  };
+  const newConversation = () => {
+    run.newConversation();
+    sessionId.current = newSessionId();
+    setHistoryOpen(false);
   };
   const leftover = run.result?.leftover.length ?? 0;
 
@@ -107,6 +138,12 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
             {t("未配置模型")}
           </span>
         )}
+        <button type="button" className="rounded-md p-1 hover:bg-black/5 dark:hover:bg-white/10" aria-label={t("会话历史")} title={t("会话历史")} aria-pressed={historyOpen} onClick={toggleHistory}>
+          <History className="size-4" />
+        </button>
+        <button type="button" className="rounded-md p-1 hover:bg-black/5 dark:hover:bg-white/10" aria-label={t("新对话")} title={t("新对话")} disabled={running} onClick={newConversation}>
+          <MessageSquarePlus className="size-4" />
+        </button>
         <button type="button" className="rounded-md p-1 hover:bg-black/5 dark:hover:bg-white/10" aria-label={t("收起侧栏")} title={t("收起侧栏")} onClick={props.onCollapse}>
           <ChevronsRight className="size-4" />
         </button>
@@ -122,7 +159,54 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
             <div className="mt-1 text-xs">{t("请先到「设置 → AI 助手」填写接口地址、密钥和模型。")}</div>
           </div>
         )}
-        {!running && !run.hasPreview && run.steps.length === 0 && (
+        {historyOpen && (
+          <section data-testid="ai-chat-history" className="flex flex-col gap-1.5 rounded-xl border border-black/5 p-2 dark:border-white/10">
+            <h3 className="px-1 text-xs font-semibold text-zinc-500">{t("会话历史")}</h3>
+            {history === null ? (
+              <p className="px-1 text-xs text-zinc-500">{t("正在加载会话...")}</p>
+            ) : history.length === 0 ? (
+              <p className="px-1 text-xs text-zinc-500">{t("还没有保存的整理对话。")}</p>
+            ) : (
+              history.map((session) => (
+                <button
+                  key={session.id}
+                  type="button"
+                  disabled={running}
+                  className="flex items-center justify-between gap-2 rounded-lg px-2 py-1.5 text-left text-sm hover:bg-black/5 dark:hover:bg-white/10"
+                  onClick={() => {
+                    sessionId.current = session.id;
+                    run.loadConversation(session.messages);
+                    setHistoryOpen(false);
+                  }}
+                >
+                  <span className="truncate">{session.title || t("新的整理对话")}</span>
+                  <span className="shrink-0 text-xs text-zinc-500">{t("{count} 版", { count: versionCount(session) })}</span>
+                </button>
+              ))
+            )}
+          </section>
+        )}
+        {run.messages.length > 0 && (
+          <ol data-testid="ai-chat-messages" className="flex flex-col gap-2">
+            {run.messages.map((message, index) => (
+              <li
+                key={index}
+                data-chat-role={message.role}
+                className={
+                  message.role === "user"
+                    ? "self-end rounded-2xl rounded-br-sm bg-[var(--primary,#087eb0)] px-3 py-2 text-sm text-[var(--primary-foreground,#fff)]"
+                    : "self-start whitespace-pre-wrap rounded-2xl rounded-bl-sm bg-black/5 px-3 py-2 text-sm dark:bg-white/10"
+                }
+              >
+                {message.pending ? run.streamText || t("正在回复") : message.stopped ? t(message.content) : message.content}
+                {message.version !== undefined && (
+                  <div className="mt-1 text-xs text-zinc-500 dark:text-zinc-400">{t("第 {index} 版", { index: message.version })}</div>
+                )}
+              </li>
+            ))}
+          </ol>
+        )}
+        {!running && !run.hasPreview && run.steps.length === 0 && run.messages.length === 0 && (
           <div>
             <div className="text-sm font-medium">{t("选择预设或输入要求开始整理")}</div>
             <div className="mt-1 text-xs text-zinc-500 dark:text-zinc-400">{t("你可以先生成一版布局，再继续对话要求 AI 调整。")}</div>
@@ -143,8 +227,8 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
           ))}
         </div>
         {running && <div className="text-sm font-medium">{t("AI 正在分析图标...")}</div>}
-        <RunSteps steps={run.steps} streamText={run.streamText} />
-        {run.stopped && <p className="text-sm text-zinc-500">{t(STOPPED_TEXT)}</p>}
+        <RunSteps steps={run.steps} streamText={run.messages.some((m) => m.pending) ? "" : run.streamText} />
+        {run.stopped && run.messages.length === 0 && <p className="text-sm text-zinc-500">{t(STOPPED_TEXT)}</p>}
         {run.error !== null && !running && (
           <p data-testid="ai-run-error" className="break-words text-sm text-red-600 dark:text-red-400">
             {run.error}
@@ -184,7 +268,7 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
             onKeyDown={(e) => {
               if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) {
                 e.preventDefault();
-                send(request);
+                ask();
               }
             }}
           />
@@ -194,7 +278,7 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
               {t("停止生成")}
             </Button>
           ) : (
-            <Button tone="primary" disabled={run.phase === "applying"} onClick={() => send(request)}>
+            <Button tone="primary" disabled={run.phase === "applying" || request.trim() === ""} onClick={ask}>
               <Send className="size-3.5" />
               {t("发送")}
             </Button>
@@ -203,6 +287,15 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
       </footer>
     </aside>
   );
+}
+
+function newSessionId(): string {
+  try {
+    if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  } catch {
+    // Falls through to the time-based id.
+  }
+  return `session-${Date.now()}-${Math.random().toString(16).slice(2)}`;
 }
 
 export default AiOrganizePanel;

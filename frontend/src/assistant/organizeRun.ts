@@ -82,12 +82,34 @@ export function foldStep(steps: readonly RunStep[], event: AgentProgressEvent): 
 
 export type RunPhase = "idle" | "running" | "preview" | "applying";
 
+/** One message of the pane's conversation; `version` numbers the previews the answers made. */
+export interface ChatMessage {
+  role: "user" | "assistant";
+  content: string;
+  version?: number;
+  /** An answer that did not come (stopped or failed); it is not sent back to the model. */
+  stopped?: boolean;
+  /** The answer still streaming in. */
+  pending?: boolean;
+}
+
+/** The answer of `ai_chat`. */
+export interface ChatResult {
+  content: string;
+  groups: AiGroup[];
+  leftover: string[];
+  website_additions?: unknown[];
+  run_id?: string;
+}
+
 export interface OrganizeRunOptions {
   viewMode: LayoutViewMode;
   icons: readonly IconListItem[];
   customNames: Record<string, string>;
   onPreviewed?: () => void;
   onApplied?: () => void;
+  /** Called with the whole conversation after each finished chat turn. */
+  onConversation?: (messages: ChatMessage[]) => void;
   /** Shows a keyed message to the user; `tone` picks the toast's look. */
   notify: (tone: "success" | "error" | "info", message: string, params?: TranslateParams) => void;
 }
@@ -138,6 +160,14 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
   const requestId = useRef<string | null>(null);
   const runIdOfEvents = useRef<string | null>(null);
   const phaseRef = useRef<RunPhase>("idle");
+  const runKind = useRef<"organize" | "chat">("organize");
+  const [messages, setMessages] = useState<ChatMessage[]>([]);
+  const messagesRef = useRef<ChatMessage[]>([]);
+  const setChat = (next: ChatMessage[]) => {
+    messagesRef.current = next;
+    setMessages(next);
+  };
+  const versions = useRef(0);
   const setRunPhase = (next: RunPhase) => {
     phaseRef.current = next;
     setPhase(next);
@@ -163,7 +193,10 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
       if (phaseRef.current !== "running" || typeof payload?.runId !== "string") return;
       // The run's id is known only from its events: the first one of a run claims it.
       if (runIdOfEvents.current === null) {
-        if (payload.phase !== "started" || !payload.runId.startsWith("icon-agent-")) return;
+        // The organising agent opens with "started"; a chat run has no such event, its model call reports first.
+        const claims =
+          runKind.current === "chat" ? payload.runId.startsWith("chat-") : payload.phase === "started" && payload.runId.startsWith("icon-agent-");
+        if (!claims) return;
         runIdOfEvents.current = payload.runId;
       }
       if (payload.runId !== runIdOfEvents.current) return;
@@ -240,6 +273,7 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
       if (prompt !== "") config.custom_prompt = config.custom_prompt ? `${config.custom_prompt}\n${prompt}` : prompt;
       const id = `organize-${randomId()}`;
       requestId.current = id;
+      runKind.current = "organize";
       runIdOfEvents.current = null;
       setSteps([]);
       setStreamText("");
@@ -278,6 +312,103 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
     [writePreview],
   );
 
+  /**
+   * One chat turn: the conversation goes to `ai_chat`, its answer streams into the last
+   * message, and an answer that organised the icons becomes the next version of the preview.
+   */
+  const ask = useCallback(
+    async (text: string) => {
+      const request = text.trim();
+      if (request === "" || phaseRef.current === "running" || phaseRef.current === "applying") return;
+      const { viewMode, notify } = optionsRef.current;
+      const run = ++generation.current;
+      setError(null);
+      setStopped(false);
+      let settings: AiSettings;
+      try {
+        settings = await loadAiSettings();
+      } catch (err) {
+        console.error("Failed to load AI config:", err);
+        notify("error", "加载 AI 配置失败：{error}", { error: errorText(err) });
+        return;
+      }
+      const chosen = modelRef.current;
+      const model = chosen !== "" && settings.models.includes(chosen) ? chosen : settings.model;
+      if (aiSettingsProblem({ ...settings, model }) !== null) {
+        notify("error", "AI 配置不完整，请先到设置页填写接口地址、密钥和模型。");
+        return;
+      }
+      if (snapshot.current === undefined) {
+        try {
+          snapshot.current = await readLayoutStrict(viewMode);
+        } catch (err) {
+          console.error("Failed to read launchpad layout:", err);
+          setError(errorText(err));
+          return;
+        }
+      }
+      if (run !== generation.current) return;
+      const history = [...messagesRef.current, { role: "user" as const, content: request }];
+      setChat([...history, { role: "assistant", content: "", pending: true }]);
+      const id = `chat-${randomId()}`;
+      requestId.current = id;
+      runKind.current = "chat";
+      runIdOfEvents.current = null;
+      setSteps([]);
+      setStreamText("");
+      setRunPhase("running");
+      const finish = (reply: ChatMessage) => {
+        const done = [...history, reply];
+        setChat(done);
+        optionsRef.current.onConversation?.(done);
+      };
+      try {
+        const answer = await invoke<ChatResult>("ai_chat", {
+          requestId: id,
+          config: toCommandConfig(settings, model),
+          messages: history.filter((m) => !m.stopped).map((m) => ({ role: m.role, content: m.content })),
+        });
+        if (run !== generation.current) return;
+        const groups = answer.groups ?? [];
+        if (answer.run_id !== undefined && groups.length > 0) {
+          const next = { run_id: answer.run_id, groups, leftover: answer.leftover ?? [] };
+          resultRef.current = next;
+          setResult(next);
+          await writePreview(groups);
+          if (run !== generation.current) return;
+          versions.current += 1;
+          finish({ role: "assistant", content: answer.content, version: versions.current });
+          setRunPhase("preview");
+          optionsRef.current.onPreviewed?.();
+          return;
+        }
+        finish({ role: "assistant", content: answer.content });
+        setRunPhase(resultRef.current !== null ? "preview" : "idle");
+      } catch (err) {
+        if (run !== generation.current) return;
+        const failure = errorText(err);
+        console.error("Failed to chat with AI:", err);
+        setRunPhase(resultRef.current !== null ? "preview" : "idle");
+        if (failure.includes(STOPPED_TEXT)) {
+          finish({ role: "assistant", content: STOPPED_TEXT, stopped: true });
+          return;
+        }
+        setError(failure);
+        finish({ role: "assistant", content: "这次请求失败了，可以调整要求后重试。", stopped: true });
+      } finally {
+        if (requestId.current === id) requestId.current = null;
+      }
+    },
+    [writePreview],
+  );
+
+  /** Shows an earlier conversation (its preview versions are not restored). */
+  const loadConversation = useCallback((conversation: readonly ChatMessage[]) => {
+    if (phaseRef.current === "running" || phaseRef.current === "applying") return;
+    versions.current = conversation.reduce((most, m) => Math.max(most, m.version ?? 0), 0);
+    setChat(conversation.map((m) => ({ ...m, pending: false })));
+  }, []);
+
   /** Stops the run at once: the back end is asked to cancel and the late answer is dropped. */
   const stop = useCallback(() => {
     if (phaseRef.current !== "running") return;
@@ -286,6 +417,12 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
     requestId.current = null;
     if (id !== null) invoke("ai_cancel", { requestId: id }).catch((err: unknown) => console.error("Failed to cancel AI request:", err));
     setSteps((current) => current.map((step) => (step.status === "running" ? { ...step, status: "failed" } : step)));
+    if (runKind.current === "chat") {
+      const kept = messagesRef.current.filter((m) => !m.pending);
+      const done: ChatMessage[] = [...kept, { role: "assistant", content: STOPPED_TEXT, stopped: true }];
+      setChat(done);
+      optionsRef.current.onConversation?.(done);
+    }
     setStopped(true);
     setRunPhase(resultRef.current !== null ? "preview" : "idle");
   }, []);
@@ -387,6 +524,14 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
     model: models.model,
     setModel: (model: string) => setModels((current) => ({ ...current, model })),
     start,
+    ask,
+    messages,
+    loadConversation,
+    newConversation: () => {
+      if (phaseRef.current === "running" || phaseRef.current === "applying") return;
+      versions.current = 0;
+      setChat([]);
+    },
     stop,
     apply,
     discard,
