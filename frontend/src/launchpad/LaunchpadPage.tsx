@@ -56,7 +56,6 @@ export function LaunchpadPage() {
   const toast = useToast();
   const state = useIconStore((s) => ({
     icons: s.icons,
-    customNames: s.customNames,
     loading: s.loading,
     error: s.error,
     iconSize: s.iconSize,
@@ -351,18 +350,11 @@ export function LaunchpadPage() {
     </ContextMenu.Root>
     {aiPaneOpen && (
       <div className="launchpad-ai-organize-pane fixed inset-y-0 right-0 z-30 w-[460px] max-w-full shadow-2xl">
-        <Suspense fallback={null}>
-          <AiOrganizePanel
-            visible
-            layoutViewMode={state.launchpadGridViewMode}
-            icons={state.icons}
-            customNames={state.customNames}
-            onCollapse={() => setAiPaneOpen(false)}
-            onClose={() => setAiPaneOpen(false)}
-            onPreviewed={() => setLayoutResetToken((n) => n + 1)}
-            onApplied={() => setLayoutResetToken((n) => n + 1)}
-          />
-        </Suspense>
+        <AiPane
+          viewMode={state.launchpadGridViewMode}
+          onClose={() => setAiPaneOpen(false)}
+          onLayoutWritten={() => setLayoutResetToken((n) => n + 1)}
+        />
       </div>
     )}
     {/* Outside the background's handlers: a click in the dialog must not hide the launchpad. */}
@@ -372,6 +364,25 @@ export function LaunchpadPage() {
       </Suspense>
     )}
     </>
+  );
+}
+
+/** The assistant's pane; it follows the icon list and the custom names only while it is open. */
+function AiPane(props: { viewMode: "paged" | "scroll"; onClose: () => void; onLayoutWritten: () => void }) {
+  const { icons, customNames } = useIconStore((s) => ({ icons: s.icons, customNames: s.customNames }));
+  return (
+    <Suspense fallback={null}>
+      <AiOrganizePanel
+        visible
+        layoutViewMode={props.viewMode}
+        icons={icons}
+        customNames={customNames}
+        onCollapse={props.onClose}
+        onClose={props.onClose}
+        onPreviewed={props.onLayoutWritten}
+        onApplied={props.onLayoutWritten}
+      />
+    </Suspense>
   );
 }
 

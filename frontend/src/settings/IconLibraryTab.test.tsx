@@ -65,7 +65,8 @@ describe("icon library tab", () => {
     renderTab();
     await screen.findByText("Alpha");
     fireEvent.click(screen.getByRole("button", { name: "AI 整理" }));
-    fireEvent.click(await screen.findByText("开始 AI 整理"));
+    // The dialog's chunk loads on first use.
+    fireEvent.click(await screen.findByText("开始 AI 整理", {}, { timeout: 5000 }));
     await waitFor(() => expect(agent).toHaveBeenCalled());
     expect(ipc.module.invoke).toHaveBeenCalledWith("get_layout_payload", { key: "pinnacove.launchpad.layout.scroll.v1" });
     const sent = (agent.mock.calls[0] as unknown as [{ icons: Array<{ key: string }> }])[0];
