@@ -11,6 +11,7 @@
 #include "framework/plugins/dialog.h"
 #include "framework/plugins/log.h"
 #include "framework/plugins/opener.h"
+#include "framework/plugins/secret_seal.h"
 #include "framework/plugins/shell_plugin.h"
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
@@ -81,6 +82,13 @@ std::shared_ptr<commands::LaunchOnStartupHost> LaunchOnStartupHostForSystem() {
     window::ActivateLaunchpad(app);
 }
 
+// The assistant's settings file keeps its API key sealed for the current Windows user; the
+// settings tab and the assistant's panels read it in clear through the store plug-in.
+std::shared_ptr<const framework::SecretMembers> AssistantSecrets() {
+    return std::make_shared<framework::SecretMembers>(
+        framework::CreateUserSecretSealer(), std::vector<framework::SecretMember>{{"aiConfig.json", "api_key"}});
+}
+
 }  // namespace
 
 framework::AppConfig ApplicationConfig() {
@@ -118,7 +126,7 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     builder.Manage(std::shared_ptr<launchpad_shortcut::ShortcutRegistrar>(
         std::make_shared<launchpad_shortcut::GlobalShortcutsRegistrar>(shortcutPlugin->Shortcuts())));
     builder.AddPlugin(std::move(shortcutPlugin))
-        .AddPlugin(std::make_unique<framework::StorePlugin>(stores))
+        .AddPlugin(std::make_unique<framework::StorePlugin>(stores, framework::StoreEventSink{}, AssistantSecrets()))
         .AddPlugin(std::make_unique<framework::WindowPlugin>(windows));
 #ifdef _WIN32
     auto trayPlugin = std::make_unique<framework::TrayPlugin>();

@@ -23,6 +23,7 @@ const IconGrid = lazy(() => import("./grid/IconGrid"));
 const ScrollableIconGrid = lazy(() => import("./scroll/ScrollableIconGrid"));
 const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
 const AddIconDialog = lazy(() => import("../dialogs/addIcon/AddIconDialog"));
+const AiOrganizePanel = lazy(() => import("../assistant/organize").then((chunk) => ({ default: chunk.AiOrganizePanel })));
 
 export type SearchSource = "all" | "icons" | "everything";
 
@@ -70,6 +71,8 @@ export function LaunchpadPage() {
   }));
   const [layoutResetToken, setLayoutResetToken] = useState(0);
   const [quickImportOpen, setQuickImportOpen] = useState(false);
+  // The assistant's pane; the window is not widened for it yet, it lies over the grid's right side.
+  const [aiPaneOpen, setAiPaneOpen] = useState(false);
   const [scrollSidebarCompact, setScrollSidebarCompact] = useState(false);
   const [keyword, setKeyword] = useState("");
   const [searchSource] = useState<SearchSource>("all");
@@ -215,7 +218,7 @@ export function LaunchpadPage() {
             onDoubleClick={(e) => e.stopPropagation()}
             onClick={(e) => e.stopPropagation()}
           >
-            <WindowButton label={t("打开 AI 整理")} onClick={() => {}}>
+            <WindowButton label={aiPaneOpen ? t("收起 AI 整理") : t("打开 AI 整理")} onClick={() => setAiPaneOpen((open) => !open)}>
               <Sparkles size={16} />
             </WindowButton>
             {windowBehavior.windowPersistentEnabled && (
@@ -345,6 +348,15 @@ export function LaunchpadPage() {
         </Suspense>
       )}
     </ContextMenu.Root>
+    {aiPaneOpen && (
+      <div className="launchpad-ai-organize-pane fixed inset-y-0 right-0 z-30 w-[460px] max-w-full shadow-2xl">
+        <AiPane
+          viewMode={state.launchpadGridViewMode}
+          onClose={() => setAiPaneOpen(false)}
+          onLayoutWritten={() => setLayoutResetToken((n) => n + 1)}
+        />
+      </div>
+    )}
     {/* Outside the background's handlers: a click in the dialog must not hide the launchpad. */}
     {quickImportOpen && (
       <Suspense fallback={null}>
@@ -352,6 +364,25 @@ export function LaunchpadPage() {
       </Suspense>
     )}
     </>
+  );
+}
+
+/** The assistant's pane; it follows the icon list and the custom names only while it is open. */
+function AiPane(props: { viewMode: "paged" | "scroll"; onClose: () => void; onLayoutWritten: () => void }) {
+  const { icons, customNames } = useIconStore((s) => ({ icons: s.icons, customNames: s.customNames }));
+  return (
+    <Suspense fallback={null}>
+      <AiOrganizePanel
+        visible
+        layoutViewMode={props.viewMode}
+        icons={icons}
+        customNames={customNames}
+        onCollapse={props.onClose}
+        onClose={props.onClose}
+        onPreviewed={props.onLayoutWritten}
+        onApplied={props.onLayoutWritten}
+      />
+    </Suspense>
   );
 }
 

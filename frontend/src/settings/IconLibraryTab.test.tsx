@@ -56,6 +56,29 @@ beforeEach(() => {
 afterEach(cleanup);
 
 describe("icon library tab", () => {
+  it("opens the organising dialog for the launchpad's view mode with the visible icons, and not for an empty library", async () => {
+    ipc.storeFor("settings.json").data = { settingsVersion: 15, launchpadGridViewMode: "scroll" };
+    ipc.storeFor("aiConfig.json").data = { config: { base_url: "https://api.test/v1", api_key: "k", model: "m" } };
+    const agent = vi.fn(() => new Promise(() => {}));
+    ipc.handlers.set("ai_organize_icons_agent", agent);
+    ipc.handlers.set("get_layout_payload", () => null);
+    renderTab();
+    await screen.findByText("Alpha");
+    fireEvent.click(screen.getByRole("button", { name: "AI 整理" }));
+    // The dialog's chunk loads on first use.
+    fireEvent.click(await screen.findByText("开始 AI 整理", {}, { timeout: 5000 }));
+    await waitFor(() => expect(agent).toHaveBeenCalled());
+    expect(ipc.module.invoke).toHaveBeenCalledWith("get_layout_payload", { key: "pinnacove.launchpad.layout.scroll.v1" });
+    const sent = (agent.mock.calls[0] as unknown as [{ icons: Array<{ key: string }> }])[0];
+    expect(sent.icons.map((icon) => icon.key)).toEqual(["b", "c"]);
+    cleanup();
+
+    library = [];
+    renderTab();
+    await screen.findByText("图标库还是空的");
+    expect((screen.getByRole("button", { name: "AI 整理" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+
   it("hides a selection and undoes it item by item", async () => {
     renderTab();
     await screen.findByText("Alpha");

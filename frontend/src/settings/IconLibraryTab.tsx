@@ -14,11 +14,13 @@ import { readSetting, readSettings, writeSetting } from "../stores/settings";
 import { errorText } from "../lib/errors";
 import { openDialog } from "../lib/native";
 import { resetLaunchpadLayout } from "../launchpad/layout/layoutPayload";
+import { loadCustomNames, type CustomNames } from "../stores/customNames";
 import { Button, Checkbox, SectionCard, SegmentedControl, SettingRow, SwitchRow, TEXT_FIELD } from "./controls";
 import { notifyLayoutReset } from "./launchpadSync";
 
 const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
 const AddIconDialog = lazy(() => import("../dialogs/addIcon/AddIconDialog"));
+const AiOrganizeDialog = lazy(() => import("../assistant/organize").then((chunk) => ({ default: chunk.AiOrganizeDialog })));
 import {
   filterIconItems,
   invalidReasonText,
@@ -65,6 +67,7 @@ export function IconLibraryTab() {
   const [pending, setPending] = useState<{ type: Action; item: IconManagerItem } | null>(null);
   const [invalid, setInvalid] = useState<{ entries: InvalidIconEntry[]; selected: string[] } | null>(null);
   const [deletingInvalid, setDeletingInvalid] = useState(false);
+  const [organize, setOrganize] = useState<{ viewMode: "paged" | "scroll"; customNames: CustomNames } | null>(null);
   const loadGeneration = useRef(0);
   const busy = mutating || resetting;
   const toastOptions = (key: string) => ({ key, title: t("图标库") });
@@ -109,6 +112,18 @@ export function IconLibraryTab() {
   const selectedFiltered = useMemo(() => filtered.filter((item) => selection.includes(item.id)), [filtered, selection]);
   const allSelected = filtered.length > 0 && selectedFiltered.length === filtered.length;
   const someSelected = selectedFiltered.length > 0 && !allSelected;
+
+  const openOrganize = async () => {
+    let viewMode: "paged" | "scroll";
+    try {
+      viewMode = await readSetting("launchpadGridViewMode");
+    } catch (err) {
+      console.error("Failed to read launchpad grid view mode:", err);
+      toast.error(t("无法读取启动台布局模式，请稍后重试。"), { key: "ai-organize-layout-mode", title: t("AI 智能整理") });
+      return;
+    }
+    setOrganize({ viewMode, customNames: await loadCustomNames() });
+  };
 
   const afterChange = async (placeNewIcons = false) => {
     await reload();
@@ -315,7 +330,7 @@ export function IconLibraryTab() {
           ]}
           onChange={setFilter}
         />
-        <Button disabled title={t("AI 整理")}>
+        <Button disabled={busy || empty} title={t("按用途整理当前图标库。")} onClick={() => void openOrganize()}>
           <Sparkles className="size-4" aria-hidden />
           {t("AI 整理")}
         </Button>
@@ -493,6 +508,20 @@ export function IconLibraryTab() {
       {addIconOpen && (
         <Suspense fallback={null}>
           <AddIconDialog open={addIconOpen} onOpenChange={setAddIconOpen} onCreated={() => void afterChange(true)} />
+        </Suspense>
+      )}
+
+      {organize !== null && (
+        <Suspense fallback={null}>
+          <AiOrganizeDialog
+            open
+            layoutViewMode={organize.viewMode}
+            icons={items.filter((item) => !item.hidden)}
+            customNames={organize.customNames}
+            onClose={() => setOrganize(null)}
+            onPreviewed={() => void afterChange()}
+            onApplied={() => void afterChange()}
+          />
         </Suspense>
       )}
 

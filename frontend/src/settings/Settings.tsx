@@ -6,10 +6,10 @@ import { Bot, Info, Library, Maximize2, Minimize2, Minus, RefreshCw, Search, Set
 import { twMerge } from "tailwind-merge";
 import { getCurrentWindow, invoke } from "../ipc";
 import { useI18n } from "../i18n";
+import { AiSettingsTab } from "../assistant/AiSettingsTab";
 import { AboutTab } from "./AboutTab";
 import { GeneralTab } from "./GeneralTab";
 import { IconLibraryTab } from "./IconLibraryTab";
-import { HostedTab } from "./HostedTab";
 import { SearchTab } from "./SearchTab";
 import { UpdateTab } from "./UpdateTab";
 import { FOCUS_RING } from "./controls";
@@ -175,7 +175,7 @@ export default function Settings({ search = window.location.search }: { search?:
             {tab === "iconManager" && <IconLibraryTab />}
             {tab === "about" && <AboutTab />}
             {tab === "search" && <SearchTab onManageIcons={() => setTab("iconManager")} />}
-            {tab === "ai" && <HostedTab tab="ai" />}
+            {tab === "ai" && <AiSettingsTab />}
             {tab === "update" && <UpdateTab />}
           </div>
         </main>

@@ -111,8 +111,23 @@ Result<std::shared_ptr<Store>> ReadStore(std::string_view command, const json& a
     return store;
 }
 
-// The answer of one command: a JSON value, or the rejection text.
-Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCollection& stores) {
+// Seals the clear secrets a store's file still holds, so that the next save leaves none.
+void SealClearSecrets(Store& store, const SecretMembers& secrets) {
+    for (auto& [key, value] : store.Entries()) {
+        if (!secrets.HoldsClearSecret(store.Name(), value)) continue;
+        auto sealed = secrets.Seal(store.Name(), std::move(value));
+        if (!sealed) {
+            Warn("protect a secret of store `" + store.Name() + "`", sealed.error());
+            continue;
+        }
+        store.Set(key, std::move(*sealed));
+    }
+}
+
+// The answer of one command: a JSON value, or the rejection text. `secrets` may be null.
+Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCollection& stores,
+                             const SecretMembers* secrets) {
+    const auto covers = [&](std::string_view name) { return secrets != nullptr && secrets->Covers(name); };
     if (command == "load") {
         auto path = ReadString(command, args, "path");
         if (!path) return std::move(path).takeError();
@@ -120,9 +135,17 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
         if (auto problem = PageStoreNameProblem(*path)) return Err("Failed to open store `" + *path + "`: " + *problem);
         auto options = ReadLoadOptions(command, args);
         if (!options) return std::move(options).takeError();
+        if (auto name = NormalizeStoreName(*path); name && covers(*name)) {
+            for (auto& [key, value] : options->defaults.items()) {
+                auto sealed = secrets->Seal(*name, value);
+                if (!sealed) return Err("Failed to open store `" + *path + "`: " + sealed.error());
+                value = std::move(*sealed);
+            }
+        }
         auto store = stores.Open(*path, *options);
         if (!store) return std::move(store).takeError();
         (*store)->Load();
+        if (covers((*store)->Name())) SealClearSecrets(**store, *secrets);
         return json((*store)->Id());
     }
     if (command == "get_store") {
@@ -135,6 +158,8 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
     auto found = ReadStore(command, args, stores);
     if (!found) return std::move(found).takeError();
     Store& store = **found;
+    const bool sealing = covers(store.Name());
+    const auto reveal = [&](json value) { return sealing ? secrets->Unseal(store.Name(), std::move(value)) : value; };
     const auto withKey = [&](auto body) -> Result<json> {
         auto key = ReadString(command, args, "key");
         if (!key) return std::move(key).takeError();
@@ -143,14 +168,20 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
     if (command == "get") {
         return withKey([&](const std::string& key) {
             auto value = store.Get(key);
-            return json::array({value ? *value : json(), value.has_value()});
+            return json::array({value ? reveal(std::move(*value)) : json(), value.has_value()});
         });
     }
     if (command == "set") {
         return withKey([&](const std::string& key) -> Result<json> {
             const auto value = args.find("value");
             if (value == args.end()) return Err(InvalidArgs(command, "value", "missing"));
-            store.Set(key, *value);
+            if (!sealing) {
+                store.Set(key, *value);
+                return json();
+            }
+            auto sealed = secrets->Seal(store.Name(), *value);
+            if (!sealed) return Err("Failed to set `" + key + "` of store `" + store.Name() + "`: " + sealed.error());
+            store.Set(key, std::move(*sealed));
             return json();
         });
     }
@@ -165,15 +196,20 @@ Result<json> RunStoreCommand(std::string_view command, const json& args, StoreCo
         return json();
     }
     if (command == "keys") return json(store.Keys());
-    if (command == "values") return json(store.Values());
+    if (command == "values") {
+        json values = json::array();
+        for (auto& value : store.Values()) values.push_back(reveal(std::move(value)));
+        return values;
+    }
     if (command == "entries") {
         json entries = json::array();
-        for (auto& [key, value] : store.Entries()) entries.push_back(json::array({key, std::move(value)}));
+        for (auto& [key, value] : store.Entries()) entries.push_back(json::array({key, reveal(std::move(value))}));
         return entries;
     }
     if (command == "length") return json(store.Length());
     if (command == "reload") {
         if (auto reloaded = store.Reload(); !reloaded) return std::move(reloaded).takeError();
+        if (sealing) SealClearSecrets(store, *secrets);
         return json();
     }
     if (command == "save") {
@@ -204,8 +240,11 @@ std::string StoreChangePayload(const StoreChange& change) {
     return payload.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-StorePlugin::StorePlugin(std::shared_ptr<StoreCollection> stores, StoreEventSink emit)
-    : m_stores(stores ? std::move(stores) : std::make_shared<StoreCollection>()), m_emit(std::move(emit)) {}
+StorePlugin::StorePlugin(std::shared_ptr<StoreCollection> stores, StoreEventSink emit,
+                         std::shared_ptr<const SecretMembers> secrets)
+    : m_stores(stores ? std::move(stores) : std::make_shared<StoreCollection>()),
+      m_emit(std::move(emit)),
+      m_secrets(std::move(secrets)) {}
 
 StorePlugin::~StorePlugin() {
     // The collection may outlive the plug-in (the back end holds it); its listener must not.
@@ -250,7 +289,7 @@ void StorePlugin::OnRunEvent(const AppHandle& handle, const RunEvent& event) {
 bool StorePlugin::HandleCommand(const AppHandle&, std::string_view command, InvokeRequest& request,
                                 Responder& responder) {
     if (!IsStoreCommand(command)) return false;
-    auto answer = RunStoreCommand(command, request.args, *m_stores);
+    auto answer = RunStoreCommand(command, request.args, *m_stores, m_secrets.get());
     if (!answer) {
         responder.Reject(answer.error());
     } else {

@@ -21,6 +21,11 @@
 // end): {"path": "settings.json", "resourceId": 1, "key": "...", "value": <new value or
 // null>, "exists": bool}.
 //
+// Members named by a SecretMembers table (the assistant's API key) are sealed on their way in
+// (set, load defaults) and unsealed on their way out (get, values, entries); the store, its
+// file and its change events hold only the sealed text. A store opened by a page that still
+// holds a clear secret is sealed at once.
+//
 // Runs commands on the main thread, in the order pages sent them; automatic saves happen on
 // the collection's timer thread; the exit event flushes unsaved stores.
 #include <functional>
@@ -29,6 +34,7 @@
 
 #include "framework/app.h"
 #include "framework/plugin.h"
+#include "framework/plugins/secret_seal.h"
 #include "framework/plugins/store.h"
 
 namespace pinnacove::framework {
@@ -45,8 +51,9 @@ class StorePlugin final : public Plugin {
 public:
     // `stores` is shared with the back end (register the same object as managed state);
     // a collection of the plug-in's own when null. Initialize binds its folder to the local
-    // data folder unless it has one.
-    explicit StorePlugin(std::shared_ptr<StoreCollection> stores = nullptr, StoreEventSink emit = {});
+    // data folder unless it has one. Without `secrets` no member is sealed.
+    explicit StorePlugin(std::shared_ptr<StoreCollection> stores = nullptr, StoreEventSink emit = {},
+                         std::shared_ptr<const SecretMembers> secrets = nullptr);
     ~StorePlugin() override;
 
     std::string_view Name() const override { return "store"; }
@@ -60,6 +67,7 @@ public:
 private:
     std::shared_ptr<StoreCollection> m_stores;
     StoreEventSink m_emit;
+    std::shared_ptr<const SecretMembers> m_secrets;
 };
 
 // The JSON text of the "store://change" payload.

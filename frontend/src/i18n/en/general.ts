@@ -854,8 +854,8 @@ export const GENERAL_EN: Readonly<Record<string, string>> = {
   "连接成功，AI 配置可用。": "Connected; the AI configuration works.",
   "连接失败：{error}": "Connection failed: {error}",
   "安全提示": "Security notice",
-  "API Key 以明文保存在本地配置文件中，请勿在不信任的设备上填写。整理时仅向模型发送图标名称、目标程序名和类型，不会上传完整文件路径。":
-    "The API key is stored in plain text in a local configuration file; do not enter it on devices you don't trust. When organizing, only icon names, target program names, and types are sent to the model, never full file paths.",
+  "API Key 经 Windows 数据保护（DPAPI）加密后保存在本地配置文件中，只有当前 Windows 用户能够解密，请勿在不信任的设备上填写。整理时仅向模型发送图标名称、目标程序名和类型，不会上传完整文件路径。":
+    "The API key is encrypted with Windows Data Protection (DPAPI) before it is saved in a local configuration file, and only the current Windows user can decrypt it; do not enter it on devices you don't trust. When organizing, only icon names, target program names, and types are sent to the model, never full file paths.",
   "调用已配置的 AI 模型，按用途把图标归类到文件夹。会先弹出预览，确认后再写入主窗口布局。":
     "Uses the configured AI model to sort icons into folders by purpose. A preview appears first; the main window's layout changes only after you confirm.",
   "开始 AI 整理": "Start AI organizing",
