@@ -4,8 +4,6 @@ namespace pinnacove::commands {
 
 CommandTable PendingCommands() {
     static constexpr CommandEntry kCommands[] = {
-        {"show_shell_context_menu", CommandKind::kAsync, nullptr},
-        {"create_new_file", CommandKind::kSync, nullptr},
         {"start_search_runtime", CommandKind::kAsync, nullptr},
         {"get_search_runtime_status", CommandKind::kSync, nullptr},
         {"search_files", CommandKind::kAsync, nullptr},
