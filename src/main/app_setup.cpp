@@ -19,6 +19,10 @@
 #include "framework/plugins/log.h"
 #include "main/console_exit.h"
 
+#ifdef _WIN32
+#include "shell_integration/drag_drop/drop_target_win32.h"
+#endif
+
 namespace pinnacove::program {
 namespace {
 
@@ -41,6 +45,19 @@ void ConnectWindowHooks(const framework::AppHandle& app) {
     icons.scaleChangeHandler = [app](const std::string&) { return window_icon::RefreshWindowIconsForDpi(app); };
 #endif
     window::SetWindowIconHooks(std::move(icons));
+#ifdef _WIN32
+    // Files dragged onto the launchpad reach every page; the sink holds no strong handle, since
+    // the installed targets live until the exit.
+    window::SetDropTargetInstaller([weak = app.Weak()](framework::WindowManager& windows, const std::string& label) {
+        return drag_drop::InstallMainWindowDropTargets(
+            windows, label, [weak](const std::string& event, const std::string& payload) -> Status {
+                auto live = weak.Lock();
+                if (!live) return Err("the application has ended");
+                live->Emit(event, payload);
+                return {};
+            });
+    });
+#endif
     // The tray's show/hide item follows the launchpad.
     g_visibilityListener = window::AddLaunchpadVisibilityListener([app] { tray::RefreshTrayMenu(app); });
 }
@@ -49,6 +66,10 @@ void DisconnectWindowHooks() {
     if (g_visibilityListener) window::RemoveLaunchpadVisibilityListener(*g_visibilityListener);
     g_visibilityListener.reset();
     window::SetWindowIconHooks({});
+#ifdef _WIN32
+    window::SetDropTargetInstaller({});
+    drag_drop::ShutdownDropTargets();
+#endif
 }
 
 std::optional<std::filesystem::path> ExecutableFolder() {

@@ -6,12 +6,13 @@
 #include "base/fatal.h"
 #include "commands/ai.h"
 #include "commands/catalog.h"
+#include "commands/desktop_file.h"
 #include "commands/icon.h"
 #include "commands/icon_image.h"
 #include "commands/icon_preview.h"
 #include "commands/layout.h"
-#include "commands/pending.h"
 #include "commands/search.h"
+#include "commands/shell_menu.h"
 #include "commands/shortcut.h"
 #include "commands/startup.h"
 #include "commands/updater.h"
@@ -30,8 +31,9 @@ std::vector<CommandEntry> JoinTables() {
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
           commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
           commands::IconImageCommands(), commands::WebsiteIconCommands(), commands::AiCommands(),
-          commands::UpdaterCommands(), commands::PendingCommands(), commands::WallpaperCommands(),
-          commands::CatalogCommands(), commands::SearchCommands()}) {
+          commands::UpdaterCommands(), commands::WallpaperCommands(),
+          commands::CatalogCommands(), commands::SearchCommands(), commands::DesktopFileCommands(),
+          commands::ShellMenuCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

@@ -46,8 +46,7 @@ TEST_F(DispatcherTest, UnknownNamesAreNotHandled) {
                                  "get_layout_payloadx",
                                  "plugin:store|get",
                                  std::string(38, 'a'),
-                                 std::string("get_icons\0", 10),
-                                 "show_shell_context_menu"};
+                                 std::string("get_icons\0", 10)};
     for (const std::string& name : names) {
         auto [handled, answer] = call(name);
         EXPECT_FALSE(handled) << name;
