@@ -163,14 +163,17 @@ test("an edit from the icon menu renames the icon and drops its custom name", as
   expect(stored ?? {}).not.toHaveProperty(notes.path);
 });
 
-test("a new Word document reports the failure and creates nothing while the back end has no command for it", async ({ page }) => {
+test("a new Word document from the background menu is created and joins the library as a highlighted tile", async ({ page }) => {
   await openLaunchpad(page);
-  const before = (await icons(page)).length;
+  const before = await icons(page);
   await backgroundMenu(page);
   await page.getByRole("menuitem", { name: "新建" }).hover();
   await page.getByRole("menuitem", { name: "Microsoft Word 文档" }).click();
-  await expect(toast(page, "launchpad-create-new-file")).toContainText("新建文件失败：");
-  expect((await icons(page)).length).toBe(before);
+  await expect.poll(async () => (await icons(page)).length).toBe(before.length + 1);
+  const added = (await icons(page)).find((icon) => !before.some((old) => old.id === icon.id))!;
+  expect(added.target_path ?? added.path).toMatch(/\\新建 Microsoft Word 文档( \(\d+\))?\.docx$/);
+  await expect(tile(page, added.name)).toHaveClass(/launchpad-import-highlight-edge/);
+  await expect(toast(page, "launchpad-create-new-file")).toHaveCount(0);
 });
 
 test("screenshots: the crop editor with rounded corners and a sampled colour, the dialog in both languages and themes", async ({ page }) => {
