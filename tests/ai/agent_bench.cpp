@@ -14,10 +14,12 @@ namespace {
 
 using namespace pinnacove;
 
-template <class F>
-double MedianMs(int repeats, F&& run) {
+// `prepare(i)` runs before the clock starts, `run(i)` is timed.
+template <class P, class F>
+double MedianMs(int repeats, P&& prepare, F&& run) {
     std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
+        prepare(i);
         const auto start = std::chrono::steady_clock::now();
         run(i);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -45,10 +47,10 @@ int main() {
         proposal.push_back(std::move(group));
     }
     std::size_t kept = 0;
-    const double validate = MedianMs(51, [&](int) {
-        auto copy = proposal;  // consumed by the validation, as the callers hand theirs over
-        kept += ai::ValidateAiGroups(std::move(copy), icons).groups.size();
-    });
+    std::vector<records::ModelGroup> copy;  // consumed by the validation, as the callers hand theirs over
+    const double validate = MedianMs(
+        51, [&](int) { copy = proposal; },
+        [&](int) { kept += ai::ValidateAiGroups(std::move(copy), icons).groups.size(); });
     std::printf("validate_ai_groups, %d icons in %d groups: median %.2f ms (limit 10 ms)\n", kIcons, kGroups, validate);
 
     testing::TestApp app;
@@ -65,14 +67,33 @@ int main() {
             return 1;
     }
     bool failed = false;
-    const double record = MedianMs(21, [&](int i) {
+    const auto nothing = [](int) {};
+    const double record = MedianMs(21, nothing, [&](int i) {
         failed |=
             !ai::RecordAgentRun(store, {"new-" + std::to_string(i), "model", std::nullopt, drafted, runIcons}, 100 + i);
     });
-    const double apply = MedianMs(21, [&](int i) {
+    const double apply = MedianMs(21, nothing, [&](int i) {
         failed |= !ai::ApplyAgentRun(store, "new-" + std::to_string(20 - i % 20), drafted.groups, 200 + i);
     });
     std::printf("record_agent_run on 20 runs of 500 icons: median %.2f ms (limit 20 ms)\n", record);
     std::printf("apply_agent_run on 20 runs of 500 icons: median %.2f ms (limit 20 ms)\n", apply);
+
+    // The same value held in memory: what the reading, the change and the writing cost
+    // without the database.
+    struct HeldStore final : ai::MemoryStore {
+        std::optional<std::string> text;
+        Result<std::optional<std::string>> Get() override { return text; }
+        Status Set(std::string_view value) override {
+            text = std::string(value);
+            return {};
+        }
+    } held;
+    held.text = *store.Get();
+    const double heldRecord = MedianMs(21, nothing, [&](int i) {
+        failed |=
+            !ai::RecordAgentRun(held, {"held-" + std::to_string(i), "model", std::nullopt, drafted, runIcons}, 300 + i);
+    });
+    std::printf("record_agent_run without the layout store: median %.2f ms (%zu bytes of memory)\n", heldRecord,
+                held.text->size());
     return failed || kept == 0 ? 1 : 0;
 }
