@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ai/category_lookup.h"
 #include "base/unicode.h"
 #include "library/layout_db/layout_db.h"
 
@@ -265,6 +266,37 @@ std::vector<records::IconCategoryEntry> MergeIconCategories(const std::optional<
 std::vector<records::IconCategoryEntry> LoadIconCategories(const framework::AppHandle& app) {
     auto stored = layout_db::GetLayoutPayload(app, std::string(kOverridesKey));
     return MergeIconCategories(stored ? *stored : std::nullopt);
+}
+
+std::string TargetLeaf(std::string_view path) {
+    std::string_view last;
+    bool first = true;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find_first_of("\\/", at);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(at, end - at);
+        // Empty parts (repeated or trailing separators) and "." say nothing about the name.
+        if (!part.empty() && part != ".") {
+            // A leading drive ("C:") is a prefix, not a name.
+            last = first && part.size() == 2 && part[1] == ':' ? std::string_view() : part;
+        }
+        if (!part.empty()) first = false;
+        at = end + 1;
+    }
+    if (last == "..") return {};
+    return std::string(last);
+}
+
+std::vector<CategorizedIcon> CategorizeIcons(const std::vector<records::IconListItem>& listing,
+                                             const std::vector<records::IconCategoryEntry>& knowledge) {
+    std::vector<CategorizedIcon> icons;
+    icons.reserve(listing.size());
+    for (const auto& item : listing) {
+        icons.push_back({item.id, item.name, TargetLeaf(item.targetPath), item.itemType, item.path,
+                         icons::LookupByNameIgnoreCase(item.name, knowledge)});
+    }
+    return icons;
 }
 
 }  // namespace pinnacove::ai

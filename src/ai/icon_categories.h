@@ -4,6 +4,7 @@
 // problem with the stored edits falls back to the built-in table; nothing here fails.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/app.h"
@@ -20,5 +21,25 @@ std::vector<records::IconCategoryEntry> MergeIconCategories(const std::optional<
 
 // The knowledge base as it stands now, read afresh from the layout store.
 std::vector<records::IconCategoryEntry> LoadIconCategories(const framework::AppHandle& app);
+
+// The chat agent's view of one listed icon.
+struct CategorizedIcon {
+    std::string id;
+    std::string name;
+    std::string targetLeaf;  // last component of the target path; empty when it has none
+    std::string itemType;
+    std::string path;
+    std::optional<std::string> category;
+
+    bool operator==(const CategorizedIcon&) const = default;
+};
+
+// The last component of a path ("\" and "/" both separate, a trailing separator is ignored);
+// empty when that component is not a name ("..", a drive, nothing).
+std::string TargetLeaf(std::string_view path);
+
+// One record per listed icon, in the listing's order, with its category from `knowledge`.
+std::vector<CategorizedIcon> CategorizeIcons(const std::vector<records::IconListItem>& listing,
+                                             const std::vector<records::IconCategoryEntry>& knowledge);
 
 }  // namespace pinnacove::ai

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <string>
 
 #include "library/layout_db/layout_db.h"
@@ -27,6 +28,33 @@ TEST(IconCategories, BuiltinTableHoldsItsRowsInOrder) {
     EXPECT_EQ(table[13], (records::IconCategoryEntry{"Visual Studio Code", "开发工具"}));
     EXPECT_EQ(table[160], (records::IconCategoryEntry{"PicGo", "实用工具"}));
     EXPECT_EQ(table.back(), (records::IconCategoryEntry{"Oopz", "社交通讯"}));
+}
+
+TEST(IconCategories, BuiltinTableHasItsCategoryBlocks) {
+    const auto table = BuiltinIconCategories().entries;
+    // Runs of one category in table order: the two social rows at the end stand apart.
+    std::vector<std::pair<std::string, int>> runs;
+    for (const auto& row : table) {
+        if (runs.empty() || runs.back().first != row.category) runs.push_back({row.category, 0});
+        ++runs.back().second;
+    }
+    EXPECT_EQ(runs, (std::vector<std::pair<std::string, int>>{{"浏览器", 13},
+                                                              {"开发工具", 40},
+                                                              {"办公文档", 18},
+                                                              {"社交通讯", 19},
+                                                              {"影音媒体", 17},
+                                                              {"游戏娱乐", 11},
+                                                              {"设计创作", 13},
+                                                              {"系统工具", 17},
+                                                              {"实用工具", 13},
+                                                              {"社交通讯", 2}}));
+    std::set<std::string> names;
+    for (const auto& row : table) names.insert(row.name);
+    EXPECT_EQ(names.size(), 163u);
+    EXPECT_EQ(table[52].name, "Termius");
+    EXPECT_EQ(table[71].name, "WeChat");
+    EXPECT_EQ(table[147].name, "腾讯电脑管家");
+    EXPECT_EQ(table[161].name, "KOOK");
 }
 
 TEST(IconCategories, UnusableStoredEditsFallBackToTheBuiltinTable) {
@@ -68,6 +96,53 @@ TEST(IconCategories, TheLimitCutsTheLastUserEntries) {
     const auto merged = MergeIconCategories(json{{"entries", entries}}.dump());
     ASSERT_EQ(merged.size(), 300u);
     EXPECT_EQ(merged.back().name, "app 136");
+}
+
+TEST(IconCategories, DeletedNamesNeverRemoveUserEntries) {
+    const json edits = {{"entries", {{{"name", "Own"}, {"category", "c"}}}},
+                        {"deletedBuiltinNames", {"own", "chrome"}}};
+    const auto merged = MergeIconCategories(edits.dump());
+    ASSERT_EQ(merged.size(), 163u);
+    EXPECT_EQ(merged.back(), (records::IconCategoryEntry{"Own", "c"}));
+    EXPECT_EQ(merged.front().name, "Google Chrome");
+}
+
+TEST(IconCategories, CategorizeKeepsTheListingOrderAndLooksNamesUpInUnicodeCase) {
+    const std::vector<records::IconCategoryEntry> knowledge = {{"Chrome", "浏览器"}, {"VS Code", "开发"},
+                                                               {"ÄPFEL", "Obst"},    {"QQ", "社交"},
+                                                               {"Studio", "S"},      {"Visual Studio", "IDE"}};
+    struct Case {
+        std::string name;
+        std::string target;
+        std::optional<std::string> category;
+        std::string leaf;
+    };
+    const std::vector<Case> cases = {
+        {" google CHROME ", "C:\\Program Files\\Google\\chrome.exe", "浏览器", "chrome.exe"},
+        {"äpfel", "/opt/apfel/", "Obst", "apfel"},
+        {"QQ音乐", "C:\\x\\..", std::nullopt, ""},  // two-character names do not match inside others
+        {"qq", "C:\\", "社交", ""},
+        {"Visual Studio Code", "a/./b/.", "IDE", "b"},  // the longer partial match wins
+        {"", "", std::nullopt, ""},
+    };
+    std::vector<records::IconListItem> listing;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        records::IconListItem item;
+        item.id = "id" + std::to_string(i);
+        item.name = cases[i].name;
+        item.path = "p" + std::to_string(i);
+        item.targetPath = cases[i].target;
+        item.itemType = "app";
+        item.launchArguments = "--dropped";
+        listing.push_back(item);
+    }
+    const auto icons = CategorizeIcons(listing, knowledge);
+    ASSERT_EQ(icons.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(icons[i], (CategorizedIcon{"id" + std::to_string(i), cases[i].name, cases[i].leaf, "app",
+                                             "p" + std::to_string(i), cases[i].category}))
+            << cases[i].name;
+    }
 }
 
 TEST(IconCategories, LoadReadsTheLayoutStoreAndTheCommandIgnoresEdits) {

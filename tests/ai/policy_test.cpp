@@ -33,6 +33,9 @@ TEST(ModelAnswers, ParseWholeOrThroughTheBraceSpan) {
         {"} no {", std::nullopt},
         {"prose only", std::nullopt},
         {R"({"groups":[{"name":"a","folderName":"b"}]})", std::nullopt},
+        {R"({"groups":[{"keys":["1"],"iconKeys":["2"]}]})", std::nullopt},
+        {R"({"groups":[],"groups":[]})", std::nullopt},
+        {R"({"groups":[{"iconKeys":[1]}]})", std::nullopt},
     };
     for (const auto& [answer, groups] : cases) {
         auto payload = ParseModelGroups(answer);
