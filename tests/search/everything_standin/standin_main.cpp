@@ -15,6 +15,8 @@
 //   window_delay_ms <n> the engine window appears this long after start (default 0)
 //   db_loading_ms <n>   "database loaded" turns true this long after start (default 0)
 //   major_version <n>   answered to the major-version command (default 1)
+//   max_reply_bytes <n> an answer holds only the results that fit in n bytes (default 2,000,000:
+//                       Wine delivers no larger message between processes); the total stays whole
 //   root <folder>       a real folder walked (recursively) at load; its files and folders match
 //                       when their name (or, with match-path, their path) holds the search text
 //   set <word> <count>  a generated set: the search text <word> matches <count> files named
@@ -24,7 +26,7 @@
 // The call log gets one line per message the engine receives and per answer it sends:
 //   query2 reply_message=<id> search=<text> search_flags=0x<f> offset=<n> max=<n> request_flags=0x<f> sort=<n>
 //   dropped reply_message=<id>        (a query replaced by a newer one from the same window)
-//   reply reply_message=<id> items=<n> total=<n> bytes=<n> build_ms=<n> send_ms=<n>
+//   reply reply_message=<id> items=<n> total=<n> bytes=<n> build_ms=<n> send_ms=<n> [capped]
 //   ipc command=<n> answer=<n>        inc_run_count path=<path> count=<n>
 //   refused reply_message=<id>        start args=<text>
 // Queries from one reply window are answered in order; only the newest one waiting is answered.
@@ -46,6 +48,9 @@ constexpr UINT kIpcMessage = WM_USER;
 constexpr ULONG_PTR kQuery2W = 18;
 constexpr ULONG_PTR kIncRunCountW = 24;
 constexpr UINT kWorkMessage = WM_APP + 1;
+// Wine 8 does not deliver a message carrying more than 2 MiB between processes (measured: 2,082,420
+// bytes arrive, 2,105,220 do not), so by default an answer holds only the results that fit.
+constexpr std::size_t kDefaultMaxReplyBytes = 2000000;
 constexpr DWORD kSupportedFields = 0x1 | 0x2 | 0x4 | 0x400 | 0x2000 | 0x4000 | 0x8000;
 
 enum class Mode { Normal, NeverReply, Stale, Twice, Slow, Refuse, NotRunning };
@@ -62,6 +67,7 @@ struct Fixture {
     DWORD windowDelayMs = 0;
     DWORD dbLoadingMs = 0;
     DWORD majorVersion = 1;
+    std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
     std::vector<Entry> entries;
     std::vector<std::pair<std::wstring, DWORD>> sets;
     std::wstring logPath;
@@ -168,6 +174,8 @@ void LoadFixture() {
                 next.windowDelayMs = Number(value, 0);
             } else if (key == "db_loading_ms") {
                 next.dbLoadingMs = Number(value, 0);
+            } else if (key == "max_reply_bytes") {
+                next.maxReplyBytes = Number(value, static_cast<DWORD>(kDefaultMaxReplyBytes));
             } else if (key == "major_version") {
                 next.majorVersion = Number(value, 1);
             } else if (key == "root") {
@@ -237,15 +245,16 @@ struct Out {
     }
 };
 
-std::vector<std::uint8_t> BuildList(const Pending& q, DWORD& items, DWORD& total) {
+std::vector<std::uint8_t> BuildList(const Pending& q, DWORD& items, DWORD& total, bool& capped) {
     std::vector<const Entry*> walked;
     for (const Entry& e : g_fixture.entries) {
         if (Matches(e, q)) walked.push_back(&e);
     }
     DWORD generated = 0;
     std::wstring setWord;
+    const std::wstring search = Lower(q.search);
     for (const auto& [word, count] : g_fixture.sets) {
-        if (!q.search.empty() && Lower(word) == Lower(q.search)) {
+        if (!search.empty() && Lower(word) == search) {
             generated = count;
             setWord = word;
         }
@@ -254,19 +263,14 @@ std::vector<std::uint8_t> BuildList(const Pending& q, DWORD& items, DWORD& total
     total = static_cast<DWORD>(std::min<unsigned long long>(all, 0xFFFFFFFF));
     const unsigned long long first = std::min<unsigned long long>(q.offset, all);
     const unsigned long long last = std::min<unsigned long long>(all, first + q.max);
-    items = static_cast<DWORD>(last - first);
     const DWORD fields = q.requestFlags & kSupportedFields;
 
-    Out out;
-    out.bytes.reserve(20 + items * 120);
-    out.Dword(total);
-    out.Dword(items);
-    out.Dword(q.offset);
-    out.Dword(fields);
-    out.Dword(q.sort);
-    const std::size_t table = out.bytes.size();
-    out.bytes.resize(table + static_cast<std::size_t>(items) * 8);
+    // Item data first, then the header and the table in front of it.
+    Out data;
+    std::vector<std::pair<DWORD, DWORD>> table;  // flags, offset within data
+    data.bytes.reserve(static_cast<std::size_t>(std::min<unsigned long long>(last - first, 200000)) * 120);
     wchar_t number[16];
+    capped = false;
     for (unsigned long long i = first; i < last; ++i) {
         Entry made;
         const Entry* entry = nullptr;
@@ -277,29 +281,49 @@ std::vector<std::uint8_t> BuildList(const Pending& q, DWORD& items, DWORD& total
             made = {setWord + L"-" + number + L".txt", L"C:\\standin\\" + setWord, false};
             entry = &made;
         }
-        const std::size_t slot = table + static_cast<std::size_t>(i - first) * 8;
-        out.PatchDword(slot, entry->folder ? 0x1 : 0x0);
-        out.PatchDword(slot + 4, static_cast<DWORD>(out.bytes.size()));
+        const std::size_t before = data.bytes.size();
         const std::wstring full = entry->path.empty() ? entry->name : entry->path + L"\\" + entry->name;
-        if (fields & 0x1) out.Text(entry->name);
-        if (fields & 0x2) out.Text(entry->path);
-        if (fields & 0x4) out.Text(full);
+        if (fields & 0x1) data.Text(entry->name);
+        if (fields & 0x2) data.Text(entry->path);
+        if (fields & 0x4) data.Text(full);
         if (fields & 0x400) {
             const auto found = g_runCounts.find(Lower(full));
-            out.Dword(found != g_runCounts.end() ? found->second : 0);
+            data.Dword(found != g_runCounts.end() ? found->second : 0);
         }
-        if (fields & 0x2000) out.Text(Highlight(entry->name, q.search));
-        if (fields & 0x4000) out.Text(Highlight(entry->path, (q.searchFlags & 0x4) ? q.search : std::wstring()));
-        if (fields & 0x8000) out.Text(Highlight(full, q.search));
+        if (fields & 0x2000) data.Text(Highlight(entry->name, q.search));
+        if (fields & 0x4000) data.Text(Highlight(entry->path, (q.searchFlags & 0x4) ? q.search : std::wstring()));
+        if (fields & 0x8000) data.Text(Highlight(full, q.search));
+        if (20 + (table.size() + 1) * 8 + data.bytes.size() > g_fixture.maxReplyBytes) {
+            data.bytes.resize(before);
+            capped = true;
+            break;
+        }
+        table.emplace_back(entry->folder ? 0x1 : 0x0, static_cast<DWORD>(before));
     }
+    items = static_cast<DWORD>(table.size());
+
+    Out out;
+    const std::size_t dataStart = 20 + table.size() * 8;
+    out.bytes.reserve(dataStart + data.bytes.size());
+    out.Dword(total);
+    out.Dword(items);
+    out.Dword(q.offset);
+    out.Dword(fields);
+    out.Dword(q.sort);
+    for (const auto& [flags, offset] : table) {
+        out.Dword(flags);
+        out.Dword(static_cast<DWORD>(dataStart + offset));
+    }
+    out.bytes.insert(out.bytes.end(), data.bytes.begin(), data.bytes.end());
     return std::move(out.bytes);
 }
 
 void Answer(HWND replyWindow, const Pending& q) {
     DWORD items = 0;
     DWORD total = 0;
+    bool capped = false;
     const ULONGLONG built = GetTickCount64();
-    std::vector<std::uint8_t> bytes = BuildList(q, items, total);
+    std::vector<std::uint8_t> bytes = BuildList(q, items, total, capped);
     const ULONGLONG sent = GetTickCount64();
     DWORD id = q.replyMessage;
     if (g_fixture.mode == Mode::Stale) {
@@ -318,9 +342,9 @@ void Answer(HWND replyWindow, const Pending& q) {
         SendMessageTimeoutW(replyWindow, WM_COPYDATA, reinterpret_cast<WPARAM>(g_window),
                             reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &ignored);
     }
-    Log("reply reply_message=" + std::to_string(id) + " items=" + std::to_string(items) +
-        " total=" + std::to_string(total) + " bytes=" + std::to_string(bytes.size()) +
-        " build_ms=" + std::to_string(sent - built) + " send_ms=" + std::to_string(GetTickCount64() - sent));
+    Log("reply reply_message=" + std::to_string(id) + " items=" + std::to_string(items) + " total=" +
+        std::to_string(total) + " bytes=" + std::to_string(bytes.size()) + " build_ms=" + std::to_string(sent - built) +
+        " send_ms=" + std::to_string(GetTickCount64() - sent) + (capped ? " capped" : ""));
 }
 
 void DoDueWork() {
