@@ -322,12 +322,13 @@ SDK_EXPORT void Everything_Reset() {
 }
 #endif
 
+// Frees the query and its results but keeps the last error: callers read it after cleaning up
+// from a failed query.
 SDK_EXPORT void Everything_CleanUp() {
     Library& lib = State();
     std::lock_guard guard(lib.lock);
     lib.query = QueryState{};
     lib.results.reset();
-    lib.lastError = kOk;
 }
 
 SDK_EXPORT DWORD Everything_IncRunCountFromFileNameW(LPCWSTR fileName) {

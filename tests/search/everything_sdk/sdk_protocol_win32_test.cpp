@@ -241,6 +241,10 @@ TEST_F(SdkProtocol, WithoutAnEngineEverySendFailsWithCodeTwo) {
     Call<void (*)(HWND)>("Everything_SetReplyWindow")(m_reply);
     EXPECT_FALSE(Call<BOOL (*)(BOOL)>("Everything_QueryW")(FALSE));
     EXPECT_EQ(LastError(), 2u);
+    // The caller cleans up before it reads the error.
+    Call<void (*)(HWND)>("Everything_SetReplyWindow")(nullptr);
+    Call<void (*)()>("Everything_CleanUp")();
+    EXPECT_EQ(LastError(), 2u);
     EXPECT_EQ(Call<DWORD (*)()>("Everything_GetMajorVersion")(), 0u);
     EXPECT_EQ(LastError(), 2u);
     EXPECT_EQ(Call<DWORD (*)()>("Everything_GetNumResults")(), 0u);
