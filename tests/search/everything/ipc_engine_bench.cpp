@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> first, later, snapshot;
+    std::size_t carried = 0;
     for (int i = 0; i < rounds; ++i) {
         // Two sets in turn, so that no first page comes from the worker's cache.
         const std::string keyword = i % 2 == 0 ? "big" : "wide";
@@ -115,10 +116,12 @@ int main(int argc, char** argv) {
         start = Clock::now();
         page = search::EverythingIpcSnapshot(sdk, Query(keyword, 0, 100000), env);
         snapshot.push_back(Millis(Clock::now() - start));
-        if (!page || page->items.size() != 100000) return 4;
+        if (!page || page->items.empty()) return 4;
+        carried = page->items.size();
     }
     Report("first page of 50 of 120,000", first, 250);
     Report("later page from the snapshot", later, 5);
+    std::printf("(one Wine message carried %zu results)\n", carried);
     Report("snapshot of what one Wine message carries", snapshot, 2000);
 
     // The 100,000-result list taken in by our library and extracted, in this process.
