@@ -1,5 +1,6 @@
 #include "base/text_encoding.h"
 
+#include <cstdint>
 #include <cwchar>
 
 #include "base/unicode.h"
@@ -98,6 +99,21 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 }
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     return FromUtf16(utf16);
+}
+
+bool IsValidUtf16(std::wstring_view units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const auto unit = static_cast<std::uint32_t>(units[i]);
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= units.size()) return false;
+            const auto next = static_cast<std::uint32_t>(units[i + 1]);
+            if (next < 0xDC00 || next > 0xDFFF) return false;
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace pinnacove

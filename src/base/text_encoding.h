@@ -10,4 +10,7 @@ std::wstring Utf8ToWide(std::string_view utf8);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Whether every surrogate of the UTF-16 units (wchar_t's on Windows) stands in a high-low pair.
+bool IsValidUtf16(std::wstring_view units);
+
 }  // namespace pinnacove

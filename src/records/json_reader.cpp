@@ -472,6 +472,45 @@ bool IsContainerStart(TokenKind kind) {
     return kind == TokenKind::kBeginArray || kind == TokenKind::kBeginObject;
 }
 
+Status ReadUnsigned(JsonReader& reader, std::uint64_t max, std::string_view typeName, std::uint64_t& out) {
+    const Token& token = reader.Peek();
+    const bool isUnsigned = token.kind == TokenKind::kUnsigned;
+    if (!isUnsigned && token.kind != TokenKind::kSigned) return reader.InvalidType(typeName);
+    const bool inRange = isUnsigned ? token.unsignedValue <= max
+                                    : token.signedValue >= 0 && static_cast<std::uint64_t>(token.signedValue) <= max;
+    const std::string found = JsonReader::Describe(token);
+    reader.Consume();
+    if (!inRange) return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
+    out = isUnsigned ? token.unsignedValue : static_cast<std::uint64_t>(token.signedValue);
+    return {};
+}
+
+Status ReadSigned(JsonReader& reader, std::int64_t min, std::int64_t max, std::string_view typeName,
+                  std::int64_t& out) {
+    const Token& token = reader.Peek();
+    const bool isSigned = token.kind == TokenKind::kSigned;
+    if (!isSigned && token.kind != TokenKind::kUnsigned) return reader.InvalidType(typeName);
+    const bool inRange = isSigned ? token.signedValue >= min && token.signedValue <= max
+                                  : token.unsignedValue <= static_cast<std::uint64_t>(max);
+    const std::string found = JsonReader::Describe(token);
+    reader.Consume();
+    if (!inRange) return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
+    out = isSigned ? token.signedValue : static_cast<std::int64_t>(token.unsignedValue);
+    return {};
+}
+
+// Nearest float, with overflow to infinity (a plain cast of an out-of-range double is
+// undefined behaviour). Halfway between FLT_MAX and 2^128 rounds away, to infinity.
+float NearestFloat(double value) {
+    constexpr double kOverflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
+    if (std::isfinite(value) && std::fabs(value) >= kOverflow) {
+        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+}  // namespace
+
 // Rust-style debug quoting of a found string: quotes, backslashes and control characters
 // escaped, everything else as it is.
 std::string QuotedForMessage(std::string_view text) {
@@ -513,45 +552,6 @@ std::string QuotedForMessage(std::string_view text) {
     }
     return out + "\"";
 }
-
-Status ReadUnsigned(JsonReader& reader, std::uint64_t max, std::string_view typeName, std::uint64_t& out) {
-    const Token& token = reader.Peek();
-    const bool isUnsigned = token.kind == TokenKind::kUnsigned;
-    if (!isUnsigned && token.kind != TokenKind::kSigned) return reader.InvalidType(typeName);
-    const bool inRange = isUnsigned ? token.unsignedValue <= max
-                                    : token.signedValue >= 0 && static_cast<std::uint64_t>(token.signedValue) <= max;
-    const std::string found = JsonReader::Describe(token);
-    reader.Consume();
-    if (!inRange) return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
-    out = isUnsigned ? token.unsignedValue : static_cast<std::uint64_t>(token.signedValue);
-    return {};
-}
-
-Status ReadSigned(JsonReader& reader, std::int64_t min, std::int64_t max, std::string_view typeName,
-                  std::int64_t& out) {
-    const Token& token = reader.Peek();
-    const bool isSigned = token.kind == TokenKind::kSigned;
-    if (!isSigned && token.kind != TokenKind::kUnsigned) return reader.InvalidType(typeName);
-    const bool inRange = isSigned ? token.signedValue >= min && token.signedValue <= max
-                                  : token.unsignedValue <= static_cast<std::uint64_t>(max);
-    const std::string found = JsonReader::Describe(token);
-    reader.Consume();
-    if (!inRange) return reader.Fail("invalid value: " + found + ", expected " + std::string(typeName));
-    out = isSigned ? token.signedValue : static_cast<std::int64_t>(token.unsignedValue);
-    return {};
-}
-
-// Nearest float, with overflow to infinity (a plain cast of an out-of-range double is
-// undefined behaviour). Halfway between FLT_MAX and 2^128 rounds away, to infinity.
-float NearestFloat(double value) {
-    constexpr double kOverflow = 340282356779733661637539395458142568448.0;  // 2^128 - 2^103
-    if (std::isfinite(value) && std::fabs(value) >= kOverflow) {
-        return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(value);
-}
-
-}  // namespace
 
 JsonReader JsonReader::FromText(std::string_view text) {
     JsonReader reader;

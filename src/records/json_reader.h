@@ -146,6 +146,9 @@ std::string ListAlternatives(std::span<const std::string_view> texts);
 // always be written as JSON.
 std::string SanitizedUtf8(std::string_view text);
 
+// Rust-style debug quoting: quotes, backslashes and control characters escaped, the rest as it is.
+std::string QuotedForMessage(std::string_view text);
+
 namespace detail {
 
 // Reads one whole T from the reader that `makeReader` builds; the reader's own failures

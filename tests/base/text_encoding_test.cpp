@@ -22,5 +22,19 @@ TEST(TextEncoding, ReplacesMalformedInput) {
     EXPECT_EQ(Utf8ToUtf16("\xFFz"), std::u16string(u"\uFFFDz"));
 }
 
+TEST(TextEncoding, Utf16IsValidOnlyWithWholeSurrogatePairs) {
+    const auto units = [](std::initializer_list<unsigned> list) {
+        std::wstring text;
+        for (unsigned unit : list) text.push_back(static_cast<wchar_t>(unit));
+        return text;
+    };
+    EXPECT_TRUE(IsValidUtf16(L""));
+    EXPECT_TRUE(IsValidUtf16(units({'a', 0xD83D, 0xDE80, 'b'})));
+    EXPECT_FALSE(IsValidUtf16(units({'a', 0xD83D})));
+    EXPECT_FALSE(IsValidUtf16(units({0xD83D, 'b'})));
+    EXPECT_FALSE(IsValidUtf16(units({0xDE80, 0xD83D})));
+    EXPECT_FALSE(IsValidUtf16(units({'a', 0xDC00})));
+}
+
 }  // namespace
 }  // namespace pinnacove

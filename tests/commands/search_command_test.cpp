@@ -59,19 +59,7 @@ private:
     FakeHost& m_host;
 };
 
-std::future<testing::CommandAnswer> Dispatch(const framework::AppHandle& app, const std::string& command, json args) {
-    auto promise = std::make_shared<std::promise<testing::CommandAnswer>>();
-    auto future = promise->get_future();
-    framework::InvokeRequest request;
-    request.command = command;
-    request.args = std::move(args);
-    request.windowLabel = "main";
-    framework::Responder responder(command, [promise](bool ok, std::string text) {
-        promise->set_value({true, ok, std::move(text)});
-    });
-    EXPECT_TRUE(program::DispatchCommand(app, request, responder)) << command;
-    return future;
-}
+using testing::DispatchAsync;
 
 class SearchCommandTest : public ::testing::Test {
 protected:
@@ -156,12 +144,12 @@ TEST_F(SearchCommandTest, TypedSearchesWaitingOnAStartupLeaveTheSharedPoolFree) 
     const std::string word = "pinnacovexyz";
     std::vector<std::future<testing::CommandAnswer>> typed;
     for (std::size_t n = 1; n <= word.size(); ++n) {
-        typed.push_back(Dispatch(m_app.handle(), "search_files", {{"query", {{"keyword", word.substr(0, n)}}}}));
+        typed.push_back(DispatchAsync(m_app.handle(), "search_files", {{"query", {{"keyword", word.substr(0, n)}}}}));
     }
     const auto began = Clock::now();
-    auto icons = Dispatch(m_app.handle(), "get_search_result_icons",
-                          {{"requests", {{{"path", file}}, {{"path", "C:\\missing.exe"}}}}, {"iconSize", 32}});
-    auto preview = Dispatch(m_app.handle(), "get_search_preview", {{"path", file}});
+    auto icons = DispatchAsync(m_app.handle(), "get_search_result_icons",
+                               {{"requests", {{{"path", file}}, {{"path", "C:\\missing.exe"}}}}, {"iconSize", 32}});
+    auto preview = DispatchAsync(m_app.handle(), "get_search_preview", {{"path", file}});
     // A launch is one more blocking-pool job.
     std::promise<Clock::time_point> launched;
     boost::asio::post(m_app.handle().BlockingPool(), [&] { launched.set_value(Clock::now()); });

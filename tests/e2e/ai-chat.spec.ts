@@ -1,8 +1,6 @@
 import { expect, test } from "@playwright/test";
-import { ChildProcess, spawn } from "node:child_process";
-import * as http from "node:http";
-import * as path from "node:path";
 
+import { shareModelPeer } from "./modelPeer";
 import { invokeInPage } from "./page_invoke";
 import { shareOneBackend } from "./sharedBackend";
 
@@ -11,45 +9,8 @@ import { shareOneBackend } from "./sharedBackend";
 // the run's progress events reach the page under the chat run's id.
 const backend = shareOneBackend();
 
-let peer: ChildProcess | undefined;
-let ports: Record<string, number> = {};
-
-function control(method: string, route: string, body?: unknown): Promise<unknown> {
-  return new Promise((resolve, reject) => {
-    const data = body === undefined ? "" : JSON.stringify(body);
-    const request = http.request(
-      { host: "127.0.0.1", port: ports.control, method, path: route, headers: { "Content-Length": Buffer.byteLength(data) } },
-      (response) => {
-        let text = "";
-        response.setEncoding("utf8");
-        response.on("data", (piece: string) => (text += piece));
-        response.on("end", () => resolve(JSON.parse(text)));
-      },
-    );
-    request.on("error", reject);
-    request.end(data);
-  });
-}
-
-test.beforeAll(async () => {
-  const script = path.resolve(__dirname, "../support/model_peer.py");
-  const child = spawn("python3", [script], { stdio: ["ignore", "pipe", "inherit"] });
-  peer = child;
-  const line = await new Promise<string>((resolve, reject) => {
-    let seen = "";
-    child.stdout!.setEncoding("utf8");
-    child.stdout!.on("data", (piece: string) => {
-      seen += piece;
-      if (seen.includes("\n")) resolve(seen.trim());
-    });
-    child.on("exit", () => reject(new Error("model peer ended")));
-  });
-  ports = Object.fromEntries(line.split(";").map((item) => [item.split("=")[0], Number(item.split("=")[1])]));
-});
-
-test.afterAll(() => {
-  peer?.kill();
-});
+const peer = shareModelPeer();
+const control = (method: string, route: string, body?: unknown) => peer().control(method, route, body);
 
 test("a one-message chat answers the model's reply and its events reach the page", async ({ page }) => {
   await control("POST", "/reset", {});
@@ -68,7 +29,7 @@ test("a one-message chat answers the model's reply and its events reach the page
   });
   const config = {
     provider: "openai",
-    base_url: `http://127.0.0.1:${ports.http}/v1`,
+    base_url: `http://127.0.0.1:${peer().httpPort}/v1`,
     api_key: "sk-test",
     model: "e2e-chat",
     compatible_protocol: "chat-completions",

@@ -1,8 +1,6 @@
 import { expect, test } from "@playwright/test";
-import { ChildProcess, spawn } from "node:child_process";
-import * as http from "node:http";
-import * as path from "node:path";
 
+import { shareModelPeer } from "./modelPeer";
 import { invokeInPage } from "./page_invoke";
 import { shareOneBackend } from "./sharedBackend";
 
@@ -10,49 +8,12 @@ import { shareOneBackend } from "./sharedBackend";
 // model provider (tests/support/model_peer.py) on 127.0.0.1.
 const backend = shareOneBackend();
 
-let peer: ChildProcess | undefined;
-let ports: Record<string, number> = {};
-
-function control(method: string, route: string, body?: unknown): Promise<unknown> {
-  return new Promise((resolve, reject) => {
-    const data = body === undefined ? "" : JSON.stringify(body);
-    const request = http.request(
-      { host: "127.0.0.1", port: ports.control, method, path: route, headers: { "Content-Length": Buffer.byteLength(data) } },
-      (response) => {
-        let text = "";
-        response.setEncoding("utf8");
-        response.on("data", (piece: string) => (text += piece));
-        response.on("end", () => resolve(JSON.parse(text)));
-      },
-    );
-    request.on("error", reject);
-    request.end(data);
-  });
-}
-
-test.beforeAll(async () => {
-  const script = path.resolve(__dirname, "../support/model_peer.py");
-  const child = spawn("python3", [script], { stdio: ["ignore", "pipe", "inherit"] });
-  peer = child;
-  const line = await new Promise<string>((resolve, reject) => {
-    let seen = "";
-    child.stdout!.setEncoding("utf8");
-    child.stdout!.on("data", (piece: string) => {
-      seen += piece;
-      if (seen.includes("\n")) resolve(seen.trim());
-    });
-    child.on("exit", () => reject(new Error("model peer ended")));
-  });
-  ports = Object.fromEntries(line.split(";").map((item) => [item.split("=")[0], Number(item.split("=")[1])]));
-});
-
-test.afterAll(() => {
-  peer?.kill();
-});
+const peer = shareModelPeer();
+const control = (method: string, route: string, body?: unknown) => peer().control(method, route, body);
 
 const config = () => ({
   provider: "openai",
-  base_url: `http://127.0.0.1:${ports.http}/v1`,
+  base_url: `http://127.0.0.1:${peer().httpPort}/v1`,
   api_key: "sk-test",
   model: "e2e-model",
   compatible_protocol: "chat-completions",

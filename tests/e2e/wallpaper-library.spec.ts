@@ -1,6 +1,5 @@
 import { expect, test } from "@playwright/test";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:https";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -10,6 +9,7 @@ import { exePath } from "./backend";
 import { discPng } from "./discPng";
 import { shareWindowPages } from "./sharedBackend";
 import { expectOk, invokeIn, readSettingsFile, rootVariable } from "./windowPages";
+import { issueTestCertificate, winePath } from "./testCertificate";
 
 // The wallpaper library of the settings window against a stand-in wallhaven: the end-to-end
 // build of the program (pinnacove-wallpaper-e2e.exe) sends the addresses the page builds, which
@@ -26,28 +26,12 @@ let site: Server;
 let port = 0;
 const asked: string[] = [];
 
-function openssl(...args: string[]): void {
-  execFileSync("openssl", args, { cwd: folder, stdio: "ignore" });
-}
-
-/** The Windows form of a Unix path, as Wine's drive Z: shows it. */
-function winePath(path: string): string {
-  return "Z:" + path.replaceAll("/", "\\");
-}
-
 test.beforeAll(async () => {
   test.setTimeout(120_000);
   folder = mkdtempSync(join(tmpdir(), "pinnacove-wallpaper-library-e2e-"));
-  openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-    "-subj", "/CN=Pinnacove e2e CA", "-addext", "basicConstraints=critical,CA:TRUE",
-    "-addext", "keyUsage=critical,keyCertSign,cRLSign");
-  writeFileSync(join(folder, "server.ext"),
-    `subjectAltName=${HOSTS.map((h) => `DNS:${h}`).join(",")}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n`);
-  openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj", `/CN=${HOSTS[0]}`);
-  openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-    "-out", "server.pem", "-days", "2", "-extfile", "server.ext");
+  const certificate = issueTestCertificate(folder, HOSTS);
 
-  site = createServer({ key: readFileSync(join(folder, "server.key")), cert: readFileSync(join(folder, "server.pem")) },
+  site = createServer({ key: certificate.key, cert: certificate.cert },
     (request, response) => {
       const host = (request.headers.host ?? "").split(":")[0]!;
       const path = (request.url ?? "").split("?")[0]!;

@@ -1,6 +1,5 @@
 import { expect, test } from "@playwright/test";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer, type Server } from "node:https";
 import type { AddressInfo } from "node:net";
 import { tmpdir } from "node:os";
@@ -9,6 +8,7 @@ import { dirname, join } from "node:path";
 import { Backend, exePath, resetDataFolder } from "./backend";
 import { discPng } from "./discPng";
 import { invokeInPage } from "./page_invoke";
+import { issueTestCertificate, winePath } from "./testCertificate";
 
 // The wallpaper commands from the launchpad page against the end-to-end build of the program
 // (pinnacove-wallpaper-e2e.exe beside pinnacove.exe): a listed picture host, mapped by that
@@ -23,29 +23,13 @@ let port = 0;
 let backend: Backend | undefined;
 const askedHosts: string[] = [];
 
-function openssl(...args: string[]): void {
-  execFileSync("openssl", args, { cwd: folder, stdio: "ignore" });
-}
-
-/** The Windows form of a Unix path, as Wine's drive Z: shows it. */
-function winePath(path: string): string {
-  return "Z:" + path.replaceAll("/", "\\");
-}
-
 test.beforeAll(async () => {
   test.setTimeout(120_000);
   folder = mkdtempSync(join(tmpdir(), "pinnacove-wallpaper-e2e-"));
-  openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
-    "-subj", "/CN=Pinnacove e2e CA", "-addext", "basicConstraints=critical,CA:TRUE",
-    "-addext", "keyUsage=critical,keyCertSign,cRLSign");
-  writeFileSync(join(folder, "server.ext"),
-    `subjectAltName=DNS:${LISTED},DNS:${UNLISTED}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n`);
-  openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj", `/CN=${LISTED}`);
-  openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-    "-out", "server.pem", "-days", "2", "-extfile", "server.ext");
+  const certificate = issueTestCertificate(folder, [LISTED, UNLISTED]);
 
   const png = discPng(32);
-  site = createServer({ key: readFileSync(join(folder, "server.key")), cert: readFileSync(join(folder, "server.pem")) },
+  site = createServer({ key: certificate.key, cert: certificate.cert },
     (request, response) => {
       askedHosts.push((request.headers.host ?? "").split(":")[0]!);
       if (request.url === "/photos/disc.png") {

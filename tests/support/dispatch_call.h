@@ -20,8 +20,9 @@ struct CommandAnswer {
     std::string json;
 };
 
-inline CommandAnswer DispatchAndWait(const framework::AppHandle& app, const std::string& command, nlohmann::json args,
-                                     std::chrono::seconds timeout) {
+// The call's answer, for a test that holds several calls open at once.
+inline std::future<CommandAnswer> DispatchAsync(const framework::AppHandle& app, const std::string& command,
+                                                nlohmann::json args) {
     auto promise = std::make_shared<std::promise<CommandAnswer>>();
     auto future = promise->get_future();
     framework::InvokeRequest request;
@@ -32,6 +33,12 @@ inline CommandAnswer DispatchAndWait(const framework::AppHandle& app, const std:
         promise->set_value({true, ok, std::move(text)});
     });
     EXPECT_TRUE(program::DispatchCommand(app, request, responder)) << command;
+    return future;
+}
+
+inline CommandAnswer DispatchAndWait(const framework::AppHandle& app, const std::string& command, nlohmann::json args,
+                                     std::chrono::seconds timeout) {
+    auto future = DispatchAsync(app, command, std::move(args));
     if (future.wait_for(timeout) != std::future_status::ready) return {};
     return future.get();
 }

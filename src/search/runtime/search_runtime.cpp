@@ -1,7 +1,6 @@
 #include "search/runtime/search_runtime.h"
 
-#include <cstdio>
-
+#include "records/json_reader.h"
 #include "search/everything/error_text.h"
 
 namespace pinnacove::search {
@@ -26,40 +25,7 @@ std::string InitializingRuntimeText() {
 }
 
 std::string DebugQuoted(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\0':
-                out += "\\0";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7f) {
-                    char escaped[16];
-                    std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
-                    out += escaped;
-                } else {
-                    out.push_back(c);
-                }
-        }
-    }
-    out.push_back('"');
-    return out;
+    return records::QuotedForMessage(text);
 }
 
 SearchRuntimeStatus SearchRuntime::Status() const {

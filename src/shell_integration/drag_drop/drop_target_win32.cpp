@@ -19,19 +19,6 @@ namespace {
 using records::NativeFileDragEventType;
 using records::NativeFileDragItem;
 
-bool IsValidUtf16(std::wstring_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The item's name of one kind; nothing when there is none, it is not valid UTF-16 or it is
 // blank (a name that is not blank is returned untrimmed).
 std::optional<std::string> ShellItemDisplayName(IShellItem* item, SIGDN kind) {

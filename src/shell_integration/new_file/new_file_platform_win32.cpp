@@ -36,19 +36,6 @@ std::optional<std::string> KnownFolder(REFKNOWNFOLDERID id) {
     return WideToUtf8(path.Get());
 }
 
-bool IsValidUtf16(std::wstring_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const wchar_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
-            ++i;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return false;
-        }
-    }
-    return true;
-}
-
 class Win32NewFilePlatform final : public NewFilePlatform {
 public:
     bool IsFolder(const std::string& path) override {
