@@ -215,16 +215,18 @@ struct Installation {
     const DragEventSink* sink;
 };
 
-// The latest installation on this (the main) thread, also when it is empty.
-thread_local std::vector<Registration> t_registered;
-// True once OleInitialize succeeded here; ShutdownDropTargets balances it.
-thread_local bool t_oleInitialized = false;
+// The latest installation, also when it is empty. Installing, revoking and the shutdown all run
+// on the main thread. Plain statics, not thread-locals: as thread-locals, a program whose
+// start-up ended early (the set-up tests under Wine) crashed with a call to address 0.
+std::vector<Registration> g_registered;
+// True once OleInitialize succeeded on the main thread; ShutdownDropTargets balances it.
+bool g_oleInitialized = false;
 
 void EnsureOleInitialized() {
-    if (t_oleInitialized) return;
+    if (g_oleInitialized) return;
     const HRESULT result = OleInitialize(nullptr);
     // S_FALSE: OLE was already initialised here; that still takes one OleUninitialize.
-    if (result == S_OK || result == S_FALSE) t_oleInitialized = true;
+    if (result == S_OK || result == S_FALSE) g_oleInitialized = true;
 }
 
 BOOL RegisterDropTarget(Installation& installation, HWND window) {
@@ -251,7 +253,7 @@ BOOL CALLBACK RegisterChild(HWND child, LPARAM context) {
 
 void StoreDropTargets(std::vector<Registration> registrations) {
     // The replaced list's targets are released here; their windows are not revoked.
-    std::vector<Registration> previous = std::exchange(t_registered, std::move(registrations));
+    std::vector<Registration> previous = std::exchange(g_registered, std::move(registrations));
 }
 
 }  // namespace
@@ -264,7 +266,7 @@ std::optional<std::vector<NativeFileDragItem>> ReadDropData(IDataObject* data) {
 }
 
 void RevokeDropTargets() {
-    std::vector<Registration> previous = std::exchange(t_registered, {});
+    std::vector<Registration> previous = std::exchange(g_registered, {});
     for (const Registration& registration : previous) (void)RevokeDragDrop(registration.window);
 }
 
@@ -295,15 +297,15 @@ Status InstallMainWindowDropTargets(framework::WindowManager& windows, const std
 
 void ShutdownDropTargets() {
     RevokeDropTargets();
-    if (t_oleInitialized) {
-        t_oleInitialized = false;
+    if (g_oleInitialized) {
+        g_oleInitialized = false;
         OleUninitialize();
     }
 }
 
 win32::ComPtr<IDropTarget> InstalledDropTarget(HWND window) {
     win32::ComPtr<IDropTarget> found;
-    for (const Registration& registration : t_registered) {
+    for (const Registration& registration : g_registered) {
         if (registration.window == window) {
             registration.target->AddRef();
             *found.OutTyped() = registration.target.Get();
