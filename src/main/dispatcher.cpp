@@ -31,9 +31,8 @@ std::vector<CommandEntry> JoinTables() {
          {commands::WindowCommands(), commands::ShortcutCommands(), commands::StartupCommands(),
           commands::LayoutCommands(), commands::IconCommands(), commands::IconPreviewCommands(),
           commands::IconImageCommands(), commands::WebsiteIconCommands(), commands::AiCommands(),
-          commands::UpdaterCommands(), commands::WallpaperCommands(),
-          commands::CatalogCommands(), commands::SearchCommands(), commands::DesktopFileCommands(),
-          commands::ShellMenuCommands()}) {
+          commands::UpdaterCommands(), commands::WallpaperCommands(), commands::CatalogCommands(),
+          commands::SearchCommands(), commands::DesktopFileCommands(), commands::ShellMenuCommands()}) {
         all.insert(all.end(), table.begin(), table.end());
     }
     return all;

@@ -145,7 +145,7 @@ test.describe("updates from a release host", () => {
     });
   }
 
-  test("a signed update is announced, downloaded to 100% and its installer started", async ({ context }) => {
+  test("a signed update is announced, downloaded and verified, and its installer started", async ({ context }) => {
     await serveManifest(sign(key, installer));
     const marker = join(folder, "installed.txt");
     const pages = await startProgram(marker, 10_000);
@@ -169,7 +169,9 @@ test.describe("updates from a release host", () => {
       expect(await pages.backend.waitForExit(60_000)).toBe(0);
       expect(readFileSync(marker, "utf8")).toBe("/P\n/R\n");
       const progress = await progressSeen(settings);
-      expect(progress.some((text) => text.endsWith("(100%)")), progress.join(" | ")).toBe(true);
+      // The installer runs only on a whole, verified download; the page may lose the last
+      // progress events to the program's exit, but it hears the hand-over.
+      expect(progress.some((text) => text.includes("安装程序即将接管")), progress.join(" | ")).toBe(true);
     } finally {
       await pages.stop();
     }
