@@ -69,6 +69,11 @@ export const STOPPED_TEXT = "已停止生成。";
  * Folds one event into the steps: fragments of one phase in a row make one
  * step, every other event a step of its own; the step before it is done.
  */
+/** The model picked in the pane when the settings list it, else the settings' own. */
+function modelForRun(settings: AiSettings, picked: string): string {
+  return picked !== "" && settings.models.includes(picked) ? picked : settings.model;
+}
+
 export function foldStep(steps: readonly RunStep[], event: AgentProgressEvent): RunStep[] {
   const title = PHASE_TITLES[event.phase] ?? event.message;
   const failed = event.phase === "failed" || event.phase === "error";
@@ -246,8 +251,7 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
         notify("error", "加载 AI 配置失败：{error}", { error: errorText(err) });
         return;
       }
-      const chosen = modelRef.current;
-      const model = chosen !== "" && settings.models.includes(chosen) ? chosen : settings.model;
+      const model = modelForRun(settings, modelRef.current);
       if (aiSettingsProblem({ ...settings, model }) !== null) {
         setError("AI 配置不完整，请先到设置页填写接口地址、密钥和模型。");
         notify("error", "AI 配置不完整，请先到设置页填写接口地址、密钥和模型。");
@@ -332,8 +336,7 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
         notify("error", "加载 AI 配置失败：{error}", { error: errorText(err) });
         return;
       }
-      const chosen = modelRef.current;
-      const model = chosen !== "" && settings.models.includes(chosen) ? chosen : settings.model;
+      const model = modelForRun(settings, modelRef.current);
       if (aiSettingsProblem({ ...settings, model }) !== null) {
         notify("error", "AI 配置不完整，请先到设置页填写接口地址、密钥和模型。");
         return;

@@ -1,6 +1,7 @@
 #include "search/runtime/file_search.h"
 
 #include "base/unicode.h"
+#include "records/json_reader.h"
 #include "search/everything/error_text.h"
 
 namespace pinnacove::search {
@@ -54,8 +55,8 @@ std::string MapSearchFailure(RuntimeHost& host, const std::string& libraryPath, 
 
 Result<records::SearchFilesResponse> SearchFiles(RuntimeHost& host, SearchRuntime& runtime, const SearchQuery& asked,
                                                  SendTicket turn) {
-    host.Log("search_files: enter keyword=" + DebugQuoted(asked.keyword) + " offset=" + std::to_string(asked.offset) +
-             " limit=" + std::to_string(asked.limit));
+    host.Log("search_files: enter keyword=" + records::QuotedForMessage(asked.keyword) +
+             " offset=" + std::to_string(asked.offset) + " limit=" + std::to_string(asked.limit));
     const SearchQuery query = ClampSearchQuery(asked);
 
     auto started = runtime.Start(host);

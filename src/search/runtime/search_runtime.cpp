@@ -15,7 +15,7 @@ constexpr std::string_view kInitializingMessage =
     "Installed Everything is still starting or building its initial index";
 
 std::string VersionText(const std::optional<std::string>& version) {
-    return version ? "Some(" + DebugQuoted(*version) + ")" : "None";
+    return version ? "Some(" + records::QuotedForMessage(*version) + ")" : "None";
 }
 
 }  // namespace

@@ -26,10 +26,6 @@ inline constexpr auto kDesktopStartProbePause = std::chrono::milliseconds(100);
 // The message of a running engine whose index is still loading, after a successful probe.
 std::string InitializingRuntimeText();
 
-// Rust-style debug quoting: the text in double quotes with quotes, backslashes and control
-// characters escaped, as the debug log writes keywords and versions.
-std::string DebugQuoted(std::string_view text);
-
 class SearchRuntime {
 public:
     records::SearchRuntimeStatus Status() const;

@@ -2,6 +2,7 @@
 // outcome table with what each outcome leaves in the state, the reuse of a ready engine, the
 // layout-store keys, one start-up at a time, and the reset at exit.
 #include "search/runtime/search_runtime.h"
+#include "records/json_reader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -241,7 +242,7 @@ TEST(SearchRuntimeStartup, VersionIsDebugQuotedInTheInstalledLine) {
     SearchRuntime runtime;
     ASSERT_TRUE(runtime.Start(host));
     EXPECT_THAT(host.Lines()[1], HasSubstr("version=Some(\"1.5 \\\"alpha\\\"\\\\x\\n\")"));
-    EXPECT_EQ(DebugQuoted(std::string("a\x01\x7f\0b", 5)), "\"a\\u{1}\\u{7f}\\0b\"");
+    EXPECT_EQ(records::QuotedForMessage(std::string("a\x01\x7f\0b", 5)), "\"a\\u{1}\\u{7f}\\0b\"");
 }
 
 TEST(SearchRuntimeState, AutoStartDefaultIsWrittenOnlyWhenAbsentOrUnreadable) {
@@ -272,29 +273,42 @@ TEST(SearchRuntimeState, StatusBeforeAnyStartupIsUnknownAndExitResetsEverything)
     EXPECT_EQ(host.CountCalls("ShutdownWorker"), 1);
 }
 
+// Holds the first start-up inside its install search until released, so that other callers
+// arrive while it runs; later searches pass straight through.
+class FirstFindGate {
+public:
+    explicit FirstFindGate(FakeHost& host) : m_released(m_release.get_future().share()) {
+        host.onFind = [this] {
+            if (!std::exchange(m_first, false)) return;
+            m_entered.set_value();
+            m_released.wait();
+        };
+    }
+    void WaitUntilHeld() { m_entered.get_future().wait(); }
+    void Release() { m_release.set_value(); }
+
+private:
+    std::promise<void> m_entered;
+    std::promise<void> m_release;
+    std::shared_future<void> m_released;
+    bool m_first = true;
+};
+
 // Start-ups called together: one runs, the others wait for its outcome, so the engine is
 // started once and nobody's probe supersedes another's.
 TEST(SearchRuntimeStartup, ConcurrentCallersShareOneStartup) {
     FakeHost host;
     host.probes = {false, true};
-    std::promise<void> entered;
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    bool first = true;
-    host.onFind = [&] {
-        if (!std::exchange(first, false)) return;
-        entered.set_value();
-        released.wait();
-    };
+    FirstFindGate gate(host);
     SearchRuntime runtime;
     auto leader = std::async(std::launch::async, [&] { return runtime.Start(host); });
-    entered.get_future().wait();
+    gate.WaitUntilHeld();
     std::vector<std::future<Result<SearchRuntimeStatus>>> followers;
     for (int i = 0; i < 11; ++i)
         followers.push_back(std::async(std::launch::async, [&] { return runtime.Start(host); }));
     // Every follower has written its enter line before it waits.
     while (host.CountCalls("ReadLayout") < 12) std::this_thread::yield();
-    release.set_value();
+    gate.Release();
     ASSERT_TRUE(leader.get());
     for (auto& follower : followers) {
         auto status = follower.get();
@@ -309,21 +323,13 @@ TEST(SearchRuntimeStartup, ConcurrentCallersShareOneStartup) {
 TEST(SearchRuntimeStartup, WaitersShareAFailureToo) {
     FakeHost host;
     host.install.reset();
-    std::promise<void> entered;
-    std::promise<void> release;
-    auto released = release.get_future().share();
-    bool first = true;
-    host.onFind = [&] {
-        if (!std::exchange(first, false)) return;
-        entered.set_value();
-        released.wait();
-    };
+    FirstFindGate gate(host);
     SearchRuntime runtime;
     auto leader = std::async(std::launch::async, [&] { return runtime.Start(host); });
-    entered.get_future().wait();
+    gate.WaitUntilHeld();
     auto follower = std::async(std::launch::async, [&] { return runtime.Start(host); });
     while (host.CountCalls("ReadLayout") < 2) std::this_thread::yield();
-    release.set_value();
+    gate.Release();
     EXPECT_EQ(leader.get().error(), "EverythingNotFound: Installed Everything was not found");
     EXPECT_EQ(follower.get().error(), "EverythingNotFound: Installed Everything was not found");
     EXPECT_EQ(host.CountCalls("FindInstall"), 1);

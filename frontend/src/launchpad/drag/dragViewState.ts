@@ -6,6 +6,7 @@ import { useEffect, useMemo, useState } from "react";
 import type { FolderLauncherItem, IconListItem, LauncherItem } from "../layout/types";
 import type { StackedIcon } from "./DragGhostLayer";
 import type { DragGeometry, DragSnapshot } from "./dragController";
+import type { DragBindings } from "./useDragController";
 
 export function prefersReducedMotion(): boolean {
   return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
@@ -72,5 +73,18 @@ export function elementGeometry(refs: { container: ElementRef; grid: ElementRef;
       })),
     folderPanelRect: () => rectOf(refs.folderPanel),
     folderGridRect: () => rectOf(refs.folderGrid),
+  };
+}
+
+/** The dock's seams to the drag controller, alike in both views. */
+export function dockDragProps(drag: DragBindings) {
+  const dragState = drag.snapshot.drag;
+  return {
+    dockPreviewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
+    onDockItemPointerDown: (e: React.PointerEvent, key: string) => drag.pressItem(e, "dock", key),
+    onDockItemClickCapture: drag.clickCapture,
+    onDockAutoScroll: () => drag.controller.syncDockDragPreview(),
+    dragContext: dragState?.context ?? null,
+    dragPointerRef: drag.controller.pointer,
   };
 }

@@ -14,7 +14,7 @@ import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
 import type { DragHost, DragLayout } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
 import { DragOverlays } from "../drag/DragOverlays";
-import { elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
+import { dockDragProps, elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
 import { useFolderOpening } from "../drag/useFolderOpening";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
@@ -750,13 +750,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           selectionMode={selectionMode}
           selectedSet={selectedSet}
           onToggleSelectIcon={toggle}
-          dockPreviewIndex={dragState?.context === "dock" ? dragState.dockPreviewIndex : null}
+          {...dockDragProps(drag)}
           bindDockContainerRef={(el) => (dockContainer.current = el)}
-          onDockItemPointerDown={(e, key) => drag.pressItem(e, "dock", key)}
-          onDockItemClickCapture={drag.clickCapture}
-          onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
-          dragContext={dragState?.context ?? null}
-          dragPointerRef={drag.controller.pointer}
           onLaunchIcon={launch}
           onOpenFolder={openFolder}
           onRemoveItem={(key) =>

@@ -17,7 +17,7 @@ import { t, useI18n } from "../../i18n";
 import type { DragHost, DragLayout, DragState } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
 import { DragOverlays } from "../drag/DragOverlays";
-import { elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
+import { dockDragProps, elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
 import { useFolderOpening } from "../drag/useFolderOpening";
 import { folderPanelColumns, titleHeightOf } from "../drag/folderGeometry";
 import { draggedChildrenByFolder, renameFolder } from "../drag/folderPolicy";
@@ -829,13 +829,8 @@ export function ScrollableIconGrid({
                 selectionMode={selectionMode}
                 selectedSet={selectedSet}
                 onToggleSelectIcon={toggle}
-                dockPreviewIndex={dragState?.context === "dock" ? dragState.dockPreviewIndex : null}
+                {...dockDragProps(drag)}
                 bindDockContainerRef={(el) => (dockContainer.current = el)}
-                onDockItemPointerDown={(e, key) => drag.pressItem(e, "dock", key)}
-                onDockItemClickCapture={drag.clickCapture}
-                onDockAutoScroll={() => drag.controller.syncDockDragPreview()}
-                dragContext={dragState?.context ?? null}
-                dragPointerRef={drag.controller.pointer}
                 onLaunchIcon={launch}
                 onOpenFolder={openFolder}
                 onRemoveItem={(key) => {
