@@ -202,6 +202,47 @@ std::size_t NumberEnd(std::string_view text, std::size_t start) {
     return i;
 }
 
+// How many tokens well-formed `text` gives: one per key (a colon), one per value (a
+// comma, an opening bracket, or the top-level value) and one per closing bracket. Strings
+// are stepped over, so their commas do not count. Reserving this once saves the token
+// list's repeated growth, which dominated the reading of large stored records.
+std::size_t EstimatedTokenCount(std::string_view text) {
+    std::size_t count = 2;  // the top-level value and the final end token
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case ',':
+            case ':':
+                ++count;
+                break;
+            case '[':
+            case '{':
+                count += 2;
+                break;
+            default:
+                break;
+        }
+    }
+    return count;
+}
+
+// Malformed text can promise more tokens than the parser will ever reach (a long run of
+// opening brackets stops at the depth limit), so the reservation is bounded; past it the
+// list grows as usual.
+constexpr std::size_t kMaxReservedTokens = std::size_t{1} << 18;
+
 // Receives nlohmann's SAX events and keeps them as tokens with their byte spans. The
 // spans are found from the text itself: between two tokens there is only whitespace and
 // at most one separator, and nlohmann has already checked each token's shape.
@@ -557,6 +598,7 @@ JsonReader JsonReader::FromText(std::string_view text) {
     JsonReader reader;
     reader.m_fromText = true;
     reader.m_text = text;
+    reader.m_tokens.reserve(std::min(EstimatedTokenCount(text), kMaxReservedTokens));
     TokenCollector collector(text, reader.m_tokens);
     // nlohmann would skip a byte-order mark; our files must not start with one.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
