@@ -1,10 +1,13 @@
 #pragma once
 // Test support (Windows): one stand-in engine run. Copies the built Everything.exe into a fresh
 // folder beside a fixture (the format is at the top of standin_main.cpp), starts it with
-// "-startup", waits until its window can be found, reads its call log, and ends it. Only one
-// engine window can be found at a time, so tests using it hold the ctest lock
-// "everything-engine" (pinnacove_test_resource_lock).
+// "-startup", waits until its window can be found, reads its call log, and ends it (with any
+// other engine started from its folder, by the program under test, say). Only one engine
+// window can be found at a time, so tests using it hold the ctest lock "everything-engine"
+// (pinnacove_test_resource_lock).
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,7 +34,8 @@ inline std::filesystem::path BuildTreePath(std::string path) {
 class StandinEngine {
 public:
     // Starts an engine with this fixture; with waitForWindow, returns once it is reachable.
-    explicit StandinEngine(const std::string& fixture, bool waitForWindow = true) {
+    // Without start, the folder is only prepared: an installed engine that is not running.
+    explicit StandinEngine(const std::string& fixture, bool waitForWindow = true, bool start = true) {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         m_folder = std::filesystem::path(temp) /
@@ -40,6 +44,7 @@ public:
         std::filesystem::create_directories(m_folder);
         std::filesystem::copy_file(BuildTreePath(PINNACOVE_EVERYTHING_STANDIN_EXE), Exe());
         std::ofstream(m_folder / "Everything.fixture", std::ios::binary) << fixture;
+        if (!start) return;
         std::wstring command = L"\"" + Exe().wstring() + L"\" -startup";
         STARTUPINFOW si{};
         si.cb = sizeof si;
@@ -58,6 +63,7 @@ public:
             WaitForSingleObject(m_process.hProcess, 10000);
             CloseHandle(m_process.hProcess);
         }
+        EndOthersFromFolder();
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
@@ -100,6 +106,30 @@ public:
     }
 
 private:
+    // Ends every process whose executable lies in this engine's folder.
+    void EndOthersFromFolder() const {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (_wcsicmp(entry.szExeFile, L"Everything.exe") != 0) continue;
+            HANDLE process = OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                         entry.th32ProcessID);
+            if (process == nullptr) continue;
+            wchar_t image[MAX_PATH];
+            DWORD size = MAX_PATH;
+            std::error_code error;
+            if (QueryFullProcessImageNameW(process, 0, image, &size) &&
+                std::filesystem::equivalent(std::filesystem::path(image).parent_path(), m_folder, error)) {
+                TerminateProcess(process, 0);
+                WaitForSingleObject(process, 10000);
+            }
+            CloseHandle(process);
+        }
+        CloseHandle(snapshot);
+    }
+
     static int& Serial() {
         static int serial = 0;
         return serial;

@@ -16,6 +16,7 @@
 #include "base/text_encoding.h"
 #include "commands/search.h"
 #include "search/runtime/everything_install.h"
+#include "search/runtime/uninstall_fixture.h"
 #include "support/dispatch_call.h"
 #include "support/test_app.h"
 
@@ -23,31 +24,7 @@ namespace pinnacove::search {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr const wchar_t* kUninstall = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
-// Uninstall entries under HKCU for one test; all are deleted again at the end.
-class UninstallFixture {
-public:
-    ~UninstallFixture() {
-        for (const auto& name : m_names)
-            RegDeleteTreeW(HKEY_CURRENT_USER, (std::wstring(kUninstall) + L"\\" + name).c_str());
-    }
-    void Add(const std::wstring& subkey, std::initializer_list<std::pair<const wchar_t*, std::wstring>> values) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kUninstall) + L"\\" + subkey).c_str(), 0, nullptr, 0,
-                                  KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        for (const auto& [name, data] : values) {
-            RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-        }
-        RegCloseKey(key);
-        m_names.push_back(subkey);
-    }
-
-private:
-    std::vector<std::wstring> m_names;
-};
+using testing::UninstallFixture;
 
 fs::path HelperPath() {
     auto exe = fs::path(pinnacove::ExecutablePath().value()).parent_path();
