@@ -546,7 +546,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     const impact = drag.snapshot.dropImpact;
     if (impact !== null && impact.sequence !== lastImpact.current) {
       lastImpact.current = impact.sequence;
-      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP);
+      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds));
       return;
     }
     motionRef.current.playSlides(tileElements(), new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
@@ -776,7 +776,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         onLaunch={launch}
         bindPanel={(el) => (folderPanel.current = el)}
         bindGrid={(el) => (folderGrid.current = el)}
-        flightTargetRect={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+        tileElement={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`) ?? null}
+        itemOf={(key) => itemById.get(key)}
       />
     </div>
     </LayoutGroup>

@@ -583,7 +583,7 @@ export function ScrollableIconGrid({
     }
     if (impact !== null && impact.sequence !== lastImpact.current) {
       lastImpact.current = impact.sequence;
-      motionRef.current.playImpact(tiles, impact, itemWidth, itemHeight, GAP);
+      motionRef.current.playImpact(tiles, impact, itemWidth, itemHeight, GAP, new Set(drag.snapshot.multiDropFlight?.itemIds));
       return;
     }
     const skip = new Set(dragState?.draggingIds ?? []);
@@ -858,7 +858,8 @@ export function ScrollableIconGrid({
           onLaunch={launch}
           bindPanel={(el) => (folderPanel.current = el)}
           bindGrid={(el) => (folderGrid.current = el)}
-          flightTargetRect={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+          tileElement={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`) ?? null}
+          itemOf={(key) => itemMap.get(key)}
           compactGhostSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
         />
       </div>
