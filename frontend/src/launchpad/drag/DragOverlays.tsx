@@ -95,6 +95,7 @@ export function DragOverlays(props: DragOverlaysProps) {
         stackedIcons={props.stackedIcons}
         reducedMotion={prefersReducedMotion()}
         compactSize={props.compactGhostSize ?? null}
+        titleLines={cell.titleLines}
       />
     </>
   );
