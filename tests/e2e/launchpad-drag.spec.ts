@@ -332,9 +332,12 @@ test("an icon dropped on a dock icon makes a folder there, which turns back into
   expect(made.slots).not.toContain(dropped);
   await expectStoredMatchesPage(page);
 
-  await page.locator(`[data-dock-key="${folderKey}"]`).click();
+  // Clicks right after a drop are swallowed, and the dock's width still runs: click until it opens.
   const dialog = page.locator('[data-folder-modal="true"]');
-  await expect(dialog).toBeVisible();
+  await expect(async () => {
+    await page.locator(`[data-dock-key="${folderKey}"]`).click();
+    await expect(dialog).toBeVisible({ timeout: 3_000 });
+  }).toPass({ timeout: 20_000 });
   let free = 0;
   while (made.slots[free] != null) free += 1;
   const inside = await imageCentre(page, `[data-folder-child="${dropped}"]`);
@@ -345,5 +348,28 @@ test("an icon dropped on a dock icon makes a folder there, which turns back into
   const after = await stored(page);
   expect(after.items.some((i) => `folder:${i.id}` === folderKey)).toBe(false);
   expect(after.slots.indexOf(dropped)).toBe(free);
+  await expectStoredMatchesPage(page);
+});
+
+test("a folder in the last column made 2x2 moves one column left", async ({ page }) => {
+  await openLaunchpad(page);
+  const cells = await page.locator("[data-grid-item]").evaluateAll((els) => els.map((el) => el.getBoundingClientRect().top));
+  const columns = cells.filter((top) => Math.abs(top - cells[0]!) < 1).length;
+  const before = await stored(page);
+  const folder = before.items.find((i) => i.type === "folder")!;
+  const key = `folder:${folder.id}`;
+  // A row whose last two cells are free, above a row whose last two are free too.
+  const free = (i: number) => before.slots[i] == null || before.slots[i] === key;
+  let row = 1;
+  while ((row + 2) * columns <= before.pageSize && ![0, 1].every((c) => free(row * columns + columns - 1 - c) && free((row + 1) * columns + columns - 1 - c))) row += 1;
+  expect((row + 2) * columns).toBeLessThanOrEqual(before.pageSize);
+  const last = row * columns + columns - 1;
+  await drag(page, await imageCentre(page, `[data-grid-entry="${key}"]`), [await cellCentre(page, last)]);
+  await expect.poll(async () => (await stored(page)).slots.indexOf(key)).toBe(last);
+
+  await page.locator(`[data-folder-tile="${folder.id}"]`).click({ button: "right" });
+  await page.getByRole("menuitemradio", { name: "2x2" }).click();
+  await expect.poll(async () => (await stored(page)).items.find((i) => i.id === folder.id)).toMatchObject({ size: "2x2" });
+  expect((await stored(page)).slots.indexOf(key)).toBe(last - 1);
   await expectStoredMatchesPage(page);
 });
