@@ -238,3 +238,138 @@ test("with reduced motion the ghost never rotates and nothing flies", async ({ p
   await expect.poll(async () => (await stored(page)).items.some((i) => i.type === "folder" && i.children?.[0] === target)).toBe(true);
   await expectStoredMatchesPage(page);
 });
+
+test("three selected icons fill consecutive cells, each flying from the pointer to its tile", async ({ page }) => {
+  test.setTimeout(120_000);
+  await openLaunchpad(page);
+  // Gaining focus re-syncs the page, which leaves selection mode: let the first focus pass.
+  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
+  await page.waitForTimeout(1500);
+  const surface = page.getByTestId("launchpad");
+  const icons = (await shownKeys(page)).filter((k) => !k.startsWith("folder:")).slice(0, 3);
+  await expect(async () => {
+    if ((await surface.getAttribute("data-edit-mode")) === "true") {
+      await page.mouse.click(30, 400);
+      await expect(surface).toHaveAttribute("data-edit-mode", "false");
+    }
+    await page.mouse.move(30, 400);
+    await page.mouse.down();
+    await page.waitForTimeout(600);
+    await page.mouse.up();
+    await expect(surface).toHaveAttribute("data-edit-mode", "true");
+    for (const key of icons) await page.locator(`[data-grid-entry="${key}"] [data-icon]`).click();
+    await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3", { timeout: 5_000 });
+  }).toPass({ timeout: 60_000 });
+
+  // Three free cells in a row on the shown page, below the icons.
+  const before = await stored(page);
+  let drop = 24;
+  while (drop + 2 < before.pageSize && [0, 1, 2].some((i) => before.slots[drop + i] != null)) drop += 1;
+  expect(drop + 2).toBeLessThan(before.pageSize);
+  const from = await imageCentre(page, `[data-grid-entry="${icons[0]}"]`);
+  const to = await cellCentre(page, drop);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  await page.mouse.move(to.x, to.y, { steps: 8 });
+  await expect(page.locator(".launchpad-drag-ghost-stack")).toHaveCount(2);
+  await page.waitForTimeout(150);
+  await page.mouse.up();
+
+  // Each flight lands on its tile's icon image; the tiles show again once they have landed.
+  await expect(page.locator("[data-drop-flight]")).toHaveCount(3);
+  // Once sent on its way, a flight's transform is its end: the tile's icon image.
+  const landing = await page.waitForFunction(
+    (key) => {
+      const flight = document.querySelector<HTMLElement>(`[data-drop-flight="${key}"]`);
+      if (flight === null || flight.style.transition === "none") return null;
+      const end = /translate3d\(([-\d.]+)px, ([-\d.]+)px/.exec(flight.style.transform);
+      const image = document.querySelector(`[data-grid-entry="${key}"] .icon-image`)!.getBoundingClientRect();
+      return end && { dx: Math.abs(Number(end[1]) - image.left), dy: Math.abs(Number(end[2]) - image.top) };
+    },
+    icons[2],
+    { polling: "raf" },
+  );
+  const off = (await landing.jsonValue())!;
+  expect(Math.max(off.dx, off.dy)).toBeLessThan(2);
+  await expect(page.locator("[data-drop-flight]")).toHaveCount(0);
+  await expect(page.locator(`[data-grid-entry="${icons[2]}"]`)).toHaveCSS("opacity", "1");
+
+  await expect.poll(async () => (await stored(page)).slots.indexOf(icons[0]!)).toBe(drop);
+  const after = await stored(page);
+  expect(icons.map((k) => after.slots.indexOf(k))).toEqual([drop, drop + 1, drop + 2]);
+  await expect(page.locator("[data-selection-toolbar]")).not.toContainText("已选择：3");
+  await expectStoredMatchesPage(page);
+  await page.mouse.click(30, 400);
+  await expect(surface).toHaveAttribute("data-edit-mode", "false");
+});
+
+test("an icon dropped on a dock icon makes a folder there, which turns back into the icon left when the other is dragged out", async ({ page }) => {
+  await openLaunchpad(page);
+  const dockBefore = await dockKeys(page);
+  expect(dockBefore.length).toBeGreaterThanOrEqual(2);
+  const target = dockBefore[dockBefore.length - 1]!;
+  const dropped = (await shownKeys(page)).find((k) => !k.startsWith("folder:"))!;
+  // The dock opens a gap as the icon comes in and its items move: follow the target until it holds still.
+  const from = await imageCentre(page, `[data-grid-entry="${dropped}"]`);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  const first = await imageCentre(page, `[data-dock-key="${target}"]`);
+  await page.mouse.move(first.x, first.y, { steps: 8 });
+  for (let i = 0; i < 3; i += 1) {
+    await page.waitForTimeout(300);
+    const now = await imageCentre(page, `[data-dock-key="${target}"]`);
+    await page.mouse.move(now.x, now.y, { steps: 3 });
+  }
+  await page.waitForTimeout(250);
+  await page.mouse.up();
+  await expect.poll(async () => (await stored(page)).dockKeys.at(-1)).toMatch(/^folder:/);
+  const made = await stored(page);
+  const folderKey = made.dockKeys.at(-1)!;
+  expect(made.dockKeys.slice(0, -1)).toEqual(dockBefore.slice(0, -1));
+  expect(made.items.find((i) => `folder:${i.id}` === folderKey)?.children).toEqual([target, dropped]);
+  expect(made.slots).not.toContain(dropped);
+  await expectStoredMatchesPage(page);
+
+  // Clicks right after a drop are swallowed, and the dock's width still runs: click until it opens.
+  const dialog = page.locator('[data-folder-modal="true"]');
+  await expect(async () => {
+    await page.locator(`[data-dock-key="${folderKey}"]`).click();
+    await expect(dialog).toBeVisible({ timeout: 3_000 });
+  }).toPass({ timeout: 20_000 });
+  let free = 0;
+  while (made.slots[free] != null) free += 1;
+  const inside = await imageCentre(page, `[data-folder-child="${dropped}"]`);
+  const outside = await cellCentre(page, free);
+  await drag(page, inside, [{ x: outside.x, y: outside.y, rest: 400 }, outside]);
+  await expect(dialog).toHaveCount(0);
+  await expect.poll(async () => (await stored(page)).dockKeys).toEqual(dockBefore);
+  const after = await stored(page);
+  expect(after.items.some((i) => `folder:${i.id}` === folderKey)).toBe(false);
+  expect(after.slots.indexOf(dropped)).toBe(free);
+  await expectStoredMatchesPage(page);
+});
+
+test("a folder in the last column made 2x2 moves one column left", async ({ page }) => {
+  await openLaunchpad(page);
+  const cells = await page.locator("[data-grid-item]").evaluateAll((els) => els.map((el) => el.getBoundingClientRect().top));
+  const columns = cells.filter((top) => Math.abs(top - cells[0]!) < 1).length;
+  const before = await stored(page);
+  const folder = before.items.find((i) => i.type === "folder")!;
+  const key = `folder:${folder.id}`;
+  // A row whose last two cells are free, above a row whose last two are free too.
+  const free = (i: number) => before.slots[i] == null || before.slots[i] === key;
+  let row = 1;
+  while ((row + 2) * columns <= before.pageSize && ![0, 1].every((c) => free(row * columns + columns - 1 - c) && free((row + 1) * columns + columns - 1 - c))) row += 1;
+  expect((row + 2) * columns).toBeLessThanOrEqual(before.pageSize);
+  const last = row * columns + columns - 1;
+  await drag(page, await imageCentre(page, `[data-grid-entry="${key}"]`), [await cellCentre(page, last)]);
+  await expect.poll(async () => (await stored(page)).slots.indexOf(key)).toBe(last);
+
+  await page.locator(`[data-folder-tile="${folder.id}"]`).click({ button: "right" });
+  await page.getByRole("menuitemradio", { name: "2x2" }).click();
+  await expect.poll(async () => (await stored(page)).items.find((i) => i.id === folder.id)).toMatchObject({ size: "2x2" });
+  expect((await stored(page)).slots.indexOf(key)).toBe(last - 1);
+  await expectStoredMatchesPage(page);
+});

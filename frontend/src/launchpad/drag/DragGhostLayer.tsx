@@ -4,11 +4,12 @@
 
 import { useEffect, useRef } from "react";
 import { IconImage } from "../grid/IconTile";
-import { FolderTileBody } from "../grid/FolderTileBody";
 import type { IconListItem, LauncherItem } from "../layout/types";
 import { itemSpan } from "../layout/slots";
 import { ghostTransform, restingGhost, stepGhostMotion, type GhostMotion } from "./ghostMotion";
 import { TrailState, stackedGhostScale } from "./ghostTrail";
+import { FolderDragPreview } from "./FolderTile";
+import type { TitleLines } from "./folderGeometry";
 
 export interface StackedIcon {
   id: string;
@@ -28,6 +29,8 @@ export interface DragGhostLayerProps {
   reducedMotion: boolean;
   /** A square the ghost shrinks to, while the scroll view's sidebar is hovered. */
   compactSize?: number | null;
+  /** The grid's title lines, which shape a multi-cell folder's body. */
+  titleLines?: TitleLines;
 }
 
 export function DragGhostLayer(props: DragGhostLayerProps) {
@@ -96,7 +99,16 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
         {ghostItem.kind === "icon" ? (
           <IconImage icon={ghostItem.icon} size={compact ?? iconImageSize} />
         ) : (
-          <FolderTileBody folder={ghostItem} width={width} height={height} />
+          <FolderDragPreview
+            folder={ghostItem}
+            span={span}
+            slotWidth={slotWidth}
+            slotHeight={slotHeight}
+            gridGap={gridGap}
+            titleLines={props.titleLines ?? "two"}
+            width={width}
+            height={height}
+          />
         )}
       </div>
     </div>

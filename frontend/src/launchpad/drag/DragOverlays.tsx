@@ -1,10 +1,10 @@
 // The layers both grid views draw over their tiles: the open folder's panel,
-// the flight of an icon dropped into a folder, and the drag ghost.
+// the flights of dropped icons, and the drag ghost.
 
 import type { EntryCell } from "../grid/LauncherEntryBody";
-import type { FolderLauncherItem } from "../layout/types";
+import type { FolderLauncherItem, LauncherItem } from "../layout/types";
 import { DragGhostLayer, type StackedIcon } from "./DragGhostLayer";
-import { FolderDropFlightView } from "./dropVisuals";
+import { FolderDropFlightView, MultiDropFlightsView, tileVisualRect } from "./dropVisuals";
 import { FolderPanel } from "./FolderPanel";
 import type { FolderOpening } from "./useFolderOpening";
 import type { DragBindings } from "./useDragController";
@@ -27,8 +27,10 @@ export interface DragOverlaysProps {
   onLaunch: (path: string) => void;
   bindPanel: (el: HTMLElement | null) => void;
   bindGrid: (el: HTMLElement | null) => void;
-  /** Where the tile of a dropped-into folder is now, for the flight's end. */
-  flightTargetRect: (key: string) => DOMRect | null;
+  /** The grid tile of a slot key, where drop flights end. */
+  tileElement: (key: string) => Element | null;
+  /** The item of a slot key, drawn by its drop flight. */
+  itemOf: (key: string) => LauncherItem | undefined;
   /** The ghost's shrunken size while it is over a compact target, else null. */
   compactGhostSize?: number | null;
 }
@@ -42,6 +44,7 @@ export function DragOverlays(props: DragOverlaysProps) {
         openFolder={openFolder}
         sharedLayoutActive={openFolder !== null && folders.sharedFolderId === openFolder.id}
         renderOrder={dragState?.context === "folder" && dragState.sourceFolderId === folders.openFolderId ? dragState.workingOrder : null}
+        reorderAnimationMs={cell.reorderAnimationMs}
         hiddenItemIds={props.hiddenTileIds}
         dragInside={dragState?.context === "folder"}
         selectionMode={props.selectionMode}
@@ -69,7 +72,15 @@ export function DragOverlays(props: DragOverlaysProps) {
         flight={drag.snapshot.folderDropFlight}
         imageSize={cell.imageSize}
         reorderAnimationMs={cell.reorderAnimationMs}
-        targetRect={props.flightTargetRect}
+        targetRect={(key) => props.tileElement(key)?.getBoundingClientRect() ?? null}
+        reducedMotion={prefersReducedMotion()}
+      />
+
+      <MultiDropFlightsView
+        flight={drag.snapshot.multiDropFlight}
+        itemOf={props.itemOf}
+        visualRect={(key) => tileVisualRect(props.tileElement(key))}
+        reorderAnimationMs={cell.reorderAnimationMs}
         reducedMotion={prefersReducedMotion()}
       />
 
@@ -84,6 +95,7 @@ export function DragOverlays(props: DragOverlaysProps) {
         stackedIcons={props.stackedIcons}
         reducedMotion={prefersReducedMotion()}
         compactSize={props.compactGhostSize ?? null}
+        titleLines={cell.titleLines}
       />
     </>
   );

@@ -13,6 +13,7 @@ import type { FolderLauncherItem, Slots } from "../layout/types";
 import { FOLDER_NAME_MAX, resolveFolderName } from "./folderPolicy";
 import { FOLDER_SHELL_SPRING } from "./FolderTile";
 import { folderPanelWidth } from "./folderGeometry";
+import { useIndexSlides } from "./reorderAnimations";
 
 const EASE = [0.22, 1, 0.36, 1] as const;
 
@@ -21,6 +22,8 @@ export interface FolderPanelProps {
   sharedLayoutActive: boolean;
   /** The order to draw: the drag's working order while a drag runs in the panel. */
   renderOrder: Slots | null;
+  /** How long an icon takes to slide to its new cell. */
+  reorderAnimationMs: number;
   hiddenItemIds: ReadonlySet<string>;
   dragInside: boolean;
   selectionMode: boolean;
@@ -117,6 +120,13 @@ function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduc
 
   const order: Slots = props.renderOrder ?? folder.children.map((c) => c.key);
   const byKey = new Map(folder.children.map((c) => [c.key, c]));
+  const grid = useRef<HTMLDivElement | null>(null);
+  useIndexSlides(
+    order,
+    (key) => grid.current?.querySelector<HTMLElement>(`[data-folder-child="${CSS.escape(key)}"]`) ?? null,
+    (index) => ({ x: (index % props.folderColumns) * (props.cellWidth + 8), y: Math.floor(index / props.folderColumns) * (props.cellHeight + 8) }),
+    props.reorderAnimationMs,
+  );
   const width = folderPanelWidth(props.folderColumns, props.cellWidth, window.innerWidth);
   const move = (y: number, scale = 1) => (reduced ? { opacity: 0 } : { opacity: 0, y, scale });
   const shown = reduced ? { opacity: 1 } : { opacity: 1, y: 0, scale: 1 };
@@ -218,7 +228,10 @@ function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduc
           transition={{ duration: reduced ? 0 : 0.24, delay: reduced ? 0 : 0.06, ease: EASE }}
         >
           <div
-            ref={props.bindGrid}
+            ref={(el) => {
+              grid.current = el;
+              props.bindGrid(el);
+            }}
             data-folder-grid=""
             className="grid"
             style={{ gridTemplateColumns: `repeat(${props.folderColumns}, ${props.cellWidth}px)`, gridAutoRows: `${props.cellHeight}px`, gap: 8 }}

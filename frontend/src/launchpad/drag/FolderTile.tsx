@@ -11,7 +11,7 @@ import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
 import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type IconLauncherItem, type Span } from "../layout/types";
-import { computeFolderMetrics, folderCellLayout, folderVisualInset, type TitleLines } from "./folderGeometry";
+import { computeFolderMetrics, folderCellLayout, folderVisualInset, type FolderMetrics, type TitleLines } from "./folderGeometry";
 
 export const FOLDER_SHELL_SPRING = { type: "spring", stiffness: 320, damping: 30, mass: 0.9 } as const;
 
@@ -71,34 +71,50 @@ function cellGlyph(size: FolderSize) {
   );
 }
 
-export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
-  const { t } = useI18n();
-  const { folder, span, slotWidth, slotHeight, gridGap, titleLines } = props;
-  const m = computeFolderMetrics(span, slotWidth, slotHeight, gridGap, folder.size, titleLines, "two");
-  const open = () => props.onOpenFolder(folder.id);
+/**
+ * The picture of a folder's body by size. With `onOpen` and `onLaunchIcon` its cells are
+ * buttons (the tile); without them it is only a picture (the drag ghost).
+ */
+function FolderBodyPicture(props: {
+  folder: FolderLauncherItem;
+  metrics: FolderMetrics;
+  selectionMode?: boolean;
+  onOpen?: () => void;
+  onLaunchIcon?: (path: string) => void;
+}) {
+  const { folder, metrics: m } = props;
+  const interactive = props.onOpen !== undefined;
   const stop = (e: React.PointerEvent) => e.stopPropagation();
-  const titleHeight = titleLines === "one" ? 15 : 30;
-
-  let body: React.ReactNode;
   if (folder.size === "1x1") {
     const inset = folderVisualInset(m.panelBase);
-    body = <FolderMiniVisual children={folder.children} imageSize={Math.max(24, m.shapeWidth - 2 * inset)} />;
-  } else {
-    const cells = folderCellLayout(folder.size, m.shapeWidth, m.shapeHeight, m.panelBase, folder.children.length);
-    const quarter = Math.max(5, Math.floor((cells.cell - 3) / 2));
-    const nudge = folder.size === "1x2" ? "translateY(-2px)" : folder.size === "2x1" ? "translateX(-2px)" : undefined;
-    body = (
-      <div
-        data-folder-icon-hitbox=""
-        className="grid"
-        style={{
-          gridTemplateColumns: `repeat(${cells.columns}, ${cells.cell}px)`,
-          gridAutoRows: `${cells.cell}px`,
-          gap: cells.gap,
-          transform: nudge,
-        }}
-      >
-        {folder.children.slice(0, cells.shown).map((child) => (
+    return <FolderMiniVisual children={folder.children} imageSize={Math.max(24, m.shapeWidth - 2 * inset)} />;
+  }
+  const cells = folderCellLayout(folder.size, m.shapeWidth, m.shapeHeight, m.panelBase, folder.children.length);
+  const quarter = Math.max(5, Math.floor((cells.cell - 3) / 2));
+  const nudge = folder.size === "1x2" ? "translateY(-2px)" : folder.size === "2x1" ? "translateX(-2px)" : undefined;
+  const overflow = folder.children.slice(cells.shown, cells.shown + 4).map((child) => (
+    <span key={child.key} className="flex items-center justify-center overflow-hidden" style={{ width: quarter, height: quarter }}>
+      <Picture child={child} size={quarter} />
+    </span>
+  ));
+  const overflowClass = "grid grid-cols-2 content-center justify-center gap-[3px] rounded-lg";
+  return (
+    <div
+      data-folder-icon-hitbox={interactive ? "" : undefined}
+      className="grid"
+      style={{ gridTemplateColumns: `repeat(${cells.columns}, ${cells.cell}px)`, gridAutoRows: `${cells.cell}px`, gap: cells.gap, transform: nudge }}
+    >
+      {folder.children.slice(0, cells.shown).map((child) => {
+        const picture = <Picture child={child} size={Math.max(20, Math.floor(0.84 * cells.cell))} />;
+        const cellStyle = { width: cells.cell, height: cells.cell };
+        if (!interactive) {
+          return (
+            <span key={child.key} className="flex items-center justify-center rounded-lg" style={cellStyle}>
+              {picture}
+            </span>
+          );
+        }
+        return (
           <button
             key={child.key}
             type="button"
@@ -107,16 +123,18 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
             onPointerDown={stop}
             onClick={(e) => {
               e.stopPropagation();
-              if (props.selectionMode) open();
-              else props.onLaunchIcon(child.icon.path);
+              if (props.selectionMode) props.onOpen!();
+              else props.onLaunchIcon?.(child.icon.path);
             }}
             className="flex items-center justify-center rounded-lg"
-            style={{ width: cells.cell, height: cells.cell }}
+            style={cellStyle}
           >
-            <Picture child={child} size={Math.max(20, Math.floor(0.84 * cells.cell))} />
+            {picture}
           </button>
-        ))}
-        {cells.overflow > 0 && (
+        );
+      })}
+      {cells.overflow > 0 &&
+        (interactive ? (
           <button
             type="button"
             data-folder-overflow=""
@@ -124,21 +142,72 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
             onPointerDown={stop}
             onClick={(e) => {
               e.stopPropagation();
-              open();
+              props.onOpen!();
             }}
-            className="grid grid-cols-2 content-center justify-center gap-[3px] rounded-lg"
+            className={overflowClass}
             style={{ width: cells.cell, height: cells.cell }}
           >
-            {folder.children.slice(cells.shown, cells.shown + 4).map((child) => (
-              <span key={child.key} className="flex items-center justify-center overflow-hidden" style={{ width: quarter, height: quarter }}>
-                <Picture child={child} size={quarter} />
-              </span>
-            ))}
+            {overflow}
           </button>
-        )}
+        ) : (
+          <span className={overflowClass} style={{ width: cells.cell, height: cells.cell }}>
+            {overflow}
+          </span>
+        ))}
+    </div>
+  );
+}
+
+/** A folder as the drag ghost draws it: its tile's glass body and picture at the given size, without buttons or title. */
+export function FolderDragPreview(props: { folder: FolderLauncherItem; span: Span; slotWidth: number; slotHeight: number; gridGap: number; titleLines: TitleLines; width: number; height: number }) {
+  const { folder } = props;
+  const multi = props.span.cols > 1 || props.span.rows > 1;
+  // One cell: the ghost is an icon-sized square; larger: the span's footprint, shaped like the tile's body.
+  const m = multi
+    ? computeFolderMetrics(props.span, props.slotWidth, props.slotHeight, props.gridGap, folder.size, props.titleLines, "two")
+    : squareFolderMetrics(Math.min(props.width, props.height));
+  // A ghost shrunk below the footprint (the scroll view's sidebar) scales the picture down with it.
+  const scale = multi ? Math.min(1, props.width / m.footprintWidth, props.height / m.footprintHeight) : 1;
+  return (
+    <div data-folder-drag-preview={folder.size} className="flex items-center justify-center" style={{ width: props.width, height: props.height }}>
+      <div
+        className="launchpad-folder-surface relative flex shrink-0 items-center justify-center border border-white/30 bg-white/25 shadow-md backdrop-blur-xl dark:bg-white/10"
+        style={{
+          width: m.shapeWidth,
+          height: m.shapeHeight,
+          borderRadius: `calc(${m.surfaceRadius}px * var(--ui-corner-radius-scale, 1))`,
+          transform: scale < 1 ? `scale(${scale})` : undefined,
+        }}
+      >
+        <FolderBodyPicture folder={folder} metrics={m} />
       </div>
-    );
-  }
+    </div>
+  );
+}
+
+function squareFolderMetrics(side: number): FolderMetrics {
+  const panelBase = Math.max(32, side);
+  return {
+    footprintWidth: side,
+    footprintHeight: side,
+    bodyWidth: side,
+    bodyHeight: side,
+    singleSlotBodyExtent: side,
+    shapeWidth: side,
+    shapeHeight: side,
+    panelBase,
+    surfaceRadius: Math.round(Math.min(24, Math.max(16, 0.2 * panelBase))),
+  };
+}
+
+export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
+  const { t } = useI18n();
+  const { folder, span, slotWidth, slotHeight, gridGap, titleLines } = props;
+  const m = computeFolderMetrics(span, slotWidth, slotHeight, gridGap, folder.size, titleLines, "two");
+  const open = () => props.onOpenFolder(folder.id);
+  const titleHeight = titleLines === "one" ? 15 : 30;
+
+  const body = <FolderBodyPicture folder={folder} metrics={m} onOpen={open} onLaunchIcon={props.onLaunchIcon} selectionMode={props.selectionMode} />;
 
   const surface = (
     <motion.div

@@ -41,6 +41,9 @@ export const CLICK_SUPPRESS_MS = 300;
 export const FOLDER_CREATE_TRANSITION_MS = 34;
 /** The folder is made this long after the reorder time, behind the flight into the target. */
 export const FOLDER_CREATE_DELAY_EXTRA_MS = 30;
+/** Dropped tiles stay hidden this long after the reorder time; their flights go this much later. */
+export const DROP_FLIGHT_HIDE_EXTRA_MS = 60;
+export const DROP_FLIGHT_LINGER_MS = 240;
 export const DOCK_HIT_MARGIN = 16;
 export const HIT_STICKY_IOU = 0.08;
 export const HIT_STICKY_AREA = 0.78;

@@ -25,6 +25,8 @@ import {
   CLICK_SUPPRESS_MS,
   FOLDER_AUTO_OPEN_MS,
   FOLDER_CREATE_DELAY_EXTRA_MS,
+  DROP_FLIGHT_HIDE_EXTRA_MS,
+  DROP_FLIGHT_LINGER_MS,
   FOLDER_CREATE_TRANSITION_MS,
   FOLDER_EXIT_MS,
   dragPolicy,
@@ -128,6 +130,14 @@ export interface FolderDropFlight {
   startY: number;
 }
 
+/** The items of a grid drop flying from the pointer to their new tiles, lead first. */
+export interface MultiDropFlightRecord {
+  id: number;
+  itemIds: readonly string[];
+  pointerX: number;
+  pointerY: number;
+}
+
 export interface DropImpact {
   itemId: string;
   targetId: string;
@@ -157,7 +167,7 @@ export interface DragSnapshot {
   frozenOuterOrder: Slots | null;
   /** Dropped tiles hidden while their flights run. */
   hiddenOuterItemIds: ReadonlySet<string>;
-  multiDropFlightIds: readonly string[];
+  multiDropFlight: MultiDropFlightRecord | null;
   dropImpact: DropImpact | null;
 }
 
@@ -249,7 +259,7 @@ const INITIAL_SNAPSHOT: DragSnapshot = {
   folderCreateTransitionTargetId: null,
   frozenOuterOrder: null,
   hiddenOuterItemIds: EMPTY_SET,
-  multiDropFlightIds: [],
+  multiDropFlight: null,
   dropImpact: null,
 };
 
@@ -267,6 +277,8 @@ export class DragController {
   private dwellKey: string | null = null;
   private flightCounter = 0;
   private impactCounter = 0;
+  /** Set by a grid drop that the placement put in cells: the ids that fly there. */
+  private placedIds: string[] | null = null;
   /** The latest pointer, read every frame by the ghost. */
   readonly pointer = { pointerX: 0, pointerY: 0 };
 
@@ -1212,20 +1224,39 @@ export class DragController {
     this.host.releasePointer?.(drag.pointerId);
     if (drag.context === "outer") this.host.onBeforeOuterPreviewChange?.();
     const before = this.layoutAtStart;
+    this.placedIds = null;
     const result = this.finishDrag(drag);
     this.drag = null;
     this.layoutAtStart = null;
+    let flights: Partial<DragSnapshot> = {};
     if (result !== null) {
       if (before !== null && this.wouldLoseLead(drag, result)) this.host.setLayout(before);
       else {
         this.host.setLayout(result);
         if (this.compact && drag.context === "outer") this.host.onOuterDragFinished?.(drag, null, this.singleChildLeft(drag, before, result));
+        flights = this.startDropFlights(drag);
       }
     }
+    this.placedIds = null;
     this.resetCompactCaches();
     this.host.unselect(drag.draggingIds);
     this.suppressClicksUntil = this.scheduler.now() + CLICK_SUPPRESS_MS;
-    this.emit({ drag: null, pending: false, edgeDirection: null, dropImpact: impact ?? this.snapshot.dropImpact });
+    this.emit({ drag: null, pending: false, edgeDirection: null, dropImpact: impact ?? this.snapshot.dropImpact, ...flights });
+  }
+
+  /**
+   * Items the placement put in grid cells fly there from the pointer; their tiles stay hidden
+   * until the flights have landed, and the flights go a little after that.
+   */
+  private startDropFlights(drag: DragState): Partial<DragSnapshot> {
+    const ids = this.placedIds;
+    if (ids === null || ids.length === 0 || this.host.reducedMotion()) return {};
+    const record: MultiDropFlightRecord = { id: ++this.flightCounter, itemIds: ids, pointerX: drag.pointerX, pointerY: drag.pointerY };
+    this.startTimer("flights", this.config.reorderAnimationMs + DROP_FLIGHT_HIDE_EXTRA_MS, () => {
+      this.emit({ hiddenOuterItemIds: EMPTY_SET });
+      this.startTimer("flights", DROP_FLIGHT_LINGER_MS, () => this.emit({ multiDropFlight: null }));
+    });
+    return { multiDropFlight: record, hiddenOuterItemIds: new Set(ids) };
   }
 
   private wouldLoseLead(drag: DragState, layout: DragLayout): boolean {
@@ -1306,6 +1337,7 @@ export class DragController {
       const holdsAll =
         drag.draggingIds.every((id) => present.includes(id)) && present.length === keys.size && new Set(present).size === present.length && present.every((k) => keys.has(k));
       if (drag.previewSlotIndex !== null && holdsAll) {
+        this.placedIds = [...drag.draggingIds];
         return this.commit({ ...working, outerSlots: order, dockKeys: working.dockKeys.filter((k) => !drag.draggingIds.includes(k)) }, lostChildren);
       }
       const dropAt = drag.previewSlotIndex ?? drag.sourceSlotIndex;
@@ -1332,6 +1364,7 @@ export class DragController {
       working = { ...working, dockKeys: placed.slots.filter((k): k is string => k !== null), outerSlots: working.outerSlots.map((k) => (k !== null && dragged.has(k) ? null : k)) };
     } else {
       working = { ...working, outerSlots: placed.slots, dockKeys: working.dockKeys.filter((k) => !dragged.has(k)) };
+      this.placedIds = [...drag.draggingIds];
     }
     return this.commit(working, lostChildren);
   }
@@ -1744,8 +1777,9 @@ export class DragController {
     this.clearTimer("flights");
     this.clearTimer("transition");
     if (this.timers.has("create")) return;
-    if (this.snapshot.hiddenOuterItemIds.size > 0 || this.snapshot.dropImpact !== null || this.snapshot.folderCreateTransitionTargetId !== null) {
-      this.emit({ hiddenOuterItemIds: EMPTY_SET, multiDropFlightIds: [], dropImpact: null, folderCreateTransitionTargetId: null });
+    const s = this.snapshot;
+    if (s.hiddenOuterItemIds.size > 0 || s.dropImpact !== null || s.folderCreateTransitionTargetId !== null || s.multiDropFlight !== null) {
+      this.emit({ hiddenOuterItemIds: EMPTY_SET, multiDropFlight: null, dropImpact: null, folderCreateTransitionTargetId: null });
     }
   }
 }

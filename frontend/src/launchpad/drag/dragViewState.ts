@@ -86,5 +86,6 @@ export function dockDragProps(drag: DragBindings) {
     onDockAutoScroll: () => drag.controller.syncDockDragPreview(),
     dragContext: dragState?.context ?? null,
     dragPointerRef: drag.controller.pointer,
+    reorderAnimationMs: drag.controller.config.reorderAnimationMs,
   };
 }

@@ -1,10 +1,15 @@
 // Small drag visuals: the folder-preview surface that grows under a hovered
-// icon, the glow at the page edge that is about to turn, and the flight of
-// an icon into the folder it is about to make.
+// icon, the glow at the page edge that is about to turn, the flight of an
+// icon into the folder it is about to make, and the flights of dropped items
+// to their new tiles.
 
 import { useEffect, useRef, useState } from "react";
 import { IconImage } from "../grid/IconTile";
-import type { IconListItem } from "../layout/types";
+import { FolderTileBody } from "../grid/FolderTileBody";
+import type { Rect } from "../layout/slots";
+import type { IconListItem, LauncherItem } from "../layout/types";
+import type { MultiDropFlightRecord } from "./dragController";
+import { buildMultiDropFlights, type MultiDropFlight } from "./dropFlights";
 import { computeFolderSurfaceMetrics, type TitleLines } from "./folderGeometry";
 
 export const MOTION_EASING = "cubic-bezier(0.22, 1.12, 0.36, 1.02)";
@@ -107,4 +112,78 @@ export function FolderDropFlightView(props: {
       </div>
     </div>
   );
+}
+
+/**
+ * The items of a grid drop fly from the pointer to their new tiles: measured on the frame
+ * after the drop (the tiles are laid out by then, still hidden), sent on their way one frame later.
+ */
+export function MultiDropFlightsView(props: {
+  flight: MultiDropFlightRecord | null;
+  itemOf: (id: string) => LauncherItem | undefined;
+  visualRect: (id: string) => Rect | null;
+  reorderAnimationMs: number;
+  reducedMotion: boolean;
+}) {
+  const { flight, reorderAnimationMs } = props;
+  const [flights, setFlights] = useState<MultiDropFlight[]>([]);
+  const latest = useRef(props);
+  latest.current = props;
+  useEffect(() => {
+    setFlights([]);
+    if (flight === null || props.reducedMotion) return;
+    let second = 0;
+    const first = requestAnimationFrame(() => {
+      const { itemOf, visualRect } = latest.current;
+      setFlights(buildMultiDropFlights(flight.itemIds, { x: flight.pointerX, y: flight.pointerY }, itemOf, visualRect));
+      second = requestAnimationFrame(() => setFlights((list) => list.map((f) => ({ ...f, animate: true }))));
+    });
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [flight?.id]);
+  if (flight === null || props.reducedMotion || flights.length === 0) return null;
+  return (
+    <>
+      {flights.map((f) => {
+        const left = f.animate ? f.endLeft : f.startLeft;
+        const top = f.animate ? f.endTop : f.startTop;
+        const scale = f.animate ? f.endScale : f.startScale;
+        return (
+          <div
+            key={`${flight.id}:${f.id}`}
+            aria-hidden="true"
+            data-drop-flight={f.id}
+            className="launchpad-drop-flight pointer-events-none fixed left-0 top-0"
+            style={{
+              width: f.width,
+              height: f.height,
+              zIndex: 60 + f.zIndex,
+              transform: `translate3d(${left}px, ${top}px, 0) scale(${scale})`,
+              opacity: f.animate ? f.endOpacity : f.startOpacity,
+              transition: f.animate ? `transform ${reorderAnimationMs}ms ${MOTION_EASING}, opacity ${reorderAnimationMs}ms ease-out` : "none",
+            }}
+          >
+            <div className="launchpad-drop-flight-shape" style={{ animationDelay: `${Math.round(0.42 * reorderAnimationMs)}ms` }}>
+              {f.item.kind === "icon" ? (
+                <IconImage icon={f.item.icon} size={Math.min(f.width, f.height)} />
+              ) : (
+                <FolderTileBody folder={f.item} width={f.width} height={f.height} />
+              )}
+            </div>
+          </div>
+        );
+      })}
+    </>
+  );
+}
+
+/** The part of a tile a drop flight lands on: the icon image, else the folder's body, else the tile. */
+export function tileVisualRect(tile: Element | null | undefined): Rect | null {
+  if (tile === null || tile === undefined) return null;
+  const visual = tile.querySelector(".icon-image, .launchpad-folder-surface") ?? tile;
+  const r = visual.getBoundingClientRect();
+  return { left: r.left, top: r.top, width: r.width, height: r.height };
 }

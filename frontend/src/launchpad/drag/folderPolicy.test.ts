@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { FolderLauncherItem, LauncherItem } from "../layout/types";
-import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, renameFolder, resizeFolderInSlots, setFolderChildren } from "./folderPolicy";
+import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots, setFolderChildren } from "./folderPolicy";
 import { draw, folder, icon, itemsOf, sketch } from "./gridSketch";
 
 const F = (keys: string[]) => folder("F", "1x1", keys) as FolderLauncherItem;
@@ -90,5 +90,14 @@ describe("resizing", () => {
   it("the same size or an unknown folder does nothing", () => {
     expect(resizeFolderInSlots(sketch("G ."), [folder("G", "1x1")], "G", "1x1", 2, 2)).toBeNull();
     expect(resizeFolderInSlots(sketch("G ."), [folder("G", "1x1")], "H", "2x2", 2, 2)).toBeNull();
+  });
+});
+
+describe("items during a drag", () => {
+  it("dragged icons leave their folders' pictures and stand as items; a folder left with none is not shown", () => {
+    const items = [icon("a"), folder("F", "1x1", ["f1", "f2", "f3"]), folder("G", "2x2", ["g1"])];
+    const shown = pullDraggedOutOfFolders(items, ["f2", "g1", "a"]);
+    expect(shown.map((i) => (i.kind === "icon" ? i.key : `${i.id}:${i.children.map((c) => c.key).join(",")}`))).toEqual(["a", "F:f1,f3", "f2", "g1"]);
+    expect(pullDraggedOutOfFolders(items, ["a"])).toEqual(items);
   });
 });

@@ -40,6 +40,30 @@ export function draggedChildrenByFolder(items: readonly LauncherItem[], keys: It
   return out;
 }
 
+/**
+ * The items as a drag shows them: dragged icons taken out of the folders that hold them (a
+ * folder left with none is not shown) and listed as items of their own.
+ */
+export function pullDraggedOutOfFolders(items: readonly LauncherItem[], keys: Iterable<string>): LauncherItem[] {
+  const byFolder = draggedChildrenByFolder(items, keys);
+  if (byFolder.size === 0) return [...items];
+  const out: LauncherItem[] = [];
+  const pulled: IconLauncherItem[] = [];
+  for (const item of items) {
+    const dragged = item.kind === "folder" ? byFolder.get(item.id) : undefined;
+    if (item.kind !== "folder" || dragged === undefined) {
+      out.push(item);
+      continue;
+    }
+    const gone = new Set(dragged.map((c) => c.key));
+    const kept = item.children.filter((c) => !gone.has(c.key));
+    if (kept.length > 0) out.push({ ...item, children: kept });
+    pulled.push(...dragged);
+  }
+  const present = new Set(out.map((i) => (i.kind === "icon" ? i.key : `folder:${i.id}`)));
+  return [...out, ...pulled.filter((c) => !present.has(c.key))];
+}
+
 export function setFolderChildren(
   items: readonly LauncherItem[],
   folderId: string,

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { ReorderMotion, rippleFalloff, rippleKeyframes, ripplePush } from "./reorderAnimations";
+import { IndexSlides, ReorderMotion, indexSlideOffsets, rippleFalloff, rippleKeyframes, ripplePush, runningTranslation } from "./reorderAnimations";
 
 describe("impact ripple", () => {
   it("runs five keyframes from the old position plus the push back to rest", () => {
@@ -65,5 +65,99 @@ describe("reorder slides", () => {
     const unrelated = tile(20, 0);
     motion.playSlides(new Map([["folder:G", unrelated]]), new Set(), 300);
     expect(unrelated.animate).not.toHaveBeenCalled();
+  });
+
+  it("the ripple leaves flying tiles still and moves a neighbour that changed cells", () => {
+    const motion = new ReorderMotion(() => false);
+    const before = { a: tile(0, 0), b: tile(84, 0) };
+    motion.capture(new Map(Object.entries(before)));
+    // a was dropped two cells on; b stepped left into its place.
+    const a = tile(168, 0);
+    const b = tile(0, 0);
+    motion.playImpact(new Map([["a", a], ["b", b]]), { itemId: "a", targetId: "a" }, 76, 93, 8, new Set(["a"]));
+    expect(a.animate).not.toHaveBeenCalled();
+    expect(b.animate).toHaveBeenCalledTimes(1);
+    const frames = b.animate.mock.calls[0]![0] as Keyframe[];
+    expect(frames[0]!.transform).toBe("translate(84px, 0px) scale(1, 1) rotate(0deg)");
+  });
+});
+
+describe("cell slides (open folder, dock)", () => {
+  // A folder grid of 3 columns with 76 × 93 cells and 8 px gaps.
+  const folderCell = (i: number) => ({ x: (i % 3) * 84, y: Math.floor(i / 3) * 101 });
+
+  it("offsets only the keys whose index changed, from the old cell to the new", () => {
+    //   before: a b c / d        after: b c d / a
+    const previous = new Map([["a", 0], ["b", 1], ["c", 2], ["d", 3]]);
+    const offsets = indexSlideOffsets(previous, ["b", "c", "d", "a", null], folderCell);
+    expect(Object.fromEntries(offsets)).toEqual({
+      b: { x: 84, y: 0 },
+      c: { x: 84, y: 0 },
+      d: { x: -168, y: 101 },
+      a: { x: 0, y: -101 },
+    });
+    // A new key (the dropped lead) and an unchanged one do not slide.
+    expect(indexSlideOffsets(new Map([["a", 0]]), ["a", "x"], folderCell).size).toBe(0);
+  });
+
+  it.each([
+    ["none", { x: 0, y: 0 }],
+    ["", { x: 0, y: 0 }],
+    ["matrix(1, 0, 0, 1, 12.5, -3)", { x: 12.5, y: -3 }],
+    ["matrix3d(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 7, 9, 0, 1)", { x: 7, y: 9 }],
+  ])("the running translation of %j is %j", (transform, expected) => {
+    expect(runningTranslation(transform)).toEqual(expected);
+  });
+
+  const element = () => {
+    const el = document.createElement("div");
+    const starts: string[] = [];
+    // The start offset is what is laid out when the transition is switched on.
+    el.getBoundingClientRect = () => {
+      starts.push(el.style.transform);
+      return new DOMRect();
+    };
+    return { el, starts };
+  };
+
+  it("a dock item slides from its old slot plus the slide still running, and the styles go 40 ms after it", () => {
+    vi.useFakeTimers();
+    try {
+      const pitch = (i: number) => ({ x: i * (60 + 14), y: 0 });
+      const p = element();
+      const q = element();
+      const running = new Map<HTMLElement, { x: number; y: number }>([[q.el, { x: -20, y: 0 }]]);
+      const slides = new IndexSlides({
+        reducedMotion: () => false,
+        running: (el) => running.get(el) ?? { x: 0, y: 0 },
+        setTimeout: (fn, ms) => setTimeout(fn, ms),
+        clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+      });
+      const byKey = new Map([["p", p.el], ["q", q.el]]);
+      slides.update(["p", "q"], (k) => byKey.get(k) ?? null, pitch, 300);
+      expect(p.starts).toEqual([]);
+      // A placeholder opens before p: both move one slot right.
+      slides.update([null, "p", "q"], (k) => byKey.get(k) ?? null, pitch, 300);
+      expect(p.starts).toEqual(["translate(-74px, 0px)"]);
+      expect(q.starts).toEqual(["translate(-94px, 0px)"]);
+      expect(p.el.style.transform).toBe("translate(0px, 0px)");
+      expect(p.el.style.transition).toContain("300ms");
+      vi.advanceTimersByTime(339);
+      expect(p.el.style.transform).not.toBe("");
+      vi.advanceTimersByTime(1);
+      expect(p.el.style.transform).toBe("");
+      expect(p.el.style.transition).toBe("");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("under reduced motion nothing slides", () => {
+    const p = element();
+    const slides = new IndexSlides({ reducedMotion: () => true, running: () => ({ x: 0, y: 0 }), setTimeout: () => 0, clearTimeout: () => {} });
+    slides.update(["p"], () => p.el, folderCell, 300);
+    slides.update([null, "p"], () => p.el, folderCell, 300);
+    expect(p.starts).toEqual([]);
+    expect(p.el.style.transform).toBe("");
   });
 });

@@ -1,8 +1,10 @@
 // Reorder motion: tiles that changed cells slide from where they were
-// (FLIP), and a drop sends a short ripple through the tiles around it.
-// The keyframe arithmetic is pure; the players write transforms through the
-// Web Animations API only.
+// (FLIP), a drop sends a short ripple through the tiles around it, and the
+// open folder's icons and the dock's items slide between their fixed cells.
+// The keyframe arithmetic is pure; the grid's players run the Web Animations
+// API, the cell slides CSS transitions.
 
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { MOTION_EASING } from "./dropVisuals";
 
 export const RIPPLE_MS = 460;
@@ -100,8 +102,18 @@ export class ReorderMotion {
     this.positions.clear();
   }
 
-  /** The ripple of a drop around the target tile (else the dropped one). */
-  playImpact(tiles: ReadonlyMap<string, HTMLElement>, impact: { itemId: string; targetId: string }, tileWidth: number, tileHeight: number, gap: number): void {
+  /**
+   * The ripple of a drop around the target tile (else the dropped one). Tiles in `flying` are
+   * left still: their drop flights carry them in, and a flight measures where its tile rests.
+   */
+  playImpact(
+    tiles: ReadonlyMap<string, HTMLElement>,
+    impact: { itemId: string; targetId: string },
+    tileWidth: number,
+    tileHeight: number,
+    gap: number,
+    flying: ReadonlySet<string> = new Set(),
+  ): void {
     if (this.reducedMotion()) return;
     const centreEl = tiles.get(impact.targetId) ?? tiles.get(impact.itemId);
     if (centreEl === undefined) return;
@@ -109,7 +121,7 @@ export class ReorderMotion {
     const centre = { x: c.left + c.width / 2, y: c.top + c.height / 2 };
     const radius = Math.max(tileWidth, tileHeight) * RIPPLE_RADIUS_FACTOR + gap;
     for (const [key, el] of tiles) {
-      if (typeof el.animate !== "function") continue;
+      if (typeof el.animate !== "function" || flying.has(key)) continue;
       const now = el.getBoundingClientRect();
       const before = this.positions.get(key);
       const d = before ? { x: before.left - now.left, y: before.top - now.top } : { x: 0, y: 0 };
@@ -124,4 +136,98 @@ export class ReorderMotion {
     }
     this.positions.clear();
   }
+}
+
+/** Old-minus-new offsets of the keys whose index in `order` changed since `previous`. */
+export function indexSlideOffsets(previous: ReadonlyMap<string, number>, order: readonly (string | null)[], cellOffset: (index: number) => Vec): Map<string, Vec> {
+  const out = new Map<string, Vec>();
+  order.forEach((key, index) => {
+    if (key === null) return;
+    const was = previous.get(key);
+    if (was === undefined || was === index) return;
+    const from = cellOffset(was);
+    const to = cellOffset(index);
+    out.set(key, { x: from.x - to.x, y: from.y - to.y });
+  });
+  return out;
+}
+
+/** The translation of a computed transform ("none", "matrix(...)" or "matrix3d(...)"). */
+export function runningTranslation(transform: string): Vec {
+  const m = /^matrix(3d)?\(([^)]*)\)$/.exec(transform.trim());
+  if (m === null) return { x: 0, y: 0 };
+  const v = m[2]!.split(",").map(Number);
+  const [x, y] = m[1] ? [v[12], v[13]] : [v[4], v[5]];
+  return { x: Number.isFinite(x) ? x! : 0, y: Number.isFinite(y) ? y! : 0 };
+}
+
+export interface IndexSlideEnv {
+  reducedMotion(): boolean;
+  /** Where a still running slide has the element now, relative to its place. */
+  running(el: HTMLElement): Vec;
+  setTimeout(fn: () => void, ms: number): unknown;
+  clearTimeout(handle: unknown): void;
+}
+
+const browserSlideEnv: IndexSlideEnv = {
+  reducedMotion: () => typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false),
+  running: (el) => runningTranslation(getComputedStyle(el).transform),
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
+};
+
+/**
+ * Slides of a list drawn in fixed cells (the open folder's grid, the dock): an entry whose
+ * index changed starts at its old cell, plus whatever slide still runs, and eases to its place
+ * by a CSS transition; the inline styles go 40 ms after it ends.
+ */
+export class IndexSlides {
+  private previous = new Map<string, number>();
+  private readonly releases = new Map<string, unknown>();
+
+  constructor(private readonly env: IndexSlideEnv = browserSlideEnv) {}
+
+  update(order: readonly (string | null)[], elementOf: (key: string) => HTMLElement | null, cellOffset: (index: number) => Vec, durationMs: number): void {
+    const offsets = indexSlideOffsets(this.previous, order, cellOffset);
+    this.previous = new Map(order.flatMap((key, index): Array<[string, number]> => (key === null ? [] : [[key, index]])));
+    if (offsets.size === 0 || this.env.reducedMotion()) return;
+    for (const [key, d] of offsets) {
+      const el = elementOf(key);
+      if (el === null) continue;
+      const run = this.env.running(el);
+      el.style.transition = "none";
+      el.style.transform = `translate(${d.x + run.x}px, ${d.y + run.y}px)`;
+      void el.getBoundingClientRect(); // the start is laid out before the transition begins
+      el.style.transition = `transform ${durationMs}ms ${MOTION_EASING}`;
+      el.style.transform = "translate(0px, 0px)";
+      const pending = this.releases.get(key);
+      if (pending !== undefined) this.env.clearTimeout(pending);
+      this.releases.set(
+        key,
+        this.env.setTimeout(() => {
+          this.releases.delete(key);
+          el.style.removeProperty("transform");
+          el.style.removeProperty("transition");
+        }, durationMs + 40),
+      );
+    }
+  }
+
+  dispose(): void {
+    for (const handle of this.releases.values()) this.env.clearTimeout(handle);
+    this.releases.clear();
+  }
+}
+
+/** Runs `IndexSlides` after each layout that changed `order`. */
+export function useIndexSlides(order: readonly (string | null)[], elementOf: (key: string) => HTMLElement | null, cellOffset: (index: number) => Vec, durationMs: number): void {
+  const slides = useRef<IndexSlides | null>(null);
+  slides.current ??= new IndexSlides();
+  const signature = order.map((k) => k ?? "").join("\n");
+  useLayoutEffect(() => {
+    slides.current!.update(order, elementOf, cellOffset, durationMs);
+    // Only a new order slides.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [signature]);
+  useEffect(() => () => slides.current?.dispose(), []);
 }

@@ -28,6 +28,7 @@ import {
 } from "./gridKit";
 import { displayNameOf, IconImage } from "./IconTile";
 import { FolderTileBody } from "./FolderTileBody";
+import { useIndexSlides } from "../drag/reorderAnimations";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
 
 export interface DockBarProps {
@@ -45,6 +46,8 @@ export interface DockBarProps {
   // Seams for the drag engine.
   dockPreviewIndex?: number | null;
   bindDockContainerRef?: (element: HTMLElement | null) => void;
+  /** How long an item takes to slide to its new slot. */
+  reorderAnimationMs?: number;
   bindDockSlotRef?: (index: number, element: HTMLElement | null) => void;
   bindDockItemRef?: (slotKey: string, element: HTMLElement | null) => void;
   onDockItemPointerDown?: (event: React.PointerEvent, slotKey: string) => void;
@@ -104,6 +107,12 @@ export function DockBar(props: DockBarProps) {
 
   const bar = useRef<HTMLDivElement | null>(null);
   useDockWidthAnimation(bar, content, slot);
+  useIndexSlides(
+    displaySlots,
+    (key) => scroller.current?.querySelector<HTMLElement>(`[data-dock-slide="${CSS.escape(key)}"]`) ?? null,
+    (index) => ({ x: index * (slot + DOCK_GAP), y: 0 }),
+    props.reorderAnimationMs ?? 300,
+  );
 
   const measure = useCallback(() => {
     const el = scroller.current;
@@ -297,6 +306,8 @@ export function DockBar(props: DockBarProps) {
                 className="flex items-center justify-center"
                 style={{ width: slot, height: slot }}
               >
+                {/* Items slide inside their slots, so the slots the drag hit-tests stay put. */}
+                <div data-dock-slide={key ?? undefined} className="flex items-center justify-center">
                 {item === undefined ? (
                   <div
                     className="rounded-2xl border-2 border-dashed border-white/60"
@@ -346,6 +357,7 @@ export function DockBar(props: DockBarProps) {
                     removeLabel={t("移出 Dock")}
                   />
                 )}
+                </div>
               </div>
             );
           })}

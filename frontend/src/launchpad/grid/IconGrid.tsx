@@ -49,7 +49,8 @@ import { DockBar } from "./DockBar";
 import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
-import { dissolveFolder, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
+import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
+import { previewFootprintOf, previewShownOrder } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../layout/types";
 import {
@@ -460,14 +461,25 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // ---- Pages ----
   const pageSize = tracker?.pageSize ?? 1;
   const slotsNow = arrangement?.slots ?? [];
+  // While a drag carries icons out of folders, the folders are drawn without them.
+  const shownItems = useMemo(
+    () => (dragState === null ? (arrangement?.items ?? []) : pullDraggedOutOfFolders(arrangement?.items ?? [], dragState.draggingIds)),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [arrangement, dragState?.draggingIds],
+  );
+  const shownOuterItems = useMemo(() => {
+    const dock = new Set(activeDockKeys);
+    return shownItems.filter((item) => !dock.has(slotKeyOf(item)));
+  }, [shownItems, activeDockKeys]);
+  const shownColumns = tracker?.columns ?? grid?.columns ?? 1;
   const shownOrder = useMemo(() => {
-    if (dragState?.context === "outer") return dragState.workingOrder;
+    if (dragState?.context === "outer") return previewShownOrder(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
     if (dragState !== null && dragState.context === "dock") {
       const dragged = new Set(dragState.draggingIds);
       return slotsNow.map((key) => (key !== null && dragged.has(key) ? null : key));
     }
     return drag.snapshot.frozenOuterOrder ?? slotsNow;
-  }, [dragState, slotsNow, drag.snapshot.frozenOuterOrder]);
+  }, [dragState, slotsNow, drag.snapshot.frozenOuterOrder, shownOuterItems, pageSize, shownColumns]);
   const pages = Math.max(1, Math.ceil(Math.max(pageSize, shownOrder.length) / pageSize));
   const page = Math.min(currentPage, pages - 1);
   useEffect(() => {
@@ -546,7 +558,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     const impact = drag.snapshot.dropImpact;
     if (impact !== null && impact.sequence !== lastImpact.current) {
       lastImpact.current = impact.sequence;
-      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP);
+      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds));
       return;
     }
     motionRef.current.playSlides(tileElements(), new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
@@ -596,7 +608,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // ---- Rendering ----
   const columns = tracker?.columns ?? grid?.columns ?? 1;
   const rows = Math.ceil(pageSize / columns);
-  const entries = arrangement && tracker ? pageEntries(shownOrder, outerItems, page, pageSize, columns) : [];
+  const entries = arrangement && tracker ? pageEntries(shownOrder, shownOuterItems, page, pageSize, columns) : [];
+  const footprint = dragState?.context === "outer" && tracker ? previewFootprintOf(dragState, shownOuterItems, page, pageSize, columns) : null;
   const hiddenTileIds = useHiddenTileIds(drag.snapshot);
   // Read by scripts/bench-grid: the first frame that shows tiles.
   const painted = useRef(false);
@@ -606,7 +619,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     requestAnimationFrame(() => performance.mark?.("launchpad:page-painted"));
   }, [entries.length]);
   const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
-  const itemById = useMemo(() => itemsByKey(arrangement?.items ?? []), [arrangement]);
+  const itemById = useMemo(() => itemsByKey(shownItems), [shownItems]);
   const displaySlots = dockDisplayOrder({
     dockKeys: activeDockKeys,
     draggingKeys: dragState?.draggingIds ?? null,
@@ -673,6 +686,14 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                   style={{ gridColumn: (i % columns) + 1, gridRow: Math.floor(i / columns) + 1 }}
                 />
               ))}
+              {footprint !== null && (
+                <div
+                  aria-hidden="true"
+                  data-preview-footprint=""
+                  className="pointer-events-none rounded-2xl border-2 border-dashed border-white/70 bg-white/10"
+                  style={{ gridColumn: `${footprint.col + 1} / span ${footprint.cols}`, gridRow: `${footprint.row + 1} / span ${footprint.rows}` }}
+                />
+              )}
               {entries.map((entry) => (
                 <div
                   key={entry.id}
@@ -776,7 +797,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         onLaunch={launch}
         bindPanel={(el) => (folderPanel.current = el)}
         bindGrid={(el) => (folderGrid.current = el)}
-        flightTargetRect={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+        tileElement={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`) ?? null}
+        itemOf={(key) => itemById.get(key)}
       />
     </div>
     </LayoutGroup>

@@ -20,7 +20,7 @@ import { DragOverlays } from "../drag/DragOverlays";
 import { dockDragProps, elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
 import { useFolderOpening } from "../drag/useFolderOpening";
 import { folderPanelColumns, titleHeightOf } from "../drag/folderGeometry";
-import { draggedChildrenByFolder, renameFolder } from "../drag/folderPolicy";
+import { pullDraggedOutOfFolders, renameFolder } from "../drag/folderPolicy";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import { DockBar } from "../grid/DockBar";
 import { buildGeometryKey, IMPORT_HIGHLIGHT_MS } from "../grid/gridKit";
@@ -528,23 +528,10 @@ export function ScrollableIconGrid({
   }, [dragState?.dragStartedAt, dragState?.context, dragState?.draggingIds.length]);
 
   // ---- Sections and the entries of the shown group ----
-  const itemMap = useMemo(() => {
-    const map = itemsByKey(arrangement?.items ?? []);
-    if (dragState !== null) {
-      const byFolder = draggedChildrenByFolder(arrangement?.items ?? [], dragState.draggingIds);
-      for (const [folderId, children] of byFolder) {
-        const key = `folder:${folderId}`;
-        const f = map.get(key) as FolderLauncherItem | undefined;
-        if (f === undefined) continue;
-        const dragged = new Set(children.map((c) => c.key));
-        const kept = f.children.filter((c) => !dragged.has(c.key));
-        if (kept.length === 0) map.delete(key);
-        else map.set(key, { ...f, children: kept });
-        for (const c of children) map.set(c.key, c);
-      }
-    }
-    return map;
-  }, [arrangement, dragState?.draggingIds, dragState]);
+  const itemMap = useMemo(
+    () => itemsByKey(dragState === null ? (arrangement?.items ?? []) : pullDraggedOutOfFolders(arrangement?.items ?? [], dragState.draggingIds)),
+    [arrangement, dragState?.draggingIds, dragState],
+  );
   const columns = tracker?.columns ?? metrics?.columns ?? 1;
   const activeGroup = groups[page];
   const overSidebar = sidebarHover.active;
@@ -583,7 +570,7 @@ export function ScrollableIconGrid({
     }
     if (impact !== null && impact.sequence !== lastImpact.current) {
       lastImpact.current = impact.sequence;
-      motionRef.current.playImpact(tiles, impact, itemWidth, itemHeight, GAP);
+      motionRef.current.playImpact(tiles, impact, itemWidth, itemHeight, GAP, new Set(drag.snapshot.multiDropFlight?.itemIds));
       return;
     }
     const skip = new Set(dragState?.draggingIds ?? []);
@@ -858,7 +845,8 @@ export function ScrollableIconGrid({
           onLaunch={launch}
           bindPanel={(el) => (folderPanel.current = el)}
           bindGrid={(el) => (folderGrid.current = el)}
-          flightTargetRect={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`)?.getBoundingClientRect() ?? null}
+          tileElement={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`) ?? null}
+          itemOf={(key) => itemMap.get(key)}
           compactGhostSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
         />
       </div>

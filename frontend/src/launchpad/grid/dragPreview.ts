@@ -1,0 +1,72 @@
+// What the paged grid shows while a grid drag has a drop preview: the page
+// under the pointer as the drag arranged it, the other pages as the drop
+// would leave them, and a box over the cells the dragged item would take.
+
+import type { DragState } from "../drag/dragController";
+import { placeDroppedItem, placeDroppedItems } from "../drag/dropPlacement";
+import { DRAG_HOLE_KEY, canPlaceAt, itemSpan } from "../layout/slots";
+import type { LauncherItem, Slots } from "../layout/types";
+
+type PreviewDrag = Pick<
+  DragState,
+  "draggingId" | "draggingItem" | "draggingIds" | "previewSlotIndex" | "sourceSlotIndex" | "sourceFolderId" | "pointerX" | "pointerY" | "workingOrder" | "folderPreviewTargetId"
+>;
+
+const shows = (drag: PreviewDrag) => drag.previewSlotIndex !== null && drag.folderPreviewTargetId === null;
+
+/**
+ * The order shown during a grid drag. With a preview index and no folder preview: the drop
+ * placement as if released at the preview index, its preview page replaced by the working order
+ * (dragged ids and the hole empty) and what stands on that page or is dragged taken off the
+ * other pages. Otherwise the working order.
+ */
+export function previewShownOrder(drag: PreviewDrag, slots: Slots, outerItems: readonly LauncherItem[], pageSize: number, columns: number): Slots {
+  if (!shows(drag)) return drag.workingOrder;
+  const size = Math.max(1, pageSize);
+  const query = {
+    baseItems: outerItems,
+    drag,
+    pageSize: size,
+    columns,
+    nearestSlot: () => null,
+    mode: "paged" as const,
+    sourceSlots: slots,
+    previewSlots: drag.workingOrder,
+  };
+  const placed = (drag.draggingIds.length > 1 ? placeDroppedItems(query) : placeDroppedItem(query)).slots;
+  const dragged = new Set(drag.draggingIds);
+  const start = Math.floor(drag.previewSlotIndex! / size) * size;
+  const page: Slots = [];
+  for (let i = start; i < start + size; i += 1) {
+    const key = drag.workingOrder[i] ?? null;
+    page.push(key === null || key === DRAG_HOLE_KEY || dragged.has(key) ? null : key);
+  }
+  const onPage = new Set(page.filter((k): k is string => k !== null));
+  const out: Slots = placed.map((key) => (key !== null && (onPage.has(key) || dragged.has(key)) ? null : key));
+  while (out.length < start + size) out.push(null);
+  out.splice(start, size, ...page);
+  return out;
+}
+
+export interface PreviewFootprint {
+  col: number;
+  row: number;
+  cols: number;
+  rows: number;
+}
+
+/** The cells the dragged item would take at the preview index, when it fits there and on the shown page. */
+export function previewFootprintOf(drag: PreviewDrag, items: readonly LauncherItem[], page: number, pageSize: number, columns: number): PreviewFootprint | null {
+  if (!shows(drag)) return null;
+  const size = Math.max(1, pageSize);
+  const index = drag.previewSlotIndex!;
+  if (Math.floor(index / size) !== page) return null;
+  const span = itemSpan(drag.draggingItem);
+  const local = index - page * size;
+  const col = local % columns;
+  const row = Math.floor(local / columns);
+  if (col + span.cols > columns || row + span.rows > Math.ceil(size / columns)) return null;
+  const order = drag.workingOrder.map((key) => (key !== null && drag.draggingIds.includes(key) ? null : key));
+  if (!canPlaceAt(order, items, index, span, columns, size)) return null;
+  return { col, row, cols: span.cols, rows: span.rows };
+}
