@@ -10,7 +10,7 @@ import { expectOk, invokeIn } from "./windowPages";
 // An organising run from the launchpad against the real exe and the stand-in model provider:
 // the provider is set up in the settings window's AI tab, a run over 20 icons becomes a preview
 // on the grid, leaving it restores the stored layout byte for byte, and a second run applied
-// leaves its folders on the grid (a one-icon group is ignored).
+// leaves its folders on the grid (the agent drops a one-icon group).
 const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
 const KEY = "sk-e2e-organize-71c2";
 const MODEL = "e2e-organize";
@@ -101,8 +101,10 @@ test("an organising run previews on the grid, is left without a trace, then is a
   await panel(main).getByRole("button", { name: /按用途整理/ }).click();
   await expect(panel(main).getByTestId("ai-group-preview")).toBeVisible({ timeout: 60_000 });
   await expect(panel(main).getByText("AI Agent 已完成分析")).toBeVisible();
-  await expect(panel(main).getByText("不足 2 个图标，应用时会被忽略。")).toBeVisible();
-  await expect(folderTiles(main)).toHaveCount(3, { timeout: 15_000 });
+  // The agent's own check drops the one-icon group; its icon is left over.
+  await expect(panel(main).locator("[data-ai-group]")).toHaveCount(2);
+  await expect(panel(main).getByText("未整理 6 个图标", { exact: false })).toBeVisible();
+  await expect(folderTiles(main)).toHaveCount(2, { timeout: 15_000 });
   expect(await storedText(main)).not.toBe(before);
   const log = (await model.control("GET", "/log")) as Array<{ path: string; body: string }>;
   expect(log.length).toBeGreaterThan(0);
@@ -117,7 +119,7 @@ test("an organising run previews on the grid, is left without a trace, then is a
   await expect(main.locator("[data-grid-entry]")).toHaveCount(20);
   expect(await settledText(main)).toBe(before);
 
-  // The second run is applied: two folders, the one-icon group's icon stays loose.
+  // The second run is applied: two folders; the one-icon group's icon stays loose.
   await main.getByRole("button", { name: /打开 AI 整理|收起 AI 整理/ }).first().click();
   await expect(panel(main)).toBeVisible();
   await panel(main).getByRole("button", { name: /按用途整理/ }).click();
