@@ -24,12 +24,14 @@ export function AiOrganizeToolbar({ runState, paneOpen, onTogglePane, onSave, on
   return (
     <div
       data-ai-organize-toolbar=""
-      className="flex h-10 items-center gap-2 rounded-full border border-white/30 bg-white/30 px-4 text-sm text-zinc-900 backdrop-blur-xl dark:bg-black/30 dark:text-zinc-100"
+      className="flex min-h-12 items-center gap-2 rounded-3xl border border-white/30 bg-white/30 py-1.5 pl-5 pr-2 text-sm text-zinc-900 backdrop-blur-xl dark:bg-black/30 dark:text-zinc-100"
     >
-      <span className="shrink-0 font-semibold">{t("AI 整理模式")}</span>
-      <span data-testid="ai-organize-status" className="min-w-0 flex-1 truncate text-xs opacity-80" title={status}>
-        {status}
-      </span>
+      <div className="flex min-w-0 flex-1 flex-col leading-tight">
+        <span className="truncate font-semibold">{t("AI 整理模式")}</span>
+        <span data-testid="ai-organize-status" className="truncate text-xs opacity-80" title={status}>
+          {status}
+        </span>
+      </div>
       <button type="button" className={button} onClick={onTogglePane}>
         {paneOpen ? t("收起侧栏") : t("展开侧栏")}
       </button>
