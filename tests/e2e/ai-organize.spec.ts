@@ -149,3 +149,31 @@ test("an organising run previews on the grid, is left without a trace, then is a
     expect(bytes.includes(Buffer.from(KEY, "utf16le")), file).toBe(false);
   }
 });
+
+test("a chat that adds a website puts its new icon in the dock", async ({ context }) => {
+  test.setTimeout(180_000);
+  const model = peer();
+  const site = `http://127.0.0.1:${model.httpPort}/docs`;
+  await model.control("POST", "/reset", {});
+  await model.control("POST", "/key", { key: KEY });
+  const tool = JSON.stringify({ tool: "add_website_icon", args: { url: site, display_name: "文档站", placement: "dock" } });
+  await model.control("POST", "/script", { model: MODEL, replies: [chatReply(tool), chatReply("已把文档站放进 Dock。")] });
+  const main = await context.newPage();
+  await windows().open(main, "main");
+  await expect(folderTiles(main)).toHaveCount(2, { timeout: 30_000 });
+  await expect(main.locator("[data-dock-item]")).toHaveCount(0);
+
+  await main.getByRole("button", { name: "打开 AI 整理" }).click();
+  await expect(panel(main)).toBeVisible();
+  await panel(main).getByLabel("输入整理要求").fill("加一个文档站到 Dock");
+  await panel(main).getByRole("button", { name: "发送" }).click();
+  await expect(panel(main).getByText("已把文档站放进 Dock。")).toBeVisible({ timeout: 60_000 });
+  await expect(main.locator("[data-dock-item]")).toHaveCount(1, { timeout: 15_000 });
+
+  const icons = expectOk(await invokeIn(main, "get_icons", { iconSize: 48 })) as Array<{ id: string; name: string; target_path?: string; path: string }>;
+  const added = icons.find((icon) => icon.name === "文档站");
+  expect(added, JSON.stringify(icons.map((i) => i.name))).toBeDefined();
+  const stored = JSON.parse((await settledText(main))!) as { dockKeys: string[] };
+  expect(stored.dockKeys).toEqual([added!.id]);
+  await expect(main.locator("[data-dock-item]").first()).toHaveAttribute("data-dock-key", added!.id);
+});
