@@ -284,6 +284,49 @@ describe("organising panel", () => {
     await waitFor(() => expect(payloads.get(LAYOUT_KEY)).toBe(STORED));
   });
 
+  it("creates the chat's website icons and places them, in the layout a discard writes back too", async () => {
+    const created: unknown[] = [];
+    let library = ICONS.map((icon) => ({ id: icon.id }));
+    ipc.handlers.set("get_icons", () => library);
+    ipc.handlers.set("extract_website_icon", () => ({ icons: ["data:image/png;base64,AAAA"] }));
+    ipc.handlers.set("create_icon_entry", (args) => {
+      created.push(args.input);
+      library = [...library, { id: `w${library.length}` }];
+      return { imported_count: 1, duplicate_count: 0, invalid_count: 0 };
+    });
+    ipc.handlers.set("ai_chat", () => ({
+      content: "已添加。",
+      groups: [{ folder_name: "游戏", icon_keys: ["c", "d"] }],
+      leftover: ["a", "b"],
+      website_additions: [
+        { url: "https://docs.example/", display_name: "文档", placement: "dock" },
+        { url: "https://news.example/", display_name: "新闻", placement: "folder", folder_name: "资讯" },
+      ],
+      run_id: "chat-8",
+    }));
+    const { unmount } = renderPanel();
+    fireEvent.change(await screen.findByLabelText("输入整理要求"), { target: { value: "加两个网站" } });
+    fireEvent.click(screen.getByText("发送"));
+    expect(await screen.findByText("已添加。")).toBeTruthy();
+    await waitFor(() => expect(created).toHaveLength(2));
+    expect(created[0]).toEqual({ displayName: "文档", targetPath: "https://docs.example/", iconSource: "target", websiteIconBase64: "data:image/png;base64,AAAA" });
+    await waitFor(() => expect(JSON.parse(payloads.get(LAYOUT_KEY)!).dockKeys).toEqual(["w4"]));
+    const preview = JSON.parse(payloads.get(LAYOUT_KEY)!) as { items: Array<{ type: string; name?: string; children?: string[] }> };
+    expect(preview.items.filter((item) => item.type === "folder").map((f) => [f.name, f.children])).toEqual([
+      ["游戏", ["c", "d"]],
+      ["资讯", ["w5"]],
+    ]);
+    // Leaving the preview keeps the new icons where they were put.
+    unmount();
+    await waitFor(() => expect(payloads.get(LAYOUT_KEY)).not.toBe(preview));
+    await waitFor(() => {
+      const restored = JSON.parse(payloads.get(LAYOUT_KEY)!) as { items: Array<{ type: string; name?: string }>; dockKeys: string[]; slots: unknown[] };
+      expect(restored.dockKeys).toEqual(["w4"]);
+      expect(restored.items.filter((item) => item.type === "folder").map((f) => f.name)).toEqual(["资讯"]);
+      expect(restored.slots.slice(0, 5)).toEqual(JSON.parse(STORED).slots);
+    });
+  });
+
   it("ends a stopped chat turn with the stopped text and leaves it out of the next request", async () => {
     let chat = deferred<unknown>();
     const chatArgs: Array<Record<string, unknown>> = [];

@@ -12,6 +12,7 @@ import { errorText } from "../lib/errors";
 import type { TranslateParams } from "../i18n/translate";
 import { aiSettingsProblem, loadAiSettings, toCommandConfig, type AiSettings } from "./aiConfig";
 import { buildOrganizedLayout, effectiveGroups, type AiGroup, type LayoutViewMode } from "./organizeLayout";
+import { addWebsiteIcons, readAdditions } from "./websiteAdditions";
 
 /** The payload of "ai-organize:agent-event". */
 export interface AgentProgressEvent {
@@ -235,6 +236,27 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
     return layout;
   }, []);
 
+  /**
+   * Creates and places the website icons a chat answer asked for. The layout a discard writes
+   * back gets them too: they are in the library now, whatever becomes of the preview.
+   */
+  const addWebsites = useCallback(async (additions: unknown): Promise<boolean> => {
+    const list = readAdditions(additions);
+    if (list.length === 0) return false;
+    const { viewMode, notify } = optionsRef.current;
+    try {
+      const outcome = await addWebsiteIcons(list, viewMode);
+      if (snapshot.current !== undefined) snapshot.current = outcome.placeInto(snapshot.current);
+      for (const failure of outcome.failed) console.error("Failed to add AI website icon:", failure.url, failure.error);
+      if (outcome.failed.length > 0) notify("error", "操作失败，请稍后重试。");
+      return outcome.added.length > 0;
+    } catch (err) {
+      console.error("Failed to place AI website icons:", err);
+      notify("error", "操作失败，请稍后重试。");
+      return false;
+    }
+  }, []);
+
   const start = useCallback(
     async (extraPrompt?: string) => {
       if (phaseRef.current === "running" || phaseRef.current === "applying") return;
@@ -379,14 +401,17 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
           setResult(next);
           await writePreview(groups);
           if (run !== generation.current) return;
+          await addWebsites(answer.website_additions);
           versions.current += 1;
           finish({ role: "assistant", content: answer.content, version: versions.current });
           setRunPhase("preview");
           optionsRef.current.onPreviewed?.();
           return;
         }
+        const added = await addWebsites(answer.website_additions);
         finish({ role: "assistant", content: answer.content });
         setRunPhase(resultRef.current !== null ? "preview" : "idle");
+        if (added) optionsRef.current.onPreviewed?.();
       } catch (err) {
         if (run !== generation.current) return;
         const failure = errorText(err);
@@ -402,7 +427,7 @@ export function useOrganizeRun(options: OrganizeRunOptions) {
         if (requestId.current === id) requestId.current = null;
       }
     },
-    [writePreview],
+    [writePreview, addWebsites],
   );
 
   /** Shows an earlier conversation (its preview versions are not restored). */

@@ -6,7 +6,7 @@
 
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { Check, Loader2, Minus, Pin, PinOff, Sparkles, X } from "lucide-react";
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type Ref } from "react";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import { iconStore, useIconStore } from "./iconStore";
@@ -18,6 +18,10 @@ import { readSettings } from "../stores/settings";
 import { useLaunchpadBackgroundInteractions } from "./useLaunchpadBackgroundInteractions";
 import { useLaunchpadWindowBehavior } from "./useLaunchpadWindowBehavior";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menu/menuClasses";
+import { AiOrganizeToolbar } from "./AiOrganizeToolbar";
+import { useAiOrganizeMode, type AiRunState } from "./useAiOrganizeMode";
+import { AI_PANE_WIDTH } from "./aiOrganizeWindow";
+import type { AiOrganizePanelHandle } from "../assistant/AiOrganizePanel";
 
 const IconGrid = lazy(() => import("./grid/IconGrid"));
 const ScrollableIconGrid = lazy(() => import("./scroll/ScrollableIconGrid"));
@@ -71,8 +75,6 @@ export function LaunchpadPage() {
   }));
   const [layoutResetToken, setLayoutResetToken] = useState(0);
   const [quickImportOpen, setQuickImportOpen] = useState(false);
-  // The assistant's pane; the window is not widened for it yet, it lies over the grid's right side.
-  const [aiPaneOpen, setAiPaneOpen] = useState(false);
   const [scrollSidebarCompact, setScrollSidebarCompact] = useState(false);
   const [keyword, setKeyword] = useState("");
   const [searchSource] = useState<SearchSource>("all");
@@ -110,13 +112,32 @@ export function LaunchpadPage() {
     };
   }, [state.icons, layoutResetToken, windowBehavior.windowPersistentEnabled]);
 
+  const aiPanelRef = useRef<AiOrganizePanelHandle>(null);
+  const ai = useAiOrganizeMode({
+    surfaceRef,
+    onStart: () => {
+      iconStore.clearSelection();
+      setSearchPanelOpen(false);
+    },
+    onResizeFailed: () =>
+      toast.error(t("无法展开 AI 整理面板，请重试。"), { title: t("AI 智能整理"), key: "ai-organize-window-resize" }),
+  });
+  const onAiLayoutWritten = useCallback(() => {
+    setLayoutResetToken((n) => n + 1);
+    void iconStore.fetchIcons();
+  }, []);
+  const saveAiPreview = () => {
+    ai.setPaneOpen(true);
+    void aiPanelRef.current?.applyPreview();
+  };
+
   const background = useLaunchpadBackgroundInteractions({
     selectionMode: state.selectionMode,
     selectedIconKeys: state.selectedIconKeys,
     setSelectedIconKeys: iconStore.setSelectedIconKeys,
     clearSelection: iconStore.clearSelection,
     enterSelectionMode: () => iconStore.enterSelectionMode(),
-    isAiOrganizeMode: false,
+    isAiOrganizeMode: ai.mode,
     hasSearchKeyword: keyword !== "",
     isSearchPanelOpen: searchPanelOpen,
     closeSearchPanel: () => setSearchPanelOpen(false),
@@ -196,7 +217,8 @@ export function LaunchpadPage() {
           onPointerLeave={background.handleBackgroundPointerLeave}
           onPointerCancel={background.handleBackgroundPointerCancel}
           onClick={background.handleBackgroundClick}
-          className="launchpad-surface relative h-full overflow-hidden outline-none"
+          style={ai.mainWidth !== null ? { width: ai.mainWidth } : undefined}
+          className={`launchpad-surface relative h-full overflow-hidden outline-none${ai.paneOpen || ai.ready ? " launchpad-ai-organize-open" : ""}`}
         >
           {/* The layers are drawn by the style sheet: see index.css. */}
           <div aria-hidden="true" className="launchpad-fill launchpad-background-fill" />
@@ -218,7 +240,11 @@ export function LaunchpadPage() {
             onDoubleClick={(e) => e.stopPropagation()}
             onClick={(e) => e.stopPropagation()}
           >
-            <WindowButton label={aiPaneOpen ? t("收起 AI 整理") : t("打开 AI 整理")} onClick={() => setAiPaneOpen((open) => !open)}>
+            <WindowButton
+              label={ai.mode && ai.paneOpen ? t("收起 AI 整理") : t("打开 AI 整理")}
+              active={ai.mode}
+              onClick={ai.toggleFromButton}
+            >
               <Sparkles size={16} />
             </WindowButton>
             {windowBehavior.windowPersistentEnabled && (
@@ -240,7 +266,15 @@ export function LaunchpadPage() {
           </div>
 
           <div data-search-placeholder="" className="launchpad-search-shell absolute left-1/2 top-6 z-20 w-[min(42rem,calc(100%-12rem))] -translate-x-1/2">
-            {showSearchBar ? (
+            {ai.mode ? (
+              <AiOrganizeToolbar
+                runState={ai.runState}
+                paneOpen={ai.paneOpen}
+                onTogglePane={() => ai.setPaneOpen((open) => !open)}
+                onSave={saveAiPreview}
+                onExit={ai.leave}
+              />
+            ) : showSearchBar ? (
               <input
                 ref={searchInputRef}
                 data-testid="launchpad-search"
@@ -319,6 +353,7 @@ export function LaunchpadPage() {
         onCreateNewFile={(kind) => void importController.handleCreateNewFile(kind)}
         onAddIcon={() => onAddIcon(null)}
         addIconDisabled={addIconDisabled}
+        onStartAiOrganize={ai.start}
       />
       <DropImportOverlay
         isExternalDragActive={importController.isExternalDragActive}
@@ -348,13 +383,24 @@ export function LaunchpadPage() {
         </Suspense>
       )}
     </ContextMenu.Root>
-    {aiPaneOpen && (
-      <div className="launchpad-ai-organize-pane fixed inset-y-0 right-0 z-30 w-[460px] max-w-full shadow-2xl">
-        <AiPane
-          viewMode={state.launchpadGridViewMode}
-          onClose={() => setAiPaneOpen(false)}
-          onLayoutWritten={() => setLayoutResetToken((n) => n + 1)}
-        />
+    {(ai.mode || ai.ready) && (
+      // Mounted for the whole mode, so a collapsed pane keeps its preview; shown once the window is wide enough.
+      <div
+        hidden={!(ai.paneOpen && ai.ready)}
+        className="launchpad-ai-organize-pane fixed inset-y-0 right-0 z-30 max-w-full shadow-2xl"
+        style={{ width: AI_PANE_WIDTH }}
+      >
+        {ai.mode && (
+          <AiPane
+            panelRef={aiPanelRef}
+            visible={ai.paneOpen && ai.ready}
+            viewMode={state.launchpadGridViewMode}
+            onRunStateChange={ai.setRunState}
+            onCollapse={() => ai.setPaneOpen(false)}
+            onClose={ai.leave}
+            onLayoutWritten={onAiLayoutWritten}
+          />
+        )}
       </div>
     )}
     {/* Outside the background's handlers: a click in the dialog must not hide the launchpad. */}
@@ -367,17 +413,27 @@ export function LaunchpadPage() {
   );
 }
 
-/** The assistant's pane; it follows the icon list and the custom names only while it is open. */
-function AiPane(props: { viewMode: "paged" | "scroll"; onClose: () => void; onLayoutWritten: () => void }) {
+/** The assistant's pane; it follows the icon list and the custom names only while the mode is on. */
+function AiPane(props: {
+  panelRef: Ref<AiOrganizePanelHandle>;
+  visible: boolean;
+  viewMode: "paged" | "scroll";
+  onRunStateChange: (state: AiRunState) => void;
+  onCollapse: () => void;
+  onClose: () => void;
+  onLayoutWritten: () => void;
+}) {
   const { icons, customNames } = useIconStore((s) => ({ icons: s.icons, customNames: s.customNames }));
   return (
     <Suspense fallback={null}>
       <AiOrganizePanel
-        visible
+        ref={props.panelRef}
+        visible={props.visible}
         layoutViewMode={props.viewMode}
         icons={icons}
         customNames={customNames}
-        onCollapse={props.onClose}
+        onRunStateChange={props.onRunStateChange}
+        onCollapse={props.onCollapse}
         onClose={props.onClose}
         onPreviewed={props.onLayoutWritten}
         onApplied={props.onLayoutWritten}
@@ -459,15 +515,18 @@ function Centered({ children }: { children: React.ReactNode }) {
   );
 }
 
-function WindowButton(props: { label: string; onClick: () => void; children: React.ReactNode }) {
+function WindowButton(props: { label: string; onClick: () => void; active?: boolean; children: React.ReactNode }) {
   return (
     <button
       type="button"
       aria-label={props.label}
       title={props.label}
+      aria-pressed={props.active}
       data-no-window-drag="true"
       onClick={props.onClick}
-      className="flex h-8 w-8 items-center justify-center rounded-full border border-white/25 bg-white/20 text-white backdrop-blur-xl hover:bg-white/35"
+      className={`flex h-8 w-8 items-center justify-center rounded-full border border-white/25 text-white backdrop-blur-xl hover:bg-white/35 ${
+        props.active ? "bg-[var(--primary,#087eb0)]" : "bg-white/20"
+      }`}
     >
       {props.children}
     </button>
@@ -526,11 +585,13 @@ function BackgroundMenu({
   onCreateNewFile,
   onAddIcon,
   addIconDisabled,
+  onStartAiOrganize,
 }: {
   openSettings: () => Promise<void>;
   onCreateNewFile: (kind: NewFileKind) => void;
   onAddIcon: () => void;
   addIconDisabled: boolean;
+  onStartAiOrganize: () => void;
 }) {
   const { t } = useI18n();
   const s = useIconStore((st) => ({
@@ -599,6 +660,9 @@ function BackgroundMenu({
         </ContextMenu.Item>
         <ContextMenu.Item className={menuItem} onSelect={() => iconStore.enterSelectionMode()}>
           {t("批量选择图标")}
+        </ContextMenu.Item>
+        <ContextMenu.Item className={menuItem} onSelect={onStartAiOrganize}>
+          {t("AI 智能整理")}
         </ContextMenu.Item>
         <ContextMenu.Separator className="my-1 h-px bg-black/10 dark:bg-white/10" />
         <ContextMenu.CheckboxItem
