@@ -245,9 +245,8 @@ export function LaunchpadPage() {
                 <ToolbarButton onClick={iconStore.clearSelection}>{t("取消")}</ToolbarButton>
               </div>
             )}
+            {searchArea.panel}
           </div>
-
-          {searchArea.panel}
 
           {background.marquee !== null && (
             <div

@@ -98,7 +98,7 @@ export default function SearchPanel(props: SearchPanelProps) {
       aria-label={t("搜索")}
       onPointerDown={(e) => e.stopPropagation()}
       onClick={(e) => e.stopPropagation()}
-      className="launchpad-search-panel absolute left-1/2 top-[4.5rem] z-30 flex h-[min(34rem,calc(100%-6rem))] w-[min(60rem,calc(100%-3rem))] -translate-x-1/2 flex-col overflow-hidden rounded-2xl border border-white/40 bg-white/80 text-zinc-900 shadow-2xl backdrop-blur-2xl dark:border-white/10 dark:bg-zinc-900/85 dark:text-zinc-100"
+      className="launchpad-search-panel absolute left-1/2 top-full z-30 mt-3 flex h-[min(34rem,calc(100vh-7rem))] w-[min(60rem,calc(100vw-3rem))] -translate-x-1/2 flex-col overflow-hidden rounded-2xl border border-white/40 bg-white/80 text-zinc-900 shadow-2xl backdrop-blur-2xl dark:border-white/10 dark:bg-zinc-900/85 dark:text-zinc-100"
     >
       <header className="flex flex-wrap items-center gap-2 border-b border-zinc-200/70 px-3 py-2 dark:border-white/10">
         <div role="tablist" aria-label={t("搜索选项")} className="flex gap-1">
@@ -388,6 +388,17 @@ function FileResults(props: SearchPanelProps) {
       active = false;
     };
   }, [props.loadedCount, props.pagesVersion, props.pageSize, props.getItemAt, icons]);
+
+  // Marks the frame that first shows a keyword's first page (read by the typing benchmark).
+  const firstRowPath = props.hasCommittedQuery ? props.getItemAt(0)?.path : undefined;
+  const { keyword } = props;
+  useEffect(() => {
+    if (firstRowPath === undefined) return;
+    const frame = requestAnimationFrame(() => performance.mark("search:first-page-painted", { detail: { keyword, firstPath: firstRowPath } }));
+    return () => cancelAnimationFrame(frame);
+    // Only a new first page counts, not every keystroke over the same results.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [firstRowPath, props.pagesVersion]);
 
   // Keep the selected row in view.
   useEffect(() => {

@@ -172,6 +172,18 @@ describe("launchpad search", () => {
     );
   });
 
+  it("a press inside the panel keeps it open; a press on the background closes it", async () => {
+    const input = await openPage();
+    fireEvent.focus(input);
+    const panel = await screen.findByTestId("search-panel");
+    fireEvent.pointerDown(within(panel).getByTestId("search-source-everything"), { button: 0 });
+    fireEvent.click(within(panel).getByTestId("search-source-everything"));
+    expect(screen.getByTestId("search-panel").getAttribute("data-search-source")).toBe("everything");
+    expect(input.placeholder).toBe("搜索文件和文件夹...");
+    fireEvent.pointerDown(screen.getByTestId("launchpad"), { button: 0 });
+    await waitFor(() => expect(screen.queryByTestId("search-panel")).toBeNull());
+  });
+
   it("Escape closes the visible panel first, then clears the keyword", async () => {
     const input = await openPage();
     fireEvent.focus(input);
