@@ -150,7 +150,7 @@ test("typing letter by letter ends on the last keyword's first page, never an ol
 
   // Scrolling the list loads the next page.
   const list = page.getByTestId("search-results");
-  await list.evaluate((el) => el.scrollTo({ top: 190 * 44 }));
+  await list.evaluate((el) => el.scrollTo({ top: 226 * 44 }));
   await expect(page.locator('[data-testid="search-result"][data-index="230"]')).toHaveAttribute("data-path", /demo-000230\.txt$/);
 });
 
