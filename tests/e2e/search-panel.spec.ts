@@ -34,7 +34,9 @@ function removeEngine(): void {
 function installEngine(): void {
   mkdirSync(testFolder(), { recursive: true });
   // "d", "de" and "dem" match 3, 2 and 1 of these files; "demo" matches the generated set only.
-  for (const name of ["d-one.txt", "de-two.txt", "dem-three.txt", "panel-target-note.txt"]) writeFileSync(join(testFolder(), name), "text");
+  for (const name of ["d-one.txt", "de-two.txt", "dem-three.txt"]) writeFileSync(join(testFolder(), name), "text");
+  // A target that starts and ends by itself (the prefix has no program for text files).
+  writeFileSync(join(testFolder(), "panel-target-note.bat"), "@echo off\r\nexit /b 0\r\n");
   const fixture = join(testFolder(), "..", "pinnacove-e2e-search-panel.fixture");
   writeFileSync(fixture, `root ${windowsTestFolder()}\nset demo 120000\n`);
   execFileSync("bash", [standin, "install", fixture], { stdio: "ignore" });
@@ -161,7 +163,7 @@ test("Enter opens the first result and counts its run", async ({ page }) => {
   await input.click();
   await input.fill("panel-target-note");
   const first = page.getByTestId("search-result").first();
-  await expect(first).toHaveAttribute("data-path", /panel-target-note\.txt$/, { timeout: 60_000 });
+  await expect(first).toHaveAttribute("data-path", /panel-target-note\.bat$/, { timeout: 60_000 });
   await expect(first).toHaveAttribute("aria-selected", "true");
   const path = (await first.getAttribute("data-path"))!;
   const launches = () => current().log().split(/\r?\n/).filter((line) => line.startsWith("[timing] launch_app command total=")).length;
