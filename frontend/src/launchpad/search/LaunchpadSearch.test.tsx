@@ -163,7 +163,13 @@ describe("launchpad search", () => {
     fireEvent.click(button);
     const menu = await screen.findByTestId("search-filter-menu");
     expect(menu.getAttribute("data-search-floating-menu")).toBe("true");
-    fireEvent.click(within(menu).getByRole("menuitemradio", { name: "图片" }));
+    // Escape closes the menu and leaves the panel open.
+    fireEvent.focus(input);
+    fireEvent.keyDown(button, { key: "Escape" });
+    expect(screen.queryByTestId("search-filter-menu")).toBeNull();
+    expect(screen.getByTestId("search-panel")).toBeTruthy();
+    fireEvent.click(button);
+    fireEvent.click(within(await screen.findByTestId("search-filter-menu")).getByRole("menuitemradio", { name: "图片" }));
     expect(screen.queryByTestId("search-filter-menu")).toBeNull();
     expect(button.textContent).toBe("文件 · 图片");
     fireEvent.change(input, { target: { value: "cat" } });

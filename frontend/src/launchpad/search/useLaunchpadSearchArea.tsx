@@ -233,7 +233,16 @@ export function useLaunchpadSearchArea(options: {
       setFilterMenuOpen(false);
     };
     window.addEventListener("pointerdown", onPointerDown, true);
+    // Escape closes the open menu first, before it steps back through the search.
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      setFilterMenuOpen(false);
+    };
+    window.addEventListener("keydown", onKeyDown, true);
     return () => {
+      window.removeEventListener("keydown", onKeyDown, true);
       window.removeEventListener("resize", place);
       window.removeEventListener("scroll", place, true);
       window.removeEventListener("pointerdown", onPointerDown, true);
