@@ -127,7 +127,7 @@ export default function SearchPanel(props: SearchPanelProps) {
               data-testid="search-sort"
               value={props.sort}
               onChange={(e) => props.onSortChange(e.target.value as SearchSortValue)}
-              className="rounded-full border border-zinc-300/70 bg-white/70 px-2 py-0.5 text-xs dark:border-white/15 dark:bg-zinc-800"
+              className="max-w-[11rem] rounded-full border border-zinc-300/70 bg-white/70 px-2 py-0.5 text-xs dark:border-white/15 dark:bg-zinc-800"
             >
               <option value="relevance">{t(sortLabel("relevance"))}</option>
               {SORT_GROUPS.map((group) => (
