@@ -1,4 +1,4 @@
-// The body of scripts/bench-search: runs inside the Wine environment that the script set up.
+// The body of scripts/bench-search-typing: runs inside the Wine environment that the script set up.
 // The search panel marks "search:first-page-painted" (detail: the input's keyword and the
 // first row's path) on the frame that first shows a result page. Each run uses a keyword of
 // its own, so that no run is answered from the engine worker's cached first page.
