@@ -347,8 +347,10 @@ private:
             return false;
         }
         // "-0" is not an integer: it reads like the float it denotes.
-        if (token.kind != TokenKind::kFloat && token.signedValue == 0 && token.unsignedValue == 0 &&
-            m_text[token.start] == '-') {
+        const bool zero = token.kind == TokenKind::kSigned     ? token.signedValue == 0
+                          : token.kind == TokenKind::kUnsigned ? token.unsignedValue == 0
+                                                               : false;
+        if (zero && m_text[token.start] == '-') {
             token.kind = TokenKind::kFloat;
             token.floatValue = -0.0;
         }

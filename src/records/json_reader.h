@@ -46,9 +46,13 @@ enum class TokenKind : std::uint8_t {
 struct Token {
     TokenKind kind = TokenKind::kEnd;
     bool boolean = false;
-    std::int64_t signedValue = 0;
-    std::uint64_t unsignedValue = 0;
-    double floatValue = 0;
+    // The number of a kSigned, kUnsigned or kFloat token, by its kind. Shared, since
+    // large records make long token lists.
+    union {
+        std::int64_t signedValue = 0;
+        std::uint64_t unsignedValue;
+        double floatValue;
+    };
     std::string text;  // a string's or key's decoded text, or an error message
     // Byte span in the source text (text source only).
     std::size_t start = 0;
