@@ -171,7 +171,7 @@ test("a new Word document from the background menu is created and joins the libr
   await page.getByRole("menuitem", { name: "Microsoft Word 文档" }).click();
   await expect.poll(async () => (await icons(page)).length).toBe(before.length + 1);
   const added = (await icons(page)).find((icon) => !before.some((old) => old.id === icon.id))!;
-  expect(added.target_path ?? added.path).toMatch(/\.docx$/);
+  expect(added.target_path ?? added.path).toMatch(/\\新建 Microsoft Word 文档( \(\d+\))?\.docx$/);
   await expect(tile(page, added.name)).toHaveClass(/launchpad-import-highlight-edge/);
   await expect(toast(page, "launchpad-create-new-file")).toHaveCount(0);
 });

@@ -7,11 +7,12 @@ import { promisify } from "node:util";
 
 import { exePath } from "./backend";
 import { invokeInPage } from "./page_invoke";
-import { shareOneBackend } from "./sharedBackend";
+import { shareWindowPages } from "./sharedBackend";
 
 // show_shell_context_menu against the real exe: the menu opens at the pointer, and a helper
 // process plays the person at the keyboard (Escape, or Down and Enter for the first entry).
-const backend = shareOneBackend();
+// The window list tells whether the launchpad stayed on screen.
+const windows = shareWindowPages();
 const run = promisify(execFile);
 
 test.describe.configure({ mode: "serial" });
@@ -39,9 +40,11 @@ function textFile(name: string): string {
 }
 
 async function openLaunchpad(page: Page): Promise<void> {
-  await page.goto(backend().address.url);
+  await windows().open(page, "main");
   await expect(page.getByTestId("launchpad")).toBeVisible();
 }
+
+const launchpadVisible = () => windows().listed("main")?.visible;
 
 /** Opens the menu of `path` and lets the helper answer it; gives the command's outcome. */
 async function menuWith(page: Page, path: string, helperArgument: string) {
@@ -51,16 +54,21 @@ async function menuWith(page: Page, path: string, helperArgument: string) {
   return answer;
 }
 
-test("Escape closes the menu without a choice: the answer is null", async ({ page }) => {
+test("Escape closes the menu without a choice: the answer is null and the launchpad stays", async ({ page }) => {
   test.setTimeout(60_000);
   await openLaunchpad(page);
+  await expect.poll(launchpadVisible, { timeout: 30_000 }).toBe(true);
   expect(await menuWith(page, textFile("escape.txt"), "--escape")).toEqual({ ok: true, value: null });
+  expect(launchpadVisible()).toBe(true);
 });
 
-test("the first entry of a text file's menu opens it and answers its verb", async ({ page }) => {
+test("the first entry of a text file's menu opens it, answers its verb and hides the launchpad", async ({ page }) => {
   test.setTimeout(60_000);
   await openLaunchpad(page);
+  await expect.poll(launchpadVisible, { timeout: 30_000 }).toBe(true);
   expect(await menuWith(page, textFile("first.txt"), "--first")).toEqual({ ok: true, value: "open" });
+  // A command that ran hides the launchpad.
+  await expect.poll(launchpadVisible).toBe(false);
 });
 
 test("a blank path is refused before any menu", async ({ page }) => {

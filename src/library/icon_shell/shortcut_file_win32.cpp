@@ -37,13 +37,13 @@ public:
         if (FAILED(link->QueryInterface(IID_IPersistFile, file.Out()))) return std::nullopt;
         if (FAILED(file->Load(Utf8ToWide(shortcutPath).c_str(), STGM_READ))) return std::nullopt;
         // The stored target as it is: never Resolve(), so a missing target still reads back,
-        // and a longer one comes back cut to the buffer by the shell.
+        // and a longer one comes back cut to the buffer by the shell. The item ID list comes
+        // first: it keeps the names in UTF-16, while the link's plain local path may be ANSI
+        // only (Wine writes nothing else), which turns names outside the code page into "?".
+        if (auto target = IdListPath(link)) return target;
         std::array<wchar_t, MAX_PATH> buffer{};
         if (FAILED(link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0))) return std::nullopt;
-        std::wstring_view text(buffer.data(), buffer.size());
-        while (!text.empty() && text.back() == L'\0') text.remove_suffix(1);
-        if (text.empty()) return std::nullopt;
-        return WideToUtf8(text);
+        return NonEmpty(buffer);
     }
 
     Status Create(const std::string& shortcutPath, const ShortcutContent& content) override {
@@ -83,6 +83,24 @@ public:
     }
 
 private:
+    static std::optional<std::string> NonEmpty(const std::array<wchar_t, MAX_PATH>& buffer) {
+        std::wstring_view text(buffer.data(), buffer.size());
+        text = text.substr(0, text.find(L'\0'));
+        if (text.empty()) return std::nullopt;
+        return WideToUtf8(text);
+    }
+
+    // The file-system path of the link's item ID list; nothing for a link without one or
+    // whose item is not in the file system (a Control Panel item, say).
+    static std::optional<std::string> IdListPath(const ComPtr<IShellLinkW>& link) {
+        PIDLIST_ABSOLUTE raw = nullptr;
+        if (link->GetIDList(&raw) != S_OK || raw == nullptr) return std::nullopt;
+        const win32::UniqueCoTaskMem<PIDLIST_ABSOLUTE> items(raw);
+        std::array<wchar_t, MAX_PATH> buffer{};
+        if (!SHGetPathFromIDListW(items.Get(), buffer.data())) return std::nullopt;
+        return NonEmpty(buffer);
+    }
+
     static Status WriteOptions(const ComPtr<IShellLinkW>& link, const std::optional<std::string>& arguments,
                                const std::optional<std::string>& workingDirectory) {
         if (arguments) {

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "base/text_encoding.h"
 #include "base/win32/handles.h"
@@ -153,6 +154,22 @@ TEST_F(ShellWin32Test, ShortcutsAreCreatedReadAndEditedWithoutClearingOptions) {
     const auto later = fs::last_write_time(fs::path(Utf8ToWide(link))) + std::chrono::seconds(5);
     fs::last_write_time(fs::path(Utf8ToWide(link)), later);
     EXPECT_EQ(cache.Target(link), "C:\\Other\\second.exe");
+}
+
+// A target whose name the ANSI code page cannot spell reads back whole: the link file's plain
+// local path is ANSI (Wine keeps nothing else), so "??" would come back for these names.
+TEST_F(ShellWin32Test, ShortcutTargetsOutsideTheAnsiCodePageReadBackWhole) {
+    ShortcutLinks& links = SystemShortcutLinks();
+    const std::string existing = In("新建 Microsoft Word 文档.docx");
+    std::ofstream(fs::path(Utf8ToWide(existing))).put('\0');
+    const std::string folder = In("新建文件夹");
+    fs::create_directories(fs::path(Utf8ToWide(folder)));
+    for (const std::string& target :
+         std::vector<std::string>{existing, folder, In("Ελληνικά") + "\\Ünïcode.txt", "C:\\Tools\\app.exe"}) {
+        const std::string link = In("entry.lnk");
+        ASSERT_TRUE(CreateShortcutFile(links, link, target, "", "")) << target;
+        EXPECT_EQ(links.ReadTarget(link), target);
+    }
 }
 
 // Counts the system calls that pass through to the real shell.
