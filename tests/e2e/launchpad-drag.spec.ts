@@ -2,6 +2,7 @@ import { expect, test, type Page } from "@playwright/test";
 import { join } from "node:path";
 
 import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
+import { selectInSelectionMode } from "./launchpadSelection";
 import { expectOk, invokeIn, WindowPages } from "./windowPages";
 
 // Dragging in the paged grid against the real exe, with real pointer events:
@@ -242,24 +243,11 @@ test("with reduced motion the ghost never rotates and nothing flies", async ({ p
 test("three selected icons fill consecutive cells, each flying from the pointer to its tile", async ({ page }) => {
   test.setTimeout(120_000);
   await openLaunchpad(page);
-  // Gaining focus re-syncs the page, which leaves selection mode: let the first focus pass.
-  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
-  await page.waitForTimeout(1500);
-  const surface = page.getByTestId("launchpad");
   const icons = (await shownKeys(page)).filter((k) => !k.startsWith("folder:")).slice(0, 3);
-  await expect(async () => {
-    if ((await surface.getAttribute("data-edit-mode")) === "true") {
-      await page.mouse.click(30, 400);
-      await expect(surface).toHaveAttribute("data-edit-mode", "false");
-    }
-    await page.mouse.move(30, 400);
-    await page.mouse.down();
-    await page.waitForTimeout(600);
-    await page.mouse.up();
-    await expect(surface).toHaveAttribute("data-edit-mode", "true");
+  await selectInSelectionMode(page, windows(), async () => {
     for (const key of icons) await page.locator(`[data-grid-entry="${key}"] [data-icon]`).click();
     await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3", { timeout: 5_000 });
-  }).toPass({ timeout: 60_000 });
+  });
 
   // Three free cells in a row on the shown page, below the icons.
   const before = await stored(page);
@@ -301,7 +289,7 @@ test("three selected icons fill consecutive cells, each flying from the pointer 
   await expect(page.locator("[data-selection-toolbar]")).not.toContainText("已选择：3");
   await expectStoredMatchesPage(page);
   await page.mouse.click(30, 400);
-  await expect(surface).toHaveAttribute("data-edit-mode", "false");
+  await expect(page.getByTestId("launchpad")).toHaveAttribute("data-edit-mode", "false");
 });
 
 test("an icon dropped on a dock icon makes a folder there, which turns back into the icon left when the other is dragged out", async ({ page }) => {

@@ -3,6 +3,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
+import { selectInSelectionMode } from "./launchpadSelection";
 import { expectOk, invokeIn, WindowPages } from "./windowPages";
 
 // The paged grid against the real exe: imported icons laid out on pages of
@@ -198,23 +199,8 @@ test("a 30-icon dock scrolls by wheel and by its scrollbar's keys", async ({ pag
 test("long press and rubber band select; a background click leaves selection mode", async ({ page }) => {
   await openLaunchpad(page);
   await expect(tiles(page).first()).toBeVisible({ timeout: 30_000 });
-  // Gaining focus re-syncs the page, which leaves selection mode: let the
-  // window's first focus after it was shown pass first.
-  await expect.poll(() => windows().listed("main")?.visible, { timeout: 15_000 }).toBe(true);
-  await page.waitForTimeout(1500);
   const surface = page.getByTestId("launchpad");
-  // A late focus of a loaded machine can still end selection mode between the two gestures:
-  // then both run again from a plain grid.
-  await expect(async () => {
-    if ((await surface.getAttribute("data-edit-mode")) === "true") {
-      await page.mouse.click(30, 400);
-      await expect(surface).toHaveAttribute("data-edit-mode", "false");
-    }
-    await page.mouse.move(30, 400);
-    await page.mouse.down();
-    await page.waitForTimeout(600);
-    await page.mouse.up();
-    await expect(surface).toHaveAttribute("data-edit-mode", "true");
+  await selectInSelectionMode(page, windows(), async () => {
     const first = (await page.locator("[data-icon]").nth(0).boundingBox())!;
     const third = (await page.locator("[data-icon]").nth(2).boundingBox())!;
     await page.mouse.move(first.x - 20, first.y - 10);
@@ -222,7 +208,7 @@ test("long press and rubber band select; a background click leaves selection mod
     await page.mouse.move(third.x + 10, third.y + 10, { steps: 5 });
     await page.mouse.up();
     await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3", { timeout: 5_000 });
-  }).toPass({ timeout: 60_000 });
+  });
   await page.screenshot({ path: join(SHOTS_FOLDER, "selection.png") });
   await page.mouse.click(30, 400);
   await expect(surface).toHaveAttribute("data-edit-mode", "false");

@@ -2,15 +2,10 @@
 // ran with, newest first, kept in the layout store next to the settings.
 
 import { searchFilterOptions, searchSortOptions, type SearchFilterValue, type SearchSortValue } from "./searchSettings";
+import type { SearchOptions } from "./searchTypes";
 
-export interface SearchHistoryEntry {
+export interface SearchHistoryEntry extends SearchOptions {
   keyword: string;
-  filter: SearchFilterValue;
-  matchPath: boolean;
-  matchCase: boolean;
-  regex: boolean;
-  wholeWord: boolean;
-  sort: SearchSortValue;
   searchedAt: number;
 }
 

@@ -20,6 +20,7 @@ import {
   describeSearchError,
   isSupersededError,
   type SearchFilesResponse,
+  type SearchOptions,
   type SearchQuery,
   type SearchResultItem,
   type SearchRuntimeState,
@@ -27,15 +28,6 @@ import {
 } from "./searchTypes";
 
 export const LAST_FILTER_KEY = "search.lastFilter";
-
-export interface SearchOptions {
-  filter: SearchFilterValue;
-  matchPath: boolean;
-  matchCase: boolean;
-  regex: boolean;
-  wholeWord: boolean;
-  sort: SearchSortValue;
-}
 
 export interface SearchSnapshot extends SearchOptions {
   keyword: string;

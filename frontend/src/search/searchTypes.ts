@@ -1,9 +1,19 @@
 // What the file search commands answer, and how their failure texts read to
 // the user. The engine's coded errors start with their code name.
 
-import type { SearchSortValue } from "./searchSettings";
+import type { SearchFilterValue, SearchSortValue } from "./searchSettings";
 
 export type SearchRuntimeState = "unknown" | "installed_ready" | "initializing" | "not_installed" | "unavailable";
+
+// What a search runs with besides its keyword; recent searches keep it too.
+export interface SearchOptions {
+  filter: SearchFilterValue;
+  matchPath: boolean;
+  matchCase: boolean;
+  regex: boolean;
+  wholeWord: boolean;
+  sort: SearchSortValue;
+}
 
 export interface SearchResultItem {
   path: string;
