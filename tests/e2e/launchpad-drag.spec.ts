@@ -355,9 +355,13 @@ test("a folder in the last column made 2x2 moves one column left", async ({ page
   await drag(page, await imageCentre(page, `[data-grid-entry="${key}"]`), [await cellCentre(page, last)]);
   await expect.poll(async () => (await stored(page)).slots.indexOf(key)).toBe(last);
 
-  await page.locator(`[data-folder-tile="${folder.id}"]`).click({ button: "right" });
-  await page.getByRole("menuitemradio", { name: "2x2" }).click();
-  await expect.poll(async () => (await stored(page)).items.find((i) => i.id === folder.id)).toMatchObject({ size: "2x2" });
+  // A press right after a drop can be taken as the drop's own: open the menu again until the size is stored.
+  const sizeItem = page.getByRole("menuitemradio", { name: "2x2" });
+  await expect(async () => {
+    if (!(await sizeItem.isVisible())) await page.locator(`[data-folder-tile="${folder.id}"]`).click({ button: "right" });
+    await sizeItem.click({ timeout: 3_000 });
+    await expect.poll(async () => (await stored(page)).items.find((i) => i.id === folder.id), { timeout: 3_000 }).toMatchObject({ size: "2x2" });
+  }).toPass({ timeout: 30_000 });
   expect((await stored(page)).slots.indexOf(key)).toBe(last - 1);
   await expectStoredMatchesPage(page);
 });

@@ -90,7 +90,8 @@ test("a wallpaper picked from a feed becomes the launchpad's background and open
   await expect(settings.getByText(/^背景已更新/).first()).toBeVisible({ timeout: 30_000 });
   await expect(settings.getByText(/原图备份失败/)).toHaveCount(0);
   await expect(tile).toHaveAttribute("aria-pressed", "true");
-  expect(readSettingsFile().launchpadBackgroundSource).toBe(`wallhaven:${ID}`);
+  // The settings file is written after the page shows the choice.
+  await expect.poll(() => readSettingsFile().launchpadBackgroundSource, { timeout: 15_000 }).toBe(`wallhaven:${ID}`);
   expect(asked).toContain(`w.wallhaven.cc/full/e2/wallhaven-${ID}.png`);
 
   // The launchpad shows the stored background, and the full picture is kept as the original.

@@ -109,20 +109,36 @@ describe("SearchSession", () => {
     expect(s.selectedIndex).toBe(0);
   });
 
-  it("drops a busy answer for the current keyword silently and keeps the results shown", async () => {
+  it("asks again when the current keyword is answered busy, and keeps the results shown if it stays busy", async () => {
     const { session, searches } = fakeBackend({ maxResultsPerPage: 10 });
     await session.reloadSettings();
     session.setKeyword("one");
     session.submitSearch();
     searches[0]!.resolve(3);
     await settle();
+    // Another caller took the engine's turn: the same query goes out again and its answer shows.
     session.submitSearch();
     searches[1]!.reject("EverythingBusy: superseded");
     await settle();
+    await vi.advanceTimersByTimeAsync(40);
+    expect(searches).toHaveLength(3);
+    expect(searches[2]!.query.keyword).toBe("one");
+    searches[2]!.resolve(7);
+    await settle();
+    expect(session.getSnapshot().loadedCount).toBe(7);
+
+    // Busy on every try: after three more, the shown results stay, with no error.
+    session.submitSearch();
+    for (let i = 3; i < 7; i += 1) {
+      searches[i]!.reject("EverythingBusy: superseded");
+      await settle();
+      await vi.advanceTimersByTimeAsync(40);
+    }
+    expect(searches).toHaveLength(7);
     const s = session.getSnapshot();
     expect(s.error).toBeNull();
     expect(s.loading).toBe(false);
-    expect(s.loadedCount).toBe(3);
+    expect(s.loadedCount).toBe(7);
   });
 
   it("loads further pages as the visible range nears the end, and never twice", async () => {

@@ -29,6 +29,10 @@ import {
 
 export const LAST_FILTER_KEY = "search.lastFilter";
 
+/** How often, and after how long, a query the engine answered busy for another caller is asked again. */
+const BUSY_RETRIES = 3;
+const BUSY_RETRY_DELAY_MS = 40;
+
 export interface SearchSnapshot extends SearchOptions {
   keyword: string;
   /** The keyword whose results are shown (the last one answered). */
@@ -325,7 +329,7 @@ export class SearchSession {
     };
   }
 
-  private runQuery(): void {
+  private runQuery(attempt = 0): void {
     const keyword = this.snapshot.keyword;
     if (keyword.trim() === "" || !this.enabled) {
       this.resetResults();
@@ -359,8 +363,18 @@ export class SearchSession {
       (err: unknown) => {
         if (mine !== this.generation) return;
         const text = errorText(err);
-        // The engine gave this query's turn to a newer request of ours; that one answers.
+        // The engine gave this query's turn to a newer request. None of ours is newer (the
+        // generation is still this one), so another caller took it: ask again a few times
+        // rather than leave the shown keyword without its results.
         if (isSupersededError(text)) {
+          if (attempt < BUSY_RETRIES) {
+            this.cancelDebounce();
+            this.debounceTimer = setTimeout(() => {
+              this.debounceTimer = null;
+              this.runQuery(attempt + 1);
+            }, BUSY_RETRY_DELAY_MS);
+            return;
+          }
           this.update({ loading: false, searchPending: this.snapshot.keyword !== keyword });
           return;
         }
