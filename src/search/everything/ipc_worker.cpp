@@ -1,6 +1,8 @@
 #include "search/everything/ipc_worker.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -87,15 +89,32 @@ public:
                 EndSession();
                 return;
             }
-            while (auto request = m_requests.TryTake()) {
-                if (auto* shutdown = std::get_if<ShutdownRequest>(&*request)) {
+            std::deque<EverythingIpcRequest> taken;
+            for (;;) {
+                while (auto request = m_requests.TryTake()) taken.push_back(std::move(*request));
+                if (taken.empty()) break;
+                EverythingIpcRequest request = std::move(taken.front());
+                taken.pop_front();
+                if (auto* shutdown = std::get_if<ShutdownRequest>(&request)) {
                     Supersede();
                     m_env.log("ipc worker shutdown requested");
                     EndSession();
                     shutdown->reply.Send(true);
                     return;
                 }
-                Handle(std::move(*request));
+                // A search with a newer one already waiting behind it would be superseded as
+                // soon as that one starts. It is answered so now, without a query: the engine
+                // would answer that query in full, and while it sends that reply it takes no
+                // newer query, so typed letters would each wait for an earlier letter's reply.
+                if (auto* search = std::get_if<SearchRequest>(&request);
+                    search != nullptr && std::any_of(taken.begin(), taken.end(), [](const auto& later) {
+                        return std::holds_alternative<SearchRequest>(later);
+                    })) {
+                    m_env.log("ipc request superseded by newer query");
+                    search->reply.Send(Err(std::string(kSearchSupersededText)));
+                    continue;
+                }
+                Handle(std::move(request));
             }
             if (ReplyReceived()) {
                 Finish(false);

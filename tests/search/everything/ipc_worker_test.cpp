@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -84,7 +85,22 @@ public:
             ++m_queriesSent;
         }
         m_changed.notify_all();
+        // A held engine takes the query only when released, as a busy one sending an earlier
+        // reply does: the worker stays inside this call meanwhile.
+        std::unique_lock guard(m_lock);
+        m_changed.wait(guard, [&] { return !m_holding; });
         return true;
+    }
+    void Hold(bool holding) {
+        {
+            const std::lock_guard guard(m_lock);
+            m_holding = holding;
+        }
+        m_changed.notify_all();
+    }
+    int QueriesSent() {
+        const std::lock_guard guard(m_lock);
+        return m_queriesSent;
     }
     std::uint32_t Held() {
         const std::lock_guard guard(m_lock);
@@ -158,6 +174,7 @@ private:
     bool m_queryOk = true;
     std::optional<Sent> m_waiting;
     int m_queriesSent = 0;
+    bool m_holding = false;
     int m_refusedReplies = 0;
 };
 
@@ -530,6 +547,42 @@ TEST_F(IpcWorkerTest, NewerRequestSupersedesThePendingOne) {
         EXPECT_TRUE(second) << second.error();
     }
     EXPECT_EQ(LogCount("ipc request superseded by newer query"), cases.size());
+}
+
+TEST_F(IpcWorkerTest, SearchesQueuedBehindABusyQueryAreSupersededWithoutAQueryButTheNewest) {
+    const std::string superseded = "EverythingBusy: Previous Everything IPC request was superseded by a newer search";
+    engine->SetAnswer(Answer::kReply);
+    engine->Hold(true);
+    Result<EverythingSearchPage> first = Err("not answered");
+    std::thread firstCaller([&] { first = EverythingIpcSearch("sdk.dll", Query(0, 10), env); });
+    ASSERT_TRUE(engine->WaitForQueries(1));  // the worker is inside the first query's call
+
+    // Three more, each in the worker's queue before the next is made.
+    std::vector<Result<EverythingSearchPage>> later(3, Err("not answered"));
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < later.size(); ++i) {
+        std::promise<void> queued;
+        IpcEnvironment mine = env;
+        mine.requestQueued = [&queued] { queued.set_value(); };
+        callers.emplace_back([&later, i, mine] {
+            later[i] = EverythingIpcSearch("sdk.dll", Query(0, 11 + static_cast<std::uint32_t>(i)), mine);
+        });
+        queued.get_future().wait();
+    }
+    engine->Hold(false);
+    firstCaller.join();
+    for (auto& caller : callers) caller.join();
+
+    ASSERT_FALSE(first);
+    EXPECT_EQ(first.error(), superseded);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_FALSE(later[i]);
+        EXPECT_EQ(later[i].error(), superseded);
+    }
+    ASSERT_TRUE(later[2]) << later[2].error();
+    EXPECT_EQ(later[2]->items.size(), 13u);
+    EXPECT_EQ(engine->QueriesSent(), 2);  // the first and the newest
+    EXPECT_EQ(LogCount("ipc request superseded by newer query"), 3u);
 }
 
 TEST_F(IpcWorkerTest, QueryThatDoesNotStartGivesTheEngineCodeText) {
