@@ -14,7 +14,7 @@
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
 
-import { launchChromium, startBackend, wholeNumberOption as option } from "./bench-backend.mjs";
+import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
 
 const rounds = option("--rounds", 200);
 // Rounds run first and not counted: the first show waits for the page's first render.
@@ -74,79 +74,72 @@ function startHelper(path) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-const backend = startBackend();
-let browser;
 let helper;
 try {
-  const url = await backend.address;
-  browser = await launchChromium();
-  const page = await browser.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 60_000 });
-  await page.evaluate(async () => {
-    window.__benchShownAt = [];
-    await window.__PINNACOVE__.listen("launchpad:shown", () => {
-      window.__benchShownAt.push(performance.timeOrigin + performance.now());
+  await withLaunchpadPage(async (page) => {
+    await page.evaluate(async () => {
+      window.__benchShownAt = [];
+      await window.__PINNACOVE__.listen("launchpad:shown", () => {
+        window.__benchShownAt.push(performance.timeOrigin + performance.now());
 
+      });
     });
-  });
-  helper = startHelper(process.env.PINNACOVE_BENCH_KEYS);
+    helper = startHelper(process.env.PINNACOVE_BENCH_KEYS);
 
-  const mapped = [];
-  const visible = [];
-  const heard = [];
-  const afterForeground = [];
-  const lost = [];
-  let lastRelease = 0;
-  for (let round = -warmup; round < rounds; round++) {
-    await page.evaluate(() => window.__PINNACOVE__.invoke("toggle_window"));
-    const shownBefore = await page.evaluate(() => window.__benchShownAt.length);
-    await sleep(Math.max(0, lastRelease + spacingMs - Date.now()));
-    const pressed = await helper.ask("press");
-    if (!pressed.pressed) throw new Error(`round ${round}: ${pressed.lost}`);
-    // The hot key is handled on the press; the release is what the measurement starts from.
-    await sleep(holdMs);
-    lastRelease = Date.now();
-    const released = await helper.ask("release");
-    if (round < 0) {
-      if (released.lost) await sleep(2000);
-      continue;
+    const mapped = [];
+    const visible = [];
+    const heard = [];
+    const afterForeground = [];
+    const lost = [];
+    let lastRelease = 0;
+    for (let round = -warmup; round < rounds; round++) {
+      await page.evaluate(() => window.__PINNACOVE__.invoke("toggle_window"));
+      const shownBefore = await page.evaluate(() => window.__benchShownAt.length);
+      await sleep(Math.max(0, lastRelease + spacingMs - Date.now()));
+      const pressed = await helper.ask("press");
+      if (!pressed.pressed) throw new Error(`round ${round}: ${pressed.lost}`);
+      // The hot key is handled on the press; the release is what the measurement starts from.
+      await sleep(holdMs);
+      lastRelease = Date.now();
+      const released = await helper.ask("release");
+      if (round < 0) {
+        if (released.lost) await sleep(2000);
+        continue;
+      }
+      if (released.lost) {
+        lost.push(`round ${round}: ${released.lost}`);
+        continue;
+      }
+      mapped.push(released.mappedMs);
+      visible.push(released.visibleMs);
+      const shownAt = await page
+        .waitForFunction((count) => window.__benchShownAt.length > count && window.__benchShownAt[count], shownBefore, {
+          timeout: 3000,
+        })
+        .then((handle) => handle.jsonValue())
+        .catch(() => undefined);
+      if (shownAt === undefined) {
+        lost.push(`round ${round}: the page heard no launchpad:shown within 3 s`);
+        continue;
+      }
+      heard.push(shownAt - released.releasedAtMs);
+      afterForeground.push(shownAt - released.releasedAtMs - released.visibleMs);
     }
-    if (released.lost) {
-      lost.push(`round ${round}: ${released.lost}`);
-      continue;
-    }
-    mapped.push(released.mappedMs);
-    visible.push(released.visibleMs);
-    const shownAt = await page
-      .waitForFunction((count) => window.__benchShownAt.length > count && window.__benchShownAt[count], shownBefore, {
-        timeout: 3000,
-      })
-      .then((handle) => handle.jsonValue())
-      .catch(() => undefined);
-    if (shownAt === undefined) {
-      lost.push(`round ${round}: the page heard no launchpad:shown within 3 s`);
-      continue;
-    }
-    heard.push(shownAt - released.releasedAtMs);
-    afterForeground.push(shownAt - released.releasedAtMs - released.visibleMs);
-  }
 
-  console.log(`Ctrl+Space activations: ${rounds} rounds, keys held ${holdMs} ms, ${spacingMs} ms apart`);
-  console.log(summary("release -> visible", mapped).line);
-  const shown = summary("release -> visible and foreground", visible);
-  console.log(shown.line);
-  console.log(summary('release -> page hears "launchpad:shown"', heard).line);
-  // The back end emits right after raising the window: what follows is the socket and the page.
-  console.log(summary("  of which after visible and foreground", afterForeground).line);
-  const met = shown.median < GOAL.medianMs && shown.p95 < GOAL.p95Ms && lost.length === 0;
-  console.log(
-    `goal for the back end's share (median under ${GOAL.medianMs} ms, p95 under ${GOAL.p95Ms} ms, none lost): ` +
-      `${met ? "met" : "missed"}; ${lost.length} lost`,
-  );
-  for (const why of lost) console.log(`  lost: ${why}`);
+    console.log(`Ctrl+Space activations: ${rounds} rounds, keys held ${holdMs} ms, ${spacingMs} ms apart`);
+    console.log(summary("release -> visible", mapped).line);
+    const shown = summary("release -> visible and foreground", visible);
+    console.log(shown.line);
+    console.log(summary('release -> page hears "launchpad:shown"', heard).line);
+    // The back end emits right after raising the window: what follows is the socket and the page.
+    console.log(summary("  of which after visible and foreground", afterForeground).line);
+    const met = shown.median < GOAL.medianMs && shown.p95 < GOAL.p95Ms && lost.length === 0;
+    console.log(
+      `goal for the back end's share (median under ${GOAL.medianMs} ms, p95 under ${GOAL.p95Ms} ms, none lost): ` +
+        `${met ? "met" : "missed"}; ${lost.length} lost`,
+    );
+    for (const why of lost) console.log(`  lost: ${why}`);
+  }, { bridgeTimeoutMs: 60_000 });
 } finally {
   await helper?.stop();
-  await browser?.close();
-  await backend.stop();
 }

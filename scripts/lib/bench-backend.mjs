@@ -72,3 +72,21 @@ export function launchChromium() {
     args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
   });
 }
+
+// Starts the back end, opens its launchpad page in headless Chromium and waits for the page's
+// bridge, runs `body(page)`, and closes both whatever happens.
+export async function withLaunchpadPage(body, { viewport, bridgeTimeoutMs = 30_000, backend: backendOptions } = {}) {
+  const backend = startBackend(backendOptions);
+  let browser;
+  try {
+    const url = await backend.address;
+    browser = await launchChromium();
+    const page = await browser.newPage(viewport ? { viewport } : undefined);
+    await page.goto(url);
+    await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: bridgeTimeoutMs });
+    return await body(page);
+  } finally {
+    await browser?.close();
+    await backend.stop();
+  }
+}

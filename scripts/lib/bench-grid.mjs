@@ -6,7 +6,7 @@
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
-import { launchChromium, startBackend, wholeNumberOption as option } from "./bench-backend.mjs";
+import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
 
 
 const iconCount = option("--icons", 500);
@@ -21,59 +21,52 @@ rmSync(targets, { recursive: true, force: true });
 mkdirSync(targets, { recursive: true });
 for (const name of names) writeFileSync(join(targets, name), name);
 
-const backend = startBackend();
-let browser;
 try {
-  const url = await backend.address;
-  browser = await launchChromium();
-  const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
-  await page.goto(url);
-  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
-  const paths = names.map((name) => `C:\\pinnacove-bench-grid\\${name}`);
-  const started = Date.now();
-  const stats = await page.evaluate((paths) => window.__PINNACOVE__.invoke("import_dropped_paths", { paths }), paths);
-  console.log(`imported ${stats.imported_count} of ${iconCount} icons in ${Date.now() - started} ms`);
+  await withLaunchpadPage(async (page) => {
+    const paths = names.map((name) => `C:\\pinnacove-bench-grid\\${name}`);
+    const started = Date.now();
+    const stats = await page.evaluate((paths) => window.__PINNACOVE__.invoke("import_dropped_paths", { paths }), paths);
+    console.log(`imported ${stats.imported_count} of ${iconCount} icons in ${Date.now() - started} ms`);
 
-  const firstPaint = [];
-  for (let run = 0; run < 3; run += 1) {
-    await page.reload();
-    await page.waitForFunction(() => performance.getEntriesByName("launchpad:page-painted").length > 0, null, { timeout: 300_000 });
-    firstPaint.push(
-      await page.evaluate(() => {
-        const loaded = performance.getEntriesByName("launchpad:icons-loaded")[0].startTime;
-        return performance.getEntriesByName("launchpad:page-painted")[0].startTime - loaded;
-      }),
-    );
-  }
-  console.log(`icon list -> first painted page: ${firstPaint.map((ms) => `${ms.toFixed(1)} ms`).join(", ")}`);
+    const firstPaint = [];
+    for (let run = 0; run < 3; run += 1) {
+      await page.reload();
+      await page.waitForFunction(() => performance.getEntriesByName("launchpad:page-painted").length > 0, null, { timeout: 300_000 });
+      firstPaint.push(
+        await page.evaluate(() => {
+          const loaded = performance.getEntriesByName("launchpad:icons-loaded")[0].startTime;
+          return performance.getEntriesByName("launchpad:page-painted")[0].startTime - loaded;
+        }),
+      );
+    }
+    console.log(`icon list -> first painted page: ${firstPaint.map((ms) => `${ms.toFixed(1)} ms`).join(", ")}`);
 
-  const rates = [];
-  for (let i = 0; i < slides; i += 1) {
-    const forward = i % 2 === 0;
-    const name = forward ? "Next page" : "Previous page";
-    const rate = await page.evaluate(async (name) => {
-      const button = document.querySelector(`button[aria-label="${name}"]`);
-      if (!button) return null;
-      const stamps = [];
-      const done = performance.now() + 320;
-      await new Promise((resolve) => {
-        const tick = (now) => {
-          stamps.push(now);
-          if (now < done) requestAnimationFrame(tick);
-          else resolve();
-        };
-        button.click();
-        requestAnimationFrame(tick);
-      });
-      return ((stamps.length - 1) * 1000) / (stamps[stamps.length - 1] - stamps[0]);
-    }, name);
-    if (rate !== null) rates.push(rate);
-    await page.waitForTimeout(400);
-  }
-  const mean = rates.reduce((a, b) => a + b, 0) / Math.max(1, rates.length);
-  console.log(`page slide: ${rates.map((r) => r.toFixed(1)).join(", ")} fps (mean ${mean.toFixed(1)}, target 60)`);
+    const rates = [];
+    for (let i = 0; i < slides; i += 1) {
+      const forward = i % 2 === 0;
+      const name = forward ? "Next page" : "Previous page";
+      const rate = await page.evaluate(async (name) => {
+        const button = document.querySelector(`button[aria-label="${name}"]`);
+        if (!button) return null;
+        const stamps = [];
+        const done = performance.now() + 320;
+        await new Promise((resolve) => {
+          const tick = (now) => {
+            stamps.push(now);
+            if (now < done) requestAnimationFrame(tick);
+            else resolve();
+          };
+          button.click();
+          requestAnimationFrame(tick);
+        });
+        return ((stamps.length - 1) * 1000) / (stamps[stamps.length - 1] - stamps[0]);
+      }, name);
+      if (rate !== null) rates.push(rate);
+      await page.waitForTimeout(400);
+    }
+    const mean = rates.reduce((a, b) => a + b, 0) / Math.max(1, rates.length);
+    console.log(`page slide: ${rates.map((r) => r.toFixed(1)).join(", ")} fps (mean ${mean.toFixed(1)}, target 60)`);
+  }, { viewport: { width: 1280, height: 720 } });
 } finally {
-  await browser?.close();
-  await backend.stop();
   rmSync(targets, { recursive: true, force: true });
 }

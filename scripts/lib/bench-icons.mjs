@@ -9,7 +9,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import { userInfo } from "node:os";
 import { join } from "node:path";
 
-import { launchChromium, startBackend } from "./bench-backend.mjs";
+import { withLaunchpadPage } from "./bench-backend.mjs";
 
 const START_TIMEOUT_MS = 120_000;
 const IMPORT_BATCH = 100;
@@ -97,14 +97,8 @@ function floor() {
   return { ms: median(samples.map((m) => Number(m[1]))), items: Number(samples[0][2]), bytes: Number(samples[0][3]) };
 }
 
-const backend = startBackend({ timeoutMs: START_TIMEOUT_MS, echoStderr: Boolean(process.env.PINNACOVE_BENCH_STDERR) });
-let browser;
-try {
-  const url = await backend.address;
-  browser = await launchChromium();
-  const page = await browser.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
+await withLaunchpadPage(async (page) => {
+
   console.log(`get_icons from the launchpad page, median of ${calls} sequential calls after one warm-up:`);
   // A reused prefix already holds items 0 .. n - 1.
   let seeded = (await invoke(page, "get_icons", { iconSize: 48 })).value.length;
@@ -127,7 +121,6 @@ try {
   if (rows.length > 1) {
     console.log("get_icons per icon: " + rows.map((r) => `${r.count}: ${((r.ms / r.count) * 1000).toFixed(0)} µs`).join(", "));
   }
-} finally {
-  await browser?.close();
-  await backend.stop();
-}
+}, {
+  backend: { timeoutMs: START_TIMEOUT_MS, echoStderr: Boolean(process.env.PINNACOVE_BENCH_STDERR) },
+});

@@ -7,7 +7,7 @@
 // token and Origin checks) sends {"kind":"echo"} frames, which the back end answers on the
 // socket's own thread. Each command's median is printed as a multiple of the echo's.
 
-import { launchChromium, startBackend, wholeNumberOption as option } from "./bench-backend.mjs";
+import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
 
 const count = option("--count", 2000);
 const warmup = option("--warmup", 100);
@@ -41,14 +41,8 @@ function report(label, samples, failures) {
   return percentile(sorted, 0.5);
 }
 
-const backend = startBackend();
-let browser;
-try {
-  const url = await backend.address;
-  browser = await launchChromium();
-  const page = await browser.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
+await withLaunchpadPage(async (page) => {
+
   console.log(`IPC round trips, ${count} sequential invokes each after ${warmup} warm-up calls:`);
   const echo = await page.evaluate(
     async ({ count, warmup }) => {
@@ -114,7 +108,4 @@ try {
         (goal ? ` (goal: within ${goal}x, ${ratio <= goal ? "met" : "missed"})` : ""),
     );
   }
-} finally {
-  await browser?.close();
-  await backend.stop();
-}
+});

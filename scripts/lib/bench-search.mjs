@@ -12,7 +12,7 @@
 
 import { writeFileSync } from "node:fs";
 
-import { launchChromium, startBackend, wholeNumberOption as option } from "./bench-backend.mjs";
+import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
 
 const runs = option("--runs", 20);
 const gap = option("--gap", 30);
@@ -97,14 +97,8 @@ async function snapshot(page, keyword) {
   }, keyword);
 }
 
-const backend = startBackend();
-let browser;
-try {
-  const url = await backend.address;
-  browser = await launchChromium();
-  const page = await browser.newPage();
-  await page.goto(url);
-  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
+await withLaunchpadPage(async (page) => {
+
   const status = await page.evaluate(() => window.__PINNACOVE__.invoke("start_search_runtime"));
   console.log(`runtime: ${JSON.stringify(status)}`);
   // Warm-up: one typed and one pasted keyword, not counted.
@@ -148,7 +142,4 @@ try {
   console.log(`snapshot, get_complete_search_snapshot limit 100,000 of ${MATCHES} matches, ${snapshots} rounds:`);
   console.log(`  ${range(snaps)} (goal: within 3000 ms, ${median(snaps) <= 3000 ? "met" : "missed"})`);
   console.log(`  carried to the page: ${shape.items} items, ${shape.bytes} bytes of JSON, last ${shape.last}`);
-} finally {
-  await browser?.close();
-  await backend.stop();
-}
+});
