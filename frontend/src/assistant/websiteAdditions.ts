@@ -3,7 +3,9 @@
 // on the grid, in the dock or in a named folder of the stored layout.
 
 import { invoke } from "../ipc";
+import { newIconKeys } from "../launchpad/import/dropItems";
 import { readLayoutStrict, writePersistedLayout, type PersistedLayout } from "../launchpad/layout/layoutPayload";
+import { newFolderId } from "../launchpad/layout/slots";
 import type { LayoutViewMode } from "./organizeLayout";
 
 /** One element of "website_additions" in the answer of `ai_chat`. */
@@ -112,18 +114,8 @@ async function websiteImage(url: string): Promise<string> {
   }
 }
 
-async function iconKeys(): Promise<string[]> {
-  const icons = await invoke<Array<{ id: string }>>("get_icons", { iconSize: 48 });
-  return (icons ?? []).map((icon) => icon.id);
-}
-
-function newFolderId(): string {
-  try {
-    if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return `ai-web-${crypto.randomUUID()}`;
-  } catch {
-    // Falls through to the time-based id.
-  }
-  return `ai-web-${Date.now()}-${Math.random().toString(16).slice(2)}`;
+async function libraryIcons(): Promise<Array<{ id: string }>> {
+  return (await invoke<Array<{ id: string }>>("get_icons", { iconSize: 48 })) ?? [];
 }
 
 export interface AdditionOutcome {
@@ -138,7 +130,7 @@ export interface AdditionOutcome {
 export async function addWebsiteIcons(additions: readonly WebsiteAddition[], viewMode: LayoutViewMode): Promise<AdditionOutcome> {
   const added: AddedIcon[] = [];
   const failed: AdditionOutcome["failed"] = [];
-  let keys = await iconKeys();
+  let keys = (await libraryIcons()).map((icon) => icon.id);
   for (const addition of additions) {
     try {
       const image = await websiteImage(addition.url);
@@ -150,10 +142,9 @@ export async function addWebsiteIcons(additions: readonly WebsiteAddition[], vie
           websiteIconBase64: image,
         },
       });
-      const after = await iconKeys();
-      const before = new Set(keys);
-      keys = after;
-      const key = after.find((k) => !before.has(k));
+      const after = await libraryIcons();
+      const [key] = newIconKeys(new Set(keys), after);
+      keys = after.map((icon) => icon.id);
       if (key === undefined) continue; // already in the library
       const placement = addition.placement === "dock" || addition.placement === "folder" ? addition.placement : "grid";
       added.push({ key, placement, ...(addition.folder_name !== undefined && { folderName: addition.folder_name }) });
