@@ -76,6 +76,8 @@ describe("the launchpad's assistant mode", () => {
     iconStore.setState({ ...INITIAL_ICON_STORE_STATE });
     ipc.storeFor("settings.json").data = { settingsVersion: 15, language: "zh" };
     ipc.handlers.clear();
+    // Each case waits for its own page's calls, not an earlier case's.
+    ipc.module.invoke.mockClear();
     ipc.handlers.set("get_layout_payload", () => null);
     ipc.handlers.set("set_layout_payload", () => null);
     ipc.handlers.set("set_window_mode", () => null);
@@ -99,7 +101,8 @@ describe("the launchpad's assistant mode", () => {
       </I18nProvider>,
     );
     await waitFor(() => expect(ipc.module.invoke).toHaveBeenCalledWith("notify_main_window_ready"));
-    await act(async () => screen.getByRole("button", { name: "打开 AI 整理" }).click());
+    const open = await screen.findByRole("button", { name: "打开 AI 整理" });
+    await act(async () => open.click());
   }
 
   it("shows its toolbar, widens the window, then shows the pane; collapsing narrows it back; leaving ends the mode", async () => {
