@@ -5,6 +5,7 @@
 // API, the cell slides CSS transitions.
 
 import { useEffect, useLayoutEffect, useRef } from "react";
+import { prefersReducedMotion } from "./dragViewState";
 import { MOTION_EASING } from "./dropVisuals";
 
 export const RIPPLE_MS = 460;
@@ -170,7 +171,7 @@ export interface IndexSlideEnv {
 }
 
 const browserSlideEnv: IndexSlideEnv = {
-  reducedMotion: () => typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false),
+  reducedMotion: prefersReducedMotion,
   running: (el) => runningTranslation(getComputedStyle(el).transform),
   setTimeout: (fn, ms) => setTimeout(fn, ms),
   clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),

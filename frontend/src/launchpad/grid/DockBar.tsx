@@ -26,6 +26,7 @@ import {
   dockThumb,
   smoothScrollStep,
 } from "./gridKit";
+import { prefersReducedMotion } from "../drag/dragViewState";
 import { displayNameOf, IconImage } from "./IconTile";
 import { FolderTileBody } from "./FolderTileBody";
 import { useIndexSlides } from "../drag/reorderAnimations";
@@ -73,7 +74,7 @@ function useDockWidthAnimation(bar: React.RefObject<HTMLDivElement | null>, cont
     const previous = laidOut.current;
     laidOut.current = content;
     if (el === null || previous === null || Math.abs(content - previous) < 1) return;
-    if (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches) return;
+    if (prefersReducedMotion()) return;
     if (release.current !== null) clearTimeout(release.current);
     el.style.transition = "none";
     el.style.width = `${el.getBoundingClientRect().width}px`;
