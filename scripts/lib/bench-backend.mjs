@@ -54,13 +54,18 @@ export function startBackend({ timeoutMs = 60_000, echoStderr = false } = {}) {
     });
   });
   const stop = async () => {
-    if (child.exitCode !== null || child.signalCode !== null) return;
-    child.kill("SIGTERM");
-    const inTime = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
-    if (!inTime) {
-      child.kill("SIGKILL");
-      await exited;
+    if (child.exitCode === null && child.signalCode === null) {
+      child.kill("SIGTERM");
+      const inTime = await Promise.race([exited.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
+      if (!inTime) {
+        child.kill("SIGKILL");
+        await exited;
+      }
     }
+    // A program the exe started (the search engine) inherits its output pipes and outlives
+    // it; left open, they would keep this script running after its work is done.
+    child.stdout.destroy();
+    child.stderr.destroy();
   };
   return { address, stop };
 }
