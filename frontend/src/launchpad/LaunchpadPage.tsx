@@ -22,6 +22,7 @@ import { AiOrganizeToolbar } from "./AiOrganizeToolbar";
 import { useAiOrganizeMode, type AiRunState } from "./useAiOrganizeMode";
 import { AI_PANE_WIDTH } from "./aiOrganizeWindow";
 import type { AiOrganizePanelHandle } from "../assistant/AiOrganizePanel";
+import { useLaunchpadSearchArea } from "./search/useLaunchpadSearchArea";
 
 const IconGrid = lazy(() => import("./grid/IconGrid"));
 const ScrollableIconGrid = lazy(() => import("./scroll/ScrollableIconGrid"));
@@ -29,13 +30,7 @@ const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
 const AddIconDialog = lazy(() => import("../dialogs/addIcon/AddIconDialog"));
 const AiOrganizePanel = lazy(() => import("../assistant/organize").then((chunk) => ({ default: chunk.AiOrganizePanel })));
 
-export type SearchSource = "all" | "icons" | "everything";
-
-const SEARCH_TEXTS: Record<SearchSource, { placeholder: string; label: string }> = {
-  all: { placeholder: "搜索应用、快捷入口、文件和文件夹...", label: "搜索全部内容" },
-  everything: { placeholder: "搜索文件和文件夹...", label: "搜索文件" },
-  icons: { placeholder: "搜索快捷入口...", label: "搜索快捷入口" },
-};
+export type { SearchSource } from "../search/searchKeyboard";
 
 /** The delete question of the selection toolbar: it names the recycled sources when any will be. */
 export function selectionDeleteQuestion(
@@ -76,9 +71,6 @@ export function LaunchpadPage() {
   const [layoutResetToken, setLayoutResetToken] = useState(0);
   const [quickImportOpen, setQuickImportOpen] = useState(false);
   const [scrollSidebarCompact, setScrollSidebarCompact] = useState(false);
-  const [keyword, setKeyword] = useState("");
-  const [searchSource] = useState<SearchSource>("all");
-  const [searchPanelOpen, setSearchPanelOpen] = useState(false);
   const [focusTarget, setFocusTarget] = useState<string | undefined>(undefined);
   const searchInputRef = useRef<HTMLInputElement>(null);
   const surfaceRef = useRef<HTMLElement>(null);
@@ -100,6 +92,15 @@ export function LaunchpadPage() {
       toast.error(t("无法打开设置窗口，请重试。"), { title: t("设置"), key: "settings-window" }),
   });
 
+  const searchArea = useLaunchpadSearchArea({
+    icons: state.icons,
+    searchInputRef,
+    panelAllowed: !state.selectionMode,
+    requestCloseLaunchpad: windowBehavior.requestCloseLaunchpad,
+  });
+  const keyword = searchArea.keyword;
+  const searchPanelOpen = searchArea.panelVisible;
+
   // The focus target is shown on the surface for the other windows' tests and styles.
   useEffect(() => {
     let active = true;
@@ -117,7 +118,7 @@ export function LaunchpadPage() {
     surfaceRef,
     onStart: () => {
       iconStore.clearSelection();
-      setSearchPanelOpen(false);
+      searchArea.closePanel();
     },
     onResizeFailed: () =>
       toast.error(t("无法展开 AI 整理面板，请重试。"), { title: t("AI 智能整理"), key: "ai-organize-window-resize" }),
@@ -140,7 +141,7 @@ export function LaunchpadPage() {
     isAiOrganizeMode: ai.mode,
     hasSearchKeyword: keyword !== "",
     isSearchPanelOpen: searchPanelOpen,
-    closeSearchPanel: () => setSearchPanelOpen(false),
+    closeSearchPanel: searchArea.closePanel,
     windowMode: state.windowMode,
     windowPersistentEnabled: windowBehavior.windowPersistentEnabled,
     isBackgroundCloseSuppressed: windowBehavior.isBackgroundCloseSuppressed,
@@ -162,16 +163,6 @@ export function LaunchpadPage() {
     return () => window.removeEventListener("keydown", onKeyDown);
   }, [searchPanelOpen, keyword, windowBehavior]);
 
-  const onSearchKeyDown = (event: React.KeyboardEvent<HTMLInputElement>) => {
-    if (event.key !== "Escape") return;
-    event.preventDefault();
-    if (searchSource === "everything" && searchPanelOpen && keyword === "") windowBehavior.requestCloseLaunchpad();
-    else if (searchSource !== "all" && keyword !== "") setKeyword("");
-    else if (searchPanelOpen) setSearchPanelOpen(false);
-    else if (keyword !== "") setKeyword("");
-    else windowBehavior.requestCloseLaunchpad();
-  };
-
   const [sources, setSources] = useState<DeleteSourceSettings>(DEFAULT_DELETE_SOURCE_SETTINGS);
   useEffect(() => {
     if (!state.selectionMode) return;
@@ -190,7 +181,6 @@ export function LaunchpadPage() {
     if (window.confirm(selectionDeleteQuestion(t, selectedIcons.length, recycled))) void iconStore.deleteSelectedIcons();
   };
 
-  const texts = SEARCH_TEXTS[searchSource];
   const showSearchBar = !state.selectionMode;
 
   return (
@@ -275,21 +265,7 @@ export function LaunchpadPage() {
                 onExit={ai.leave}
               />
             ) : showSearchBar ? (
-              <input
-                ref={searchInputRef}
-                data-testid="launchpad-search"
-                type="search"
-                value={keyword}
-                placeholder={t(texts.placeholder)}
-                aria-label={t(texts.label)}
-                onFocus={() => setSearchPanelOpen(true)}
-                onChange={(e) => {
-                  setKeyword(e.target.value);
-                  setSearchPanelOpen(true);
-                }}
-                onKeyDown={onSearchKeyDown}
-                className="h-10 w-full rounded-full border border-white/30 bg-white/25 px-4 text-sm text-zinc-900 outline-none backdrop-blur-xl placeholder:text-zinc-700/80 focus:ring-2 focus:ring-[var(--ring,#087eb0)] dark:bg-black/25 dark:text-zinc-100 dark:placeholder:text-zinc-300/80"
-              />
+              searchArea.bar
             ) : (
               <div
                 data-selection-toolbar=""
@@ -303,6 +279,7 @@ export function LaunchpadPage() {
                 <ToolbarButton onClick={iconStore.clearSelection}>{t("取消")}</ToolbarButton>
               </div>
             )}
+            {searchArea.panel}
           </div>
 
           {background.marquee !== null && (
