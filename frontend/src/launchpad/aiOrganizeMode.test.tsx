@@ -112,7 +112,8 @@ describe("the launchpad's assistant mode", () => {
     expect(toolbar.textContent).toContain("从右侧选择预设或输入要求开始整理。");
     expect(screen.queryByTestId("launchpad-search")).toBeNull();
     expect(within(toolbar as HTMLElement).getByRole("button", { name: "保存预览" }).hasAttribute("disabled")).toBe(true);
-    expect(await screen.findByTestId("ai-organize-panel")).toBeTruthy();
+    // The pane is its own lazy chunk, whose first load takes a while on a busy machine.
+    expect(await screen.findByTestId("ai-organize-panel", {}, { timeout: 5000 })).toBeTruthy();
     const pane = document.querySelector(".launchpad-ai-organize-pane") as HTMLElement;
     await waitFor(() => expect(pane.hidden).toBe(false));
     expect(fake.calls[0]).toBe("size 2290x900 physical");
