@@ -31,9 +31,17 @@ std::optional<std::uint32_t> ReadUnsigned(std::string_view text) {
 bool HasLogoMarker(std::string_view text) {
     static constexpr std::array<std::string_view, 8> kMarkers = {
         "favicon", "apple-touch-icon", "logo", "site-icon", "site-mark", "brand-mark", "brand-logo", "app-icon"};
-    const std::string lower = unicode::ToLowerAscii(text);
-    return std::any_of(kMarkers.begin(), kMarkers.end(),
-                       [&](std::string_view marker) { return lower.find(marker) != std::string::npos; });
+    // Compared in place: it runs on every image and styled element of a page, and a lowered
+    // copy of each text cost more than the search.
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char first = unicode::ToLowerAscii(text[at]);
+        for (std::string_view marker : kMarkers) {
+            if (marker.front() == first && marker.size() <= text.size() - at &&
+                unicode::EqualsIgnoreAsciiCase(text.substr(at, marker.size()), marker))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::uint32_t> ParseIconSizesToken(std::string_view token) {

@@ -53,15 +53,13 @@ std::optional<SrcsetEntry> ReadSrcsetPiece(std::string_view piece) {
     return SrcsetEntry{std::string(tokens[0]), tokens.size() > 1 ? DescriptorSize(tokens[1]) : 0};
 }
 
-std::string Join(std::initializer_list<std::string_view> parts) {
-    std::string out;
-    bool first = true;
+// Whether any of the texts holds a logo marker; the same as asking it of them joined with
+// blanks (no marker holds a blank), without building that text for every element of a page.
+bool AnyHasLogoMarker(std::initializer_list<std::string_view> parts) {
     for (std::string_view part : parts) {
-        if (!first) out += ' ';
-        out += part;
-        first = false;
+        if (HasLogoMarker(part)) return true;
     }
-    return out;
+    return false;
 }
 
 void AppendResolved(std::vector<IconCandidate>& candidates, const WebUrl& base, std::string_view reference,
@@ -165,10 +163,10 @@ void CollectImageElementCandidates(const HtmlTree& tree, const WebUrl& base, std
                                                     "data-lazy-src", "data-url", "data-image"};
     for (HtmlElement image : tree.Select("img, picture source")) {
         auto attr = [&](std::string_view name) { return tree.AttributeOrEmpty(image, name); };
-        const std::string marker = Join({attr("src"), attr("data-src"), attr("data-original"), attr("data-lazy-src"),
-                                         attr("data-url"), attr("data-image"), attr("srcset"), attr("data-srcset"),
-                                         attr("alt"), attr("class"), attr("id"), attr("aria-label")});
-        if (!HasLogoMarker(marker)) continue;
+        if (!AnyHasLogoMarker({attr("src"), attr("data-src"), attr("data-original"), attr("data-lazy-src"),
+                               attr("data-url"), attr("data-image"), attr("srcset"), attr("data-srcset"), attr("alt"),
+                               attr("class"), attr("id"), attr("aria-label")}))
+            continue;
         const std::uint32_t size = ReadPixelCount(attr("width"));
         for (std::string_view name : kSources) {
             if (auto value = tree.Attribute(image, name)) AppendResolved(candidates, base, *value, size, 2);
@@ -183,7 +181,7 @@ void CollectStyleUrlCandidates(const HtmlTree& tree, const WebUrl& base, std::ve
     for (HtmlElement style : tree.Select("style")) ScanCssIconUrls(tree.InnerHtml(style), base, candidates, 2);
     for (HtmlElement element : tree.Select("[style]")) {
         auto attr = [&](std::string_view name) { return tree.AttributeOrEmpty(element, name); };
-        if (HasLogoMarker(Join({attr("class"), attr("id"), attr("aria-label"), attr("style")})))
+        if (AnyHasLogoMarker({attr("class"), attr("id"), attr("aria-label"), attr("style")}))
             ScanCssIconUrls(attr("style"), base, candidates, 2);
     }
 }
@@ -194,8 +192,8 @@ void CollectInlineSvgCandidates(const HtmlTree& tree, const WebUrl& base, std::v
         const HtmlElement svg = drawings[i];
         const auto titles = tree.SelectWithin(svg, "title");
         const std::string title = titles.empty() ? std::string() : tree.Text(titles.front());
-        if (!HasLogoMarker(Join({tree.AttributeOrEmpty(svg, "class"), tree.AttributeOrEmpty(svg, "id"),
-                                 tree.AttributeOrEmpty(svg, "aria-label"), title})))
+        if (!AnyHasLogoMarker({tree.AttributeOrEmpty(svg, "class"), tree.AttributeOrEmpty(svg, "id"),
+                               tree.AttributeOrEmpty(svg, "aria-label"), title}))
             continue;
         std::string markup = tree.OuterHtml(svg);
         if (markup.find("xmlns=") == std::string::npos) {

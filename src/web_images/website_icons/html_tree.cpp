@@ -8,7 +8,9 @@
 #include <myhtml/serialization.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace pinnacove::web_images {
 
@@ -53,28 +55,33 @@ struct ThreadEngines {
 struct HtmlTree::Parts {
     ThreadEngines* engines = nullptr;
     myhtml_tree_t* tree = nullptr;
-    // Preorder position of every node, made on the first query.
-    mutable std::unordered_map<const myhtml_tree_node_t*, std::size_t> position;
+    // Every node's preorder position is kept in its user-data pointer (nothing else here
+    // uses it), numbered on the first query: a hash map of a large page's hundred thousand
+    // nodes cost more than parsing it.
+    mutable bool numbered = false;
 
     ~Parts() {
         if (tree) myhtml_tree_destroy(tree);
     }
 
     void NumberNodes() const {
-        if (!position.empty()) return;
-        std::vector<myhtml_tree_node_t*> stack;
-        if (auto* root = myhtml_tree_get_document(tree)) stack.push_back(root);
-        std::size_t next = 0;
-        while (!stack.empty()) {
-            myhtml_tree_node_t* node = stack.back();
-            stack.pop_back();
-            position.emplace(node, next++);
-            // Children pushed last first, so the first child comes off next.
-            std::vector<myhtml_tree_node_t*> children;
-            for (auto* child = myhtml_node_child(node); child; child = myhtml_node_next(child))
-                children.push_back(child);
-            for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        if (numbered) return;
+        numbered = true;
+        std::uintptr_t next = 0;
+        myhtml_tree_node_t* node = myhtml_tree_get_document(tree);
+        while (node) {
+            myhtml_node_set_data(node, reinterpret_cast<void*>(next++));
+            if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
+                node = child;
+                continue;
+            }
+            while (node && !myhtml_node_next(node)) node = myhtml_node_parent(node);
+            if (node) node = myhtml_node_next(node);
         }
+    }
+
+    static std::uintptr_t Position(HtmlElement element) {
+        return reinterpret_cast<std::uintptr_t>(myhtml_node_get_data(static_cast<myhtml_tree_node_t*>(element.node)));
     }
 };
 
@@ -144,9 +151,18 @@ std::vector<HtmlElement> HtmlTree::SelectWithin(HtmlElement scope, std::string_v
     }
     mycss_selectors_list_destroy(selectorParser, list, true);
     // A comma list gives each part's matches in turn; the caller wants document order, once each.
-    m_parts->NumberNodes();
-    auto at = [&](HtmlElement e) { return m_parts->position[static_cast<const myhtml_tree_node_t*>(e.node)]; };
-    std::stable_sort(found.begin(), found.end(), [&](HtmlElement a, HtmlElement b) { return at(a) < at(b); });
+    // Most lists come back in order already, and then the sort is skipped.
+    if (found.size() > 1) {
+        m_parts->NumberNodes();
+        std::vector<std::pair<std::uintptr_t, HtmlElement>> placed;
+        placed.reserve(found.size());
+        for (HtmlElement e : found) placed.emplace_back(Parts::Position(e), e);
+        const auto byPosition = [](const auto& a, const auto& b) { return a.first < b.first; };
+        if (!std::is_sorted(placed.begin(), placed.end(), byPosition)) {
+            std::stable_sort(placed.begin(), placed.end(), byPosition);
+            for (std::size_t i = 0; i < placed.size(); ++i) found[i] = placed[i].second;
+        }
+    }
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }

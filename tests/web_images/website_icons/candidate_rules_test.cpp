@@ -25,6 +25,10 @@ TEST(CandidateRulesTest, LogoMarkers) {
         {"hero image", false},
         {"", false},
         {"site-ico", false},
+        {"footer-logo", true},
+        {"商标LOGO", true},
+        {"lo", false},
+        {"brand-logx", false},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(HasLogoMarker(text), expected) << text;
 }

@@ -38,6 +38,12 @@ TEST(HtmlTreeTest, SelectorsGiveDocumentOrderOnce) {
     EXPECT_EQ(Ids(*tree, tree->Select("script[src]")), (std::vector<std::string>{"s1"}));
     EXPECT_EQ(Ids(*tree, tree->Select("[class='logo big']")), (std::vector<std::string>{"c"}));
     EXPECT_TRUE(tree->Select("((").empty());
+
+    // A descendant combinator meets an inner match once per matching ancestor.
+    auto nested = HtmlTree::ParseDocument("<div><img id=a><div><img id=b><div><img id=c></div></div><img id=d></div>");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(Ids(*nested, nested->Select("div img")), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(Ids(*nested, nested->Select("div div img, img")), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
 TEST(HtmlTreeTest, ScopedSearchStaysInsideOneDrawing) {
