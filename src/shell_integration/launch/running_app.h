@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pinnacove::launch {
 
@@ -22,13 +23,29 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+// One process of a snapshot of the system's processes.
+struct ProcessThreads {
+    std::uint32_t process_id = 0;
+    // The file name of the process image as the snapshot lists it ("Tool.exe"), not normalised.
+    std::string image_name;
+    std::vector<std::uint32_t> thread_ids;
+};
+
 // The window and process facts a search reads. Every call is one system call (or close to it);
-// failures answer "no" (nullopt, 0, false).
+// failures answer "no" (nullopt, 0, false, empty).
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
     // Calls `visit` for every top-level window in EnumWindows order.
     virtual void EnumTopLevelWindows(const std::function<void(WindowHandle)>& visit) = 0;
+    // The top-level windows in EnumWindows order, taken as one list. It may also hold windows
+    // that are not top-level (Wine lists the message-only windows after the others); only the
+    // order is used, never the membership.
+    virtual std::vector<WindowHandle> TopLevelWindowOrder() = 0;
+    // Every process with its threads, from one snapshot; nullopt when none can be taken.
+    virtual std::optional<std::vector<ProcessThreads>> ListProcesses() = 0;
+    // The top-level windows created by one thread (EnumThreadWindows), in any order.
+    virtual std::vector<WindowHandle> ThreadWindows(std::uint32_t threadId) = 0;
     // The message-only window after `after` (from the first when null); null at the end.
     virtual WindowHandle NextMessageOnlyWindow(WindowHandle after) = 0;
     virtual std::uint32_t ProcessId(WindowHandle window) = 0;
@@ -36,6 +53,8 @@ public:
     virtual std::optional<std::string> ProcessImagePath(std::uint32_t processId) = 0;
     virtual int TitleLength(WindowHandle window) = 0;
     virtual bool HasOwner(WindowHandle window) = 0;
+    // A top-level window's WS_VISIBLE bit is IsWindowVisible (its parent, the desktop, is always
+    // visible) and its WS_MINIMIZE bit is IsIconic; the search reads both from here.
     virtual std::uint32_t Style(WindowHandle window) = 0;
     virtual std::uint32_t ExtendedStyle(WindowHandle window) = 0;
     // The normal-position rectangle of GetWindowPlacement.

@@ -8,6 +8,9 @@ namespace {
 class NoWindows final : public WindowSystem {
 public:
     void EnumTopLevelWindows(const std::function<void(WindowHandle)>&) override {}
+    std::vector<WindowHandle> TopLevelWindowOrder() override { return {}; }
+    std::optional<std::vector<ProcessThreads>> ListProcesses() override { return std::vector<ProcessThreads>{}; }
+    std::vector<WindowHandle> ThreadWindows(std::uint32_t) override { return {}; }
     WindowHandle NextMessageOnlyWindow(WindowHandle) override { return nullptr; }
     std::uint32_t ProcessId(WindowHandle) override { return 0; }
     std::optional<std::string> ProcessImagePath(std::uint32_t) override { return std::nullopt; }

@@ -1,8 +1,13 @@
-// The desktop as the window search sees it: EnumWindows, window facts, process images and
-// Shell_NotifyIconGetRect.
+// The desktop as the window search sees it: EnumWindows, window facts, process images, the
+// process snapshot and Shell_NotifyIconGetRect.
 #include <windows.h>
 
 #include <shellapi.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
 
 #include "base/text_encoding.h"
 #include "base/win32/handles.h"
@@ -18,6 +23,47 @@ HWND Hwnd(WindowHandle window) {
 
 static_assert(sizeof(NOTIFYICONIDENTIFIER) == 40);
 static_assert(sizeof(WINDOWPLACEMENT) == 44);
+// The snapshot's layout: each process record is followed by its thread records.
+static_assert(sizeof(SYSTEM_PROCESS_INFORMATION) == 0x100);
+static_assert(sizeof(SYSTEM_THREAD_INFORMATION) == 0x50);
+
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004);
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+    reinterpret_cast<std::vector<WindowHandle>*>(list)->push_back(window);
+    return TRUE;
+}
+
+std::uint32_t ClientIdValue(HANDLE id) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(id));
+}
+
+// The process records of one SystemProcessInformation snapshot, every offset and name checked
+// against the bytes the system wrote.
+std::vector<ProcessThreads> ParseProcesses(const std::byte* data, std::size_t size) {
+    std::vector<ProcessThreads> processes;
+    std::size_t offset = 0;
+    while (offset <= size && size - offset >= sizeof(SYSTEM_PROCESS_INFORMATION)) {
+        const auto* record = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(data + offset);
+        ProcessThreads process;
+        process.process_id = ClientIdValue(record->UniqueProcessId);
+        const auto* name = reinterpret_cast<const std::byte*>(record->ImageName.Buffer);
+        const std::size_t nameBytes = record->ImageName.Length;
+        if (name && name >= data && name <= data + size && nameBytes <= std::size_t(data + size - name))
+            process.image_name = WideToUtf8(std::wstring_view(record->ImageName.Buffer, nameBytes / sizeof(wchar_t)));
+        const std::size_t threadsAt = offset + sizeof(SYSTEM_PROCESS_INFORMATION);
+        const std::size_t threadCount = record->NumberOfThreads;
+        if (threadCount <= (size - threadsAt) / sizeof(SYSTEM_THREAD_INFORMATION)) {
+            const auto* threads = reinterpret_cast<const SYSTEM_THREAD_INFORMATION*>(data + threadsAt);
+            for (std::size_t i = 0; i < threadCount; ++i)
+                process.thread_ids.push_back(ClientIdValue(threads[i].ClientId.UniqueThread));
+        }
+        processes.push_back(std::move(process));
+        if (record->NextEntryOffset == 0) break;
+        offset += record->NextEntryOffset;
+    }
+    return processes;
+}
 
 }  // namespace
 
@@ -29,6 +75,37 @@ void Win32Windows::EnumTopLevelWindows(const std::function<void(WindowHandle)>& 
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&visit));
+}
+std::vector<WindowHandle> Win32Windows::TopLevelWindowOrder() {
+    // The list of EnumWindows in its order, without its cost under Wine: Wine's EnumWindows asks
+    // the server whether each window still exists before calling back, one round trip per
+    // window of the desktop (7 ms for 230 windows), where this takes one for the whole list.
+    std::vector<WindowHandle> order;
+    EnumDesktopWindows(nullptr, CollectWindow, reinterpret_cast<LPARAM>(&order));
+    return order;
+}
+std::optional<std::vector<ProcessThreads>> Win32Windows::ListProcesses() {
+    // SystemProcessInformation gives every process with its threads in one call; the Tool Help
+    // snapshot reads the same and then, under Wine, maps its section again for every entry.
+    ULONG size = 256 * 1024;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::unique_ptr<std::byte[]> buffer(new std::byte[size]);
+        ULONG needed = 0;
+        const NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, buffer.get(), size, &needed);
+        if (status == kInfoLengthMismatch) {
+            // Processes may start between the calls: room for some more.
+            size = std::max<ULONG>(needed + 64 * 1024, size * 2);
+            continue;
+        }
+        if (status < 0) return std::nullopt;
+        return ParseProcesses(buffer.get(), std::min<std::size_t>(needed ? needed : size, size));
+    }
+    return std::nullopt;
+}
+std::vector<WindowHandle> Win32Windows::ThreadWindows(std::uint32_t threadId) {
+    std::vector<WindowHandle> windows;
+    EnumThreadWindows(threadId, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
 }
 WindowHandle Win32Windows::NextMessageOnlyWindow(WindowHandle after) {
     return FindWindowExW(HWND_MESSAGE, Hwnd(after), nullptr, nullptr);

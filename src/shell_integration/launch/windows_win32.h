@@ -8,6 +8,9 @@ namespace pinnacove::launch {
 class Win32Windows : public WindowSystem {
 public:
     void EnumTopLevelWindows(const std::function<void(WindowHandle)>& visit) override;
+    std::vector<WindowHandle> TopLevelWindowOrder() override;
+    std::optional<std::vector<ProcessThreads>> ListProcesses() override;
+    std::vector<WindowHandle> ThreadWindows(std::uint32_t threadId) override;
     WindowHandle NextMessageOnlyWindow(WindowHandle after) override;
     std::uint32_t ProcessId(WindowHandle window) override;
     std::optional<std::string> ProcessImagePath(std::uint32_t processId) override;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -264,6 +265,62 @@ TEST_F(RevealWin32Test, NamesWithAmpersandsReachTheirProgramWhole) {
     ASSERT_TRUE(WaitFor([&] { return LogLines().size() == 2; }));
     EXPECT_EQ(LogLines().back(), "record pcvrec://h/?a=1&b=2");
     std::filesystem::remove(file);
+}
+
+// The system side of the search that goes through the process snapshot, against the helper's
+// three windows: the snapshot names the helper's image and thread, that thread's windows are
+// the helper's, the one-list order is EnumWindows', and the search chooses the same window as
+// one that asks every window for its process.
+class PerWindowSearch final : public Win32Windows {
+public:
+    std::optional<std::vector<ProcessThreads>> ListProcesses() override { return std::nullopt; }
+};
+
+BOOL CALLBACK CollectHelperWindow(HWND window, LPARAM list) {
+    wchar_t name[64];
+    if (GetClassNameW(window, name, 64) && std::wstring(name) == L"PinnacoveRevealHelper")
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
+TEST_F(RevealWin32Test, TheProcessSnapshotNamesTheHelpersThreadAndWindows) {
+    StartHelper(L"--windows 3");
+    ASSERT_TRUE(WaitFor([] { return HelperWindows().size() == 3; }));
+    std::vector<HWND> inEnumOrder;
+    EnumWindows(CollectHelperWindow, reinterpret_cast<LPARAM>(&inEnumOrder));
+    ASSERT_EQ(inEnumOrder.size(), 3u);
+    DWORD processId = 0;
+    const DWORD threadId = GetWindowThreadProcessId(inEnumOrder[0], &processId);
+
+    Win32Windows windows;
+    const std::optional<std::vector<ProcessThreads>> processes = windows.ListProcesses();
+    ASSERT_TRUE(processes);
+    const ProcessThreads* helper = nullptr;
+    for (const ProcessThreads& process : *processes)
+        if (process.process_id == processId) helper = &process;
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(NormalizeExePath(helper->image_name), "launch_reveal_helper.exe");
+    EXPECT_NE(std::find(helper->thread_ids.begin(), helper->thread_ids.end(), threadId), helper->thread_ids.end());
+
+    const std::vector<WindowHandle> own = windows.ThreadWindows(threadId);
+    for (HWND window : inEnumOrder) EXPECT_NE(std::find(own.begin(), own.end(), window), own.end());
+    std::vector<HWND> inOrderList;
+    for (WindowHandle window : windows.TopLevelWindowOrder())
+        if (std::find(inEnumOrder.begin(), inEnumOrder.end(), window) != inEnumOrder.end())
+            inOrderList.push_back(static_cast<HWND>(window));
+    EXPECT_EQ(inOrderList, inEnumOrder);
+
+    const std::string key = NormalizeExePath(m_helper);
+    const std::optional<AppWindows> throughSnapshot = FindAppWindows(windows, key, false);
+    PerWindowSearch perWindow;
+    const std::optional<AppWindows> throughProcessIds = FindAppWindows(perWindow, key, false);
+    ASSERT_TRUE(throughSnapshot && throughProcessIds);
+    EXPECT_EQ(throughSnapshot->window.hwnd, throughProcessIds->window.hwnd);
+    EXPECT_EQ(throughSnapshot->window.area, throughProcessIds->window.area);
+    EXPECT_EQ(throughSnapshot->window.visible, throughProcessIds->window.visible);
+    EXPECT_EQ(throughSnapshot->window.minimized, throughProcessIds->window.minimized);
+    // The 300x200 main window beats the 200x150 others.
+    EXPECT_EQ(throughSnapshot->window.area, 300u * 200u);
 }
 
 TEST(SystemLaunchPlatformWin32, AMissingTargetFailsWithTheSystemMessage) {

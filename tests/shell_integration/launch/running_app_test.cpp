@@ -31,9 +31,12 @@ TEST(ExeStem, IsTheLowerCasedNameWithoutItsLastExtension) {
     for (const auto& [path, stem] : cases) EXPECT_EQ(ExeStem(path), stem) << path;
 }
 
-class FindAppWindowsTest : public ::testing::Test {
+// Every case runs twice: with the process snapshot, which names the executable's windows
+// through its threads, and without it, one process id per window.
+class FindAppWindowsTest : public ::testing::TestWithParam<bool> {
 protected:
     FindAppWindowsTest() {
+        windows.listsProcesses = GetParam();
         windows.images[10] = "C:/Apps/Tool.exe ";  // normalised before comparing
         windows.images[20] = "C:\\Other\\other.exe";
     }
@@ -41,7 +44,7 @@ protected:
     FakeWindows windows;
 };
 
-TEST_F(FindAppWindowsTest, WindowsThatFailATestBeforeTheSizeAreNotEligibleWithAreaZero) {
+TEST_P(FindAppWindowsTest, WindowsThatFailATestBeforeTheSizeAreNotEligibleWithAreaZero) {
     struct Case {
         const char* name;
         FakeWindow window;
@@ -87,6 +90,7 @@ TEST_F(FindAppWindowsTest, WindowsThatFailATestBeforeTheSizeAreNotEligibleWithAr
     };
     for (const Case& c : cases) {
         FakeWindows one;
+        one.listsProcesses = GetParam();
         one.images[10] = kExe;
         one.Add(c.window);
         const std::optional<AppWindows> found = FindAppWindows(one, kExe, false);
@@ -97,7 +101,7 @@ TEST_F(FindAppWindowsTest, WindowsThatFailATestBeforeTheSizeAreNotEligibleWithAr
     }
 }
 
-TEST_F(FindAppWindowsTest, VisibleBeatsLargerHiddenAndOfEqualWindowsTheLaterWins) {
+TEST_P(FindAppWindowsTest, VisibleBeatsLargerHiddenAndOfEqualWindowsTheLaterWins) {
     windows.Add({10, "hidden big", false, kAppStyle, 0, ScreenRect{0, 0, 1000, 1000}, "A", false});
     const WindowHandle minimised =
         windows.Add({10, "minimised", false, kAppStyle, 0, ScreenRect{0, 0, 200, 200}, "A", true, true});
@@ -116,7 +120,7 @@ TEST_F(FindAppWindowsTest, VisibleBeatsLargerHiddenAndOfEqualWindowsTheLaterWins
     EXPECT_EQ(found->window.hwnd, equal);
 }
 
-TEST_F(FindAppWindowsTest, OnlyHelperWindowsGiveNoneAndEachProcessIsOpenedOnce) {
+TEST_P(FindAppWindowsTest, OnlyHelperWindowsGiveNoneAndEachProcessIsOpenedOnce) {
     windows.Add({10, ""});
     windows.Add({10, "tool", false, kAppStyle, 0x80});
     windows.Add({10, "small", false, kAppStyle, 0, ScreenRect{0, 0, 99, 99}});
@@ -125,12 +129,13 @@ TEST_F(FindAppWindowsTest, OnlyHelperWindowsGiveNoneAndEachProcessIsOpenedOnce) 
     windows.Add({0});   // no process id: never looked up
     EXPECT_FALSE(Find());
     EXPECT_EQ(windows.imageQueries[10], 1);
-    EXPECT_EQ(windows.imageQueries[20], 1);
+    // The snapshot lists process 20 as "other.exe": never opened. Process 30 has no name there.
+    EXPECT_EQ(windows.imageQueries[20], GetParam() ? 0 : 1);
     EXPECT_EQ(windows.imageQueries[30], 1);
     EXPECT_EQ(windows.imageQueries.count(0), 0u);
 }
 
-TEST_F(FindAppWindowsTest, TrayIconProbing) {
+TEST_P(FindAppWindowsTest, TrayIconProbing) {
     FakeWindow host{10, "", false, 0, 0, std::nullopt, "Electron_NotifyIconHostWindow", false};
     host.iconIds = {3};
     windows.Add(host);
@@ -155,7 +160,7 @@ TEST_F(FindAppWindowsTest, TrayIconProbing) {
     EXPECT_EQ(windows.messageOnlySteps, 0);
 }
 
-TEST_F(FindAppWindowsTest, IconsOfMessageOnlyHostsAndTheirLimits) {
+TEST_P(FindAppWindowsTest, IconsOfMessageOnlyHostsAndTheirLimits) {
     windows.Add({10});
     FakeWindow stranger{20};
     stranger.iconIds = {0};
@@ -177,14 +182,14 @@ TEST_F(FindAppWindowsTest, IconsOfMessageOnlyHostsAndTheirLimits) {
     EXPECT_EQ(windows.messageOnlySteps, 3);
 }
 
-TEST_F(FindAppWindowsTest, AnIconWithoutAnEligibleWindowGivesNone) {
+TEST_P(FindAppWindowsTest, AnIconWithoutAnEligibleWindowGivesNone) {
     FakeWindow host{10, "", false, 0, 0, std::nullopt, "Host"};
     host.iconIds = {0};
     windows.Add(host);
     EXPECT_FALSE(Find(true));
 }
 
-TEST_F(FindAppWindowsTest, HasShownAppWindow) {
+TEST_P(FindAppWindowsTest, HasShownAppWindow) {
     const WindowHandle window = windows.Add({10});
     EXPECT_TRUE(HasShownAppWindow(windows, kExe));
     windows.At(window).minimized = true;
@@ -196,6 +201,183 @@ TEST_F(FindAppWindowsTest, HasShownAppWindow) {
     EXPECT_FALSE(HasShownAppWindow(windows, kExe));
     EXPECT_EQ(windows.iconProbes, 0);
 }
+
+FakeWindow Window(std::uint32_t pid, const std::function<void(FakeWindow&)>& change = {}) {
+    FakeWindow window{pid};
+    if (change) change(window);
+    return window;
+}
+
+ScreenRect Sized(std::int32_t width, std::int32_t height) {
+    return ScreenRect{0, 0, width, height};
+}
+
+// The calls a search makes about each window. Windows of other programs cost nothing with the
+// snapshot; an own window costs the reads up to the test that rejects it, in this order: style
+// (frame bits, visibility), placement, then for windows ranked at or above the winner title,
+// owner, extended style and class. A regression here is a search that got slower.
+TEST(FindAppWindowsCost, ReadsEachWindowOnlyUpToTheTestThatRejectsIt) {
+    struct Case {
+        const char* name;
+        FakeWindow window;
+        int reads;  // with the snapshot; one process id more without it
+    };
+    const Case cases[] = {
+        {"another program's", Window(20), 0},
+        {"no frame or boxes", Window(10, [](FakeWindow& w) { w.style = 0x80000000; }), 1},
+        {"hidden and larger, while a visible one is eligible",
+         Window(10,
+                [](FakeWindow& w) {
+                    w.visible = false;
+                    w.normal = Sized(2000, 2000);
+                }),
+         1},
+        {"no placement", Window(10, [](FakeWindow& w) { w.normal.reset(); }), 2},
+        {"99 high", Window(10, [](FakeWindow& w) { w.normal = Sized(500, 99); }), 2},
+        {"smaller than the winner", Window(10, [](FakeWindow& w) { w.normal = Sized(150, 150); }), 2},
+        {"untitled and larger",
+         Window(10,
+                [](FakeWindow& w) {
+                    w.title.clear();
+                    w.normal = Sized(1000, 1000);
+                }),
+         3},
+        {"owned and larger",
+         Window(10,
+                [](FakeWindow& w) {
+                    w.owned = true;
+                    w.normal = Sized(900, 900);
+                }),
+         4},
+        {"tool window and larger",
+         Window(10,
+                [](FakeWindow& w) {
+                    w.exStyle = 0x80;
+                    w.normal = Sized(800, 800);
+                }),
+         5},
+        {"helper class and larger",
+         Window(10,
+                [](FakeWindow& w) {
+                    w.className = "OleMainThreadWndClass";
+                    w.normal = Sized(700, 700);
+                }),
+         6},
+        {"the winner", Window(10), 6},
+    };
+    for (bool snapshot : {true, false}) {
+        FakeWindows windows;
+        windows.listsProcesses = snapshot;
+        windows.images[10] = kExe;
+        windows.images[20] = "c:\\other\\other.exe";
+        std::vector<WindowHandle> handles;
+        for (const Case& c : cases) handles.push_back(windows.Add(c.window));
+        const std::optional<AppWindows> found = FindAppWindows(windows, kExe, false);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->window.hwnd, handles.back());
+        for (std::size_t i = 0; i < handles.size(); ++i)
+            EXPECT_EQ(windows.reads[handles[i]], cases[i].reads + (snapshot ? 0 : 1))
+                << cases[i].name << (snapshot ? " (snapshot)" : " (no snapshot)");
+        EXPECT_EQ(windows.imageQueries[10], 1);
+        EXPECT_EQ(windows.imageQueries.count(20), snapshot ? 0u : 1u);
+        // With the snapshot: one list of processes, one of windows, one per thread of the process.
+        EXPECT_EQ(windows.processListings, 1);
+        EXPECT_EQ(windows.orderListings, snapshot ? 1 : 0);
+        EXPECT_EQ(windows.threadListings, snapshot ? 1 : 0);
+        EXPECT_EQ(windows.enumerations, snapshot ? 0 : 1);
+    }
+}
+
+TEST(FindAppWindowsSnapshot, WithTheExecutableNotRunningNoWindowIsAskedAbout) {
+    FakeWindows windows;
+    windows.images[20] = "c:\\other\\other.exe";
+    for (int i = 0; i < 5; ++i) windows.Add(Window(20));
+    EXPECT_FALSE(FindAppWindows(windows, kExe, false));
+    EXPECT_EQ(windows.orderListings, 0);
+    EXPECT_EQ(windows.threadListings, 0);
+    EXPECT_EQ(windows.enumerations, 0);
+    EXPECT_TRUE(windows.reads.empty());
+    EXPECT_TRUE(windows.imageQueries.empty());
+}
+
+TEST(FindAppWindowsSnapshot, OpensOnlyProcessesListedUnderTheExecutablesFileName) {
+    FakeWindows windows;
+    windows.images[10] = "C:\\Apps\\TOOL.EXE";       // listed as "TOOL.EXE"
+    windows.images[11] = "c:\\elsewhere\\tool.exe";  // the same name in another folder
+    windows.images[20] = "c:\\apps\\other.exe";
+    windows.images[30] = "c:\\apps\\tool.exe";  // listed without a name
+    windows.listedNames[30] = "";
+    windows.Add(Window(10));
+    windows.Add(Window(11, [](FakeWindow& w) { w.normal = Sized(2000, 2000); }));
+    windows.Add(Window(20));
+    const WindowHandle unnamed = windows.Add(Window(30, [](FakeWindow& w) { w.normal = Sized(400, 400); }));
+    windows.Add(Window(0));  // the snapshot's idle process
+    const std::optional<AppWindows> found = FindAppWindows(windows, kExe, false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window.hwnd, unnamed);
+    EXPECT_EQ(windows.imageQueries, (std::map<std::uint32_t, int>{{10, 1}, {11, 1}, {30, 1}}));
+}
+
+TEST(FindAppWindowsSnapshot, KeepsEnumWindowsOrderAcrossThreadsAndInstances) {
+    FakeWindows windows;
+    windows.images[10] = kExe;
+    windows.images[11] = "C:\\APPS\\tool.exe";  // a second instance
+    windows.images[20] = "c:\\other\\other.exe";
+    const WindowHandle first = windows.Add(Window(10, [](FakeWindow& w) { w.thread = 101; }));
+    windows.Add(Window(20));
+    const WindowHandle second = windows.Add(Window(11, [](FakeWindow& w) { w.thread = 111; }));
+    const WindowHandle third = windows.Add(Window(10, [](FakeWindow& w) { w.thread = 102; }));
+    windows.Add(Window(20));
+    // Equal windows: the one EnumWindows reports last, whatever thread or instance made it.
+    std::optional<AppWindows> found = FindAppWindows(windows, kExe, false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window.hwnd, third);
+    EXPECT_EQ(windows.threadListings, 3);
+    windows.At(third).visible = false;
+    found = FindAppWindows(windows, kExe, false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window.hwnd, second);
+    windows.At(second).minimized = true;
+    windows.At(second).normal = Sized(300, 300);
+    found = FindAppWindows(windows, kExe, false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window.hwnd, second);
+    EXPECT_TRUE(found->window.minimized);
+    EXPECT_NE(found->window.hwnd, first);
+}
+
+TEST(FindAppWindowsSnapshot, MessageOnlyWindowsInTheOrderListAreNotCandidates) {
+    FakeWindows windows;
+    windows.orderHoldsMessageOnly = true;
+    windows.images[10] = kExe;
+    windows.AddMessageOnly(Window(10, [](FakeWindow& w) { w.normal = Sized(2000, 2000); }));
+    const WindowHandle main = windows.Add(Window(10));
+    const std::optional<AppWindows> found = FindAppWindows(windows, kExe, false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window.hwnd, main);
+}
+
+TEST(FindAppWindowsSnapshot, AProcessWithMoreThreadsThanTheDesktopHasWindowsIsSearchedPerWindow) {
+    FakeWindows windows;
+    windows.images[10] = kExe;
+    windows.images[20] = "c:\\other\\other.exe";
+    windows.threadsWithoutWindows[10] = 3;
+    const WindowHandle main = windows.Add(Window(10));
+    windows.Add(Window(20));
+    windows.Add(Window(20));
+    const std::optional<AppWindows> found = FindAppWindows(windows, kExe, false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->window.hwnd, main);
+    EXPECT_EQ(windows.threadListings, 0);
+    EXPECT_EQ(windows.enumerations, 1);
+    // The snapshot still spares opening the other program.
+    EXPECT_EQ(windows.imageQueries.count(20), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, FindAppWindowsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ThroughTheProcessSnapshot" : "OneProcessIdPerWindow";
+                         });
 
 }  // namespace
 }  // namespace pinnacove::launch

@@ -31,7 +31,19 @@ public:
         return value;
     }
     void EnumTopLevelWindows(const std::function<void(launch::WindowHandle)>& visit) override {
-        m.EnumTopLevelWindows(visit);
+        Time(10, [&] {
+            m.EnumTopLevelWindows(visit);
+            return 0;
+        });
+    }
+    std::vector<launch::WindowHandle> TopLevelWindowOrder() override {
+        return Time(11, [&] { return m.TopLevelWindowOrder(); });
+    }
+    std::optional<std::vector<launch::ProcessThreads>> ListProcesses() override {
+        return Time(12, [&] { return m.ListProcesses(); });
+    }
+    std::vector<launch::WindowHandle> ThreadWindows(std::uint32_t id) override {
+        return Time(13, [&] { return m.ThreadWindows(id); });
     }
     launch::WindowHandle NextMessageOnlyWindow(launch::WindowHandle after) override {
         return Time(0, [&] { return m.NextMessageOnlyWindow(after); });
@@ -69,7 +81,7 @@ public:
     std::optional<launch::ScreenRect> IconRect(launch::WindowHandle h, std::uint32_t id) override {
         return Time(9, [&] { return m.IconRect(h, id); });
     }
-    double spent[10] = {};
+    double spent[14] = {};
 
 private:
     launch::WindowSystem& m;
@@ -115,9 +127,11 @@ int main() {
     }
     TimedWindows timed(launch::SystemWindows());
     for (int i = 0; i < 20; ++i) (void)launch::FindAppWindows(timed, key, false);
-    const char* names[] = {"message-only", "process id", "image path", "title",          "owner",
-                           "styles",       "placement",  "class",      "visible/iconic", "icon rect"};
-    for (int i = 0; i < 10; ++i) std::printf("  %s: %.3f ms per search\n", names[i], timed.spent[i] / 20);
+    const char* names[] = {"message-only", "process id",   "image path",   "title",          "owner",
+                           "styles",       "placement",    "class",        "visible/iconic", "icon rect",
+                           "EnumWindows",  "window order", "process list", "thread windows"};
+    // EnumWindows includes the time of the calls made from its callback.
+    for (int i = 0; i < 14; ++i) std::printf("  %s: %.3f ms per search\n", names[i], timed.spent[i] / 20);
     std::sort(samples.begin(), samples.end());
     std::printf("find_app_windows over %d helper windows of 20 processes: median %.3f ms, p90 %.3f ms\n", windows,
                 samples[100], samples[180]);
