@@ -31,6 +31,7 @@ import { hydrateDockKeys, hydrateLayout, readLayout, serializeItems, stripKeyPre
 import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../layout/slots";
 import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../layout/types";
 import { outerSlotsFromGroups } from "./compactSlots";
+import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { SCROLL_DRAG_CONFIG, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
@@ -39,7 +40,6 @@ import {
   clampIndex,
   createScrollGroup,
   deleteScrollGroup,
-  mergeScrollGroupsIntoFolder,
   moveBeforeOrAfter,
   normalizeScrollGroups,
   packScrollGroupEntries,
@@ -240,11 +240,7 @@ export function ScrollableIconGrid({
     const a = stateRef.current.arrangement;
     if (a === null) return;
     renderedPreview.current = null;
-    const groups = mergeScrollGroupsIntoFolder(a.groups, drag.scrollGroupOrder ?? null, drag.draggingIds, targetId, folderKey);
-    const changed = groups !== a.groups;
-    commitGroups(groups, a, changed);
-    // The folder grows out of the place where its target stood.
-    if (changed) motionRef.current.handOver(targetId, folderKey);
+    commitFolderCreateToGroups(a.groups, drag, folderKey, targetId, motionRef.current, (groups, capture) => commitGroups(groups, a, capture));
   };
   const host: DragHost = {
     getLayout: () => layoutOf(stateRef.current.arrangement),
