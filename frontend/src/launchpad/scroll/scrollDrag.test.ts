@@ -141,7 +141,7 @@ describe("folders made and opened during a scroll drag", () => {
         made.push({ folderKey, targetId });
         // The view captures the tiles still drawn in the group's order (the commit has not rendered yet).
         const capture = () => motion.capture(new Map(s.groups[0]!.itemIds.map((id, col) => [id, tileAt(col)])));
-        s.groups = commitFolderCreateToGroups(s.groups, drag, folderKey, targetId, motion, (groups, shouldCapture) => {
+        s.groups = commitFolderCreateToGroups(s.groups, drag, folderKey, targetId, motion, (_groups, shouldCapture) => {
           if (shouldCapture) capture();
         });
       },
