@@ -741,7 +741,7 @@ export function ScrollableIconGrid({
             <DndContext
               sensors={sensors}
               collisionDetection={closestCenter}
-              measuring={KEYBOARD_MEASURING}
+              measuring={dragState === null ? KEYBOARD_MEASURING : POINTER_DRAG_MEASURING}
               onDragStart={(event) => {
                 if (selectionMode) return;
                 setLayoutMoving(true);
@@ -894,7 +894,11 @@ interface ScrollTileProps {
   actions: TileActions;
 }
 
+// Keyboard moves measure the tiles at all times; during a pointer drag (which the drag engine
+// runs, not dnd-kit) nothing is measured, since every reorder would otherwise measure every
+// tile and hand all of them a new context.
 const KEYBOARD_MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
+const POINTER_DRAG_MEASURING = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 const noSortingStrategy = () => null;
 
 /** Entries are packed anew on every order change; a tile whose place and item stayed is the same. */
