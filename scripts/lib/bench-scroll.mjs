@@ -13,6 +13,7 @@ const iconCount = option("--icons", 500);
 const sampleMs = option("--sample-ms", 3000);
 const LOADED_MS = 300_000;
 const COLUMN = "[data-scroll-grid-container]";
+const SCROLL_LAYOUT_KEY = "pinnacove.launchpad.layout.scroll.v1";
 const TILES = "[data-scroll-grid-page] [data-scroll-sortable-id]";
 
 const load = () => execFileSync("uptime", { encoding: "utf8" }).trim();
@@ -55,23 +56,38 @@ const until = (ms) => {
 // The scroll view needs the setting before the page draws: the grid mode is written into the
 // settings store and the page reloaded, then the wait is for the shown group's tiles (the
 // paged view's first-paint mark never comes in this view), and for a frame painted after them.
+// A scroll arrangement left in the prefix's data folder (by an earlier run or the end-to-end
+// tests, which share it) would put the new icons into its last group, not the shown one: it is
+// replaced by an unreadable payload, which the view treats as none.
 async function openScrollView(page) {
-  await page.evaluate(async () => {
+  await page.evaluate(async (key) => {
+    await window.__PINNACOVE__.invoke("set_layout_payload", { key, payload: "null" });
     const store = await window.__PINNACOVE__.loadStore("settings.json");
     await store.set("launchpadGridViewMode", "scroll");
     await store.save?.();
-  });
+  }, SCROLL_LAYOUT_KEY);
   await page.reload();
   await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
   await page.waitForSelector("[data-scroll-group-sidebar]", { timeout: LOADED_MS });
-  await page.waitForFunction((n) => document.querySelectorAll("[data-scroll-grid-page] [data-scroll-sortable-id]").length >= n, iconCount, {
-    timeout: LOADED_MS,
-    polling: 500,
-  });
+  await page
+    .waitForFunction((n) => document.querySelectorAll("[data-scroll-grid-page] [data-scroll-sortable-id]").length >= n, iconCount, {
+      timeout: LOADED_MS,
+      polling: 500,
+    })
+    .catch(async (err) => {
+      const seen = await page.evaluate(() => ({
+        tiles: document.querySelectorAll("[data-scroll-grid-page] [data-scroll-sortable-id]").length,
+        groups: [...document.querySelectorAll("[data-scroll-group-id]")].map((el) => el.textContent),
+        view: document.querySelector("[data-grid-view]")?.getAttribute("data-grid-view"),
+      }));
+      throw new Error(`the scroll view did not show ${iconCount} tiles: ${JSON.stringify(seen)}\n${err.message}`);
+    });
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
   const shown = await page.$$eval(TILES, (els) => els.length);
   const groups = await page.$$eval("[data-scroll-group-id]", (els) => els.length);
-  if (groups !== 1 || shown !== iconCount) throw new Error(`expected one group of ${iconCount} icons, found ${groups} groups and ${shown} tiles`);
+  // The library may hold icons an earlier run left beside the seeded ones.
+  if (groups !== 1 || shown < iconCount) throw new Error(`expected one group of ${iconCount} icons, found ${groups} groups and ${shown} tiles`);
+  return shown;
 }
 
 async function measureScrolling(page) {
@@ -169,8 +185,8 @@ try {
       page.on("pageerror", (err) => console.error(`page error: ${err.message}`));
       await importIconTargets(page, targets);
       const opened = Date.now();
-      await openScrollView(page);
-      console.log(`scroll view with one group of ${iconCount} icons drawn ${Date.now() - opened} ms after the reload`);
+      const shown = await openScrollView(page);
+      console.log(`scroll view with one group of ${shown} icons drawn ${Date.now() - opened} ms after the reload`);
       console.log(`load before: ${load()}`);
       const ceiling = await measureCeiling(page);
       const scrolling = await measureScrolling(page);
