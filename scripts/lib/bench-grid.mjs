@@ -3,30 +3,17 @@
 // "launchpad:page-painted" on the first frame that shows tiles; the slide's frame rate is
 // counted with animation frames over the 320 ms a page change takes.
 
-import { mkdirSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-
 import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
+import { importIconTargets, writeIconTargets } from "./bench-seed.mjs";
 
 
 const iconCount = option("--icons", 500);
 const slides = option("--slides", 6);
-const prefix = process.env.WINEPREFIX;
-if (!prefix) throw new Error("WINEPREFIX is not set (run through scripts/bench-grid)");
-const targets = join(prefix, "drive_c", "pinnacove-bench-grid");
-const names = Array.from({ length: iconCount }, (_, i) => `Bench ${String(i + 1).padStart(4, "0")}.txt`);
-
-
-rmSync(targets, { recursive: true, force: true });
-mkdirSync(targets, { recursive: true });
-for (const name of names) writeFileSync(join(targets, name), name);
+const targets = writeIconTargets("pinnacove-bench-grid", iconCount);
 
 try {
   await withLaunchpadPage(async (page) => {
-    const paths = names.map((name) => `C:\\pinnacove-bench-grid\\${name}`);
-    const started = Date.now();
-    const stats = await page.evaluate((paths) => window.__PINNACOVE__.invoke("import_dropped_paths", { paths }), paths);
-    console.log(`imported ${stats.imported_count} of ${iconCount} icons in ${Date.now() - started} ms`);
+    await importIconTargets(page, targets);
 
     const firstPaint = [];
     for (let run = 0; run < 3; run += 1) {
@@ -68,5 +55,5 @@ try {
     console.log(`page slide: ${rates.map((r) => r.toFixed(1)).join(", ")} fps (mean ${mean.toFixed(1)}, target 60)`);
   }, { viewport: { width: 1280, height: 720 } });
 } finally {
-  rmSync(targets, { recursive: true, force: true });
+  targets.remove();
 }

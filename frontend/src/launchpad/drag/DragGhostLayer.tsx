@@ -33,6 +33,8 @@ export interface DragGhostLayerProps {
   titleLines?: TitleLines;
 }
 
+const COMPACT_GHOST_POINTER_GAP = 6;
+
 export function DragGhostLayer(props: DragGhostLayerProps) {
   const { ghostItem, dragStartedAt, iconImageSize, slotWidth, slotHeight, gridGap, reducedMotion, stackedIcons } = props;
   const ghost = useRef<HTMLDivElement>(null);
@@ -43,8 +45,11 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
   const width = compact ?? (folderFootprint ? span.cols * slotWidth + (span.cols - 1) * gridGap : iconImageSize);
   const height = compact ?? (folderFootprint ? span.rows * slotHeight + (span.rows - 1) * gridGap : iconImageSize);
   // The frame loop outlives a size change (compact ghost), so it reads the size through a ref.
-  const size = useRef({ width, height });
-  size.current = { width, height };
+  // A compact ghost (over the scroll view's sidebar) sits below and right of the pointer, so
+  // that it does not hide the name of the group it is about to be dropped on.
+  const shift = compact === null ? 0 : compact / 2 + COMPACT_GHOST_POINTER_GAP;
+  const size = useRef({ width, height, shift });
+  size.current = { width, height, shift };
 
   useEffect(() => {
     if (dragStartedAt === null || ghostItem === null) return;
@@ -57,7 +62,7 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
       const y = pointer.pointerY;
       motion = stepGhostMotion(motion, x, y, now, reducedMotion);
       const el = ghost.current;
-      if (el) el.style.transform = ghostTransform(motion, x, y, size.current.width, size.current.height);
+      if (el) el.style.transform = ghostTransform(motion, x + size.current.shift, y + size.current.shift, size.current.width, size.current.height);
       const moved = trail.step(x, y, now);
       moved.forEach((p, i) => {
         const node = stack.current[i];
@@ -72,7 +77,7 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
   }, [dragStartedAt, ghostItem]);
 
   if (dragStartedAt === null || ghostItem === null) return null;
-  const start = `translate3d(${props.dragPointerRef.pointerX - width / 2}px, ${props.dragPointerRef.pointerY - height / 2}px, 0)`;
+  const start = `translate3d(${props.dragPointerRef.pointerX + shift - width / 2}px, ${props.dragPointerRef.pointerY + shift - height / 2}px, 0)`;
   return (
     <div className="pointer-events-none fixed inset-0 z-[60]" aria-hidden="true">
       {stackedIcons.map((s, i) => (

@@ -12,7 +12,7 @@ import { DndContext, DragOverlay, KeyboardSensor, MeasuringStrategy, closestCent
 import { SortableContext, sortableKeyboardCoordinates, useSortable } from "@dnd-kit/sortable";
 import { LayoutGroup } from "motion/react";
 import { Plus } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t, useI18n } from "../../i18n";
 import type { DragHost, DragLayout, DragState } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
@@ -31,6 +31,7 @@ import { hydrateDockKeys, hydrateLayout, readLayout, serializeItems, stripKeyPre
 import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../layout/slots";
 import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../layout/types";
 import { outerSlotsFromGroups } from "./compactSlots";
+import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { SCROLL_DRAG_CONFIG, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
@@ -39,7 +40,6 @@ import {
   clampIndex,
   createScrollGroup,
   deleteScrollGroup,
-  mergeScrollGroupsIntoFolder,
   moveBeforeOrAfter,
   normalizeScrollGroups,
   packScrollGroupEntries,
@@ -240,11 +240,7 @@ export function ScrollableIconGrid({
     const a = stateRef.current.arrangement;
     if (a === null) return;
     renderedPreview.current = null;
-    const groups = mergeScrollGroupsIntoFolder(a.groups, drag.scrollGroupOrder ?? null, drag.draggingIds, targetId, folderKey);
-    const changed = groups !== a.groups;
-    commitGroups(groups, a, changed);
-    // The folder grows out of the place where its target stood.
-    if (changed) motionRef.current.handOver(targetId, folderKey);
+    commitFolderCreateToGroups(a.groups, drag, folderKey, targetId, motionRef.current, (groups, capture) => commitGroups(groups, a, capture));
   };
   const host: DragHost = {
     getLayout: () => layoutOf(stateRef.current.arrangement),
@@ -528,9 +524,12 @@ export function ScrollableIconGrid({
   }, [dragState?.dragStartedAt, dragState?.context, dragState?.draggingIds.length]);
 
   // ---- Sections and the entries of the shown group ----
+  // Keyed on the dragged ids, not on each published drag state, so that the entries (and with
+  // them the tiles) stay the same objects while a drag only moves its pointer.
+  const draggedKey = dragState === null ? null : dragState.draggingIds.join("\n");
   const itemMap = useMemo(
-    () => itemsByKey(dragState === null ? (arrangement?.items ?? []) : pullDraggedOutOfFolders(arrangement?.items ?? [], dragState.draggingIds)),
-    [arrangement, dragState?.draggingIds, dragState],
+    () => itemsByKey(draggedKey === null ? (arrangement?.items ?? []) : pullDraggedOutOfFolders(arrangement?.items ?? [], draggedKey.split("\n"))),
+    [arrangement, draggedKey],
   );
   const columns = tracker?.columns ?? metrics?.columns ?? 1;
   const activeGroup = groups[page];
@@ -650,16 +649,19 @@ export function ScrollableIconGrid({
     workingOrder: dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
   });
   const stackedIcons = useStackedIcons(drag.snapshot, arrangement?.items);
-  const cell: EntryCell = {
-    width: itemWidth,
-    height: itemHeight,
-    imageSize,
-    gap: GAP,
-    titleLines: titleLineCount,
-    reorderAnimationMs: REORDER_ANIMATION_MS,
-    fadeMs: 220,
-    motionProfile: "scroll",
-  };
+  const cell: EntryCell = useMemo(
+    () => ({
+      width: itemWidth,
+      height: itemHeight,
+      imageSize,
+      gap: GAP,
+      titleLines: titleLineCount,
+      reorderAnimationMs: REORDER_ANIMATION_MS,
+      fadeMs: 220,
+      motionProfile: "scroll",
+    }),
+    [itemWidth, itemHeight, imageSize, titleLineCount],
+  );
   const sidebarWidth = sidebarCompact ? "4.5rem" : windowWidth <= 900 ? "10.5rem" : "12rem";
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
   const tileClickCapture = (event: React.MouseEvent) => {
@@ -670,6 +672,33 @@ export function ScrollableIconGrid({
     }
     drag.clickCapture(event);
   };
+  // The tiles get one stable set of actions that calls this render's handlers, so a memoised
+  // tile redraws only when its own entry or state changes (a drag publishes every few frames).
+  const latestActions = useRef<TileActions>(null!);
+  latestActions.current = {
+    press: (event, id) => {
+      if (keyboardMove === null) drag.pressItem(event, "outer", id, null, { activateOnMove: true });
+    },
+    clickCapture: tileClickCapture,
+    toggle,
+    openFolder,
+    launch,
+    resizeFolder: onResizeFolder,
+    dissolveFolder: onDissolveFolder,
+  };
+  const tileActions = useMemo<TileActions>(
+    () => ({
+      press: (event, id) => latestActions.current.press(event, id),
+      clickCapture: (event) => latestActions.current.clickCapture(event),
+      toggle: (key) => latestActions.current.toggle(key),
+      openFolder: (id) => latestActions.current.openFolder(id),
+      launch: (path) => latestActions.current.launch(path),
+      resizeFolder: (id, size) => latestActions.current.resizeFolder(id, size),
+      dissolveFolder: (id) => latestActions.current.dissolveFolder(id),
+    }),
+    [],
+  );
+  const sortableIds = useMemo(() => entries.map((e) => e.id), [entries]);
 
   return (
     <LayoutGroup id="folder-shell-layout">
@@ -712,7 +741,7 @@ export function ScrollableIconGrid({
             <DndContext
               sensors={sensors}
               collisionDetection={closestCenter}
-              measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
+              measuring={dragState === null ? KEYBOARD_MEASURING : POINTER_DRAG_MEASURING}
               onDragStart={(event) => {
                 if (selectionMode) return;
                 setLayoutMoving(true);
@@ -733,7 +762,7 @@ export function ScrollableIconGrid({
                 settle();
               }}
             >
-              <SortableContext items={entries.map((e) => e.id)} strategy={() => null}>
+              <SortableContext items={sortableIds} strategy={noSortingStrategy}>
                 <div className="flex justify-center">
                   <div
                     ref={gridRef}
@@ -741,7 +770,10 @@ export function ScrollableIconGrid({
                     data-scroll-grid-inner={page}
                     data-scroll-group-shown={activeGroup.id}
                     data-keyboard-moving={keyboardMove?.id}
-                    className="launchpad-edit-grid-motion relative grid"
+                    // Every icon tile carries an invisible folder-preview surface whose backdrop blur
+                    // makes it a composited layer: hundreds of them cost the column most of its frame
+                    // budget while it scrolls. The blur is only drawn while a surface shows.
+                    className="launchpad-edit-grid-motion relative grid [&_[data-folder-preview-surface=idle]_.launchpad-folder-surface]:[backdrop-filter:none]"
                     style={{
                       width: gridWidth,
                       height: gridHeight,
@@ -754,34 +786,17 @@ export function ScrollableIconGrid({
                       <ScrollTile
                         key={entry.id}
                         entry={entry}
-                        itemWidth={itemWidth}
-                        itemHeight={itemHeight}
+                        cell={cell}
                         hidden={hiddenTileIds.has(entry.id) || keyboardMove?.id === entry.id}
                         keyboardDisabled={selectionMode || dragState !== null}
-                        onPointerDown={(e) => {
-                          if (keyboardMove !== null) return;
-                          drag.pressItem(e, "outer", entry.id, null, { activateOnMove: true });
-                        }}
-                        onClickCapture={tileClickCapture}
-                      >
-                        <LauncherEntryBody
-                          item={entry.item}
-                          span={entry.span}
-                          cell={cell}
-                          selectionMode={selectionMode}
-                          selected={entry.item.kind === "icon" && selectedSet.has(entry.item.key)}
-                          highlighted={entry.item.kind === "icon" && highlighted.has(entry.item.key)}
-                          iconPreview={previewTargets.has(entry.id)}
-                          folderPreview={previewTargets.has(entry.id)}
-                          folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
-                          sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
-                          onToggleSelect={toggle}
-                          onOpenFolder={openFolder}
-                          onLaunchIcon={launch}
-                          onResizeFolder={onResizeFolder}
-                          onDissolveFolder={onDissolveFolder}
-                        />
-                      </ScrollTile>
+                        selectionMode={selectionMode}
+                        selected={entry.item.kind === "icon" && selectedSet.has(entry.item.key)}
+                        highlighted={entry.item.kind === "icon" && highlighted.has(entry.item.key)}
+                        preview={previewTargets.has(entry.id)}
+                        folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
+                        sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
+                        actions={tileActions}
+                      />
                     ))}
                     <AddIconTile
                       row={addCell.row}
@@ -854,28 +869,62 @@ export function ScrollableIconGrid({
   );
 }
 
-function ScrollTile(props: {
+interface TileActions {
+  press: (event: React.PointerEvent, id: string) => void;
+  clickCapture: (event: React.MouseEvent) => void;
+  toggle: (key: string) => void;
+  openFolder: (id: string) => void;
+  launch: (path: string) => void;
+  resizeFolder: (id: string, size: FolderSize) => void;
+  dissolveFolder: (id: string) => void;
+}
+
+interface ScrollTileProps {
   entry: PackedEntry;
-  itemWidth: number;
-  itemHeight: number;
+  cell: EntryCell;
   hidden: boolean;
   keyboardDisabled: boolean;
-  onPointerDown: (event: React.PointerEvent) => void;
-  onClickCapture: (event: React.MouseEvent) => void;
-  children: React.ReactNode;
-}) {
-  const { entry } = props;
+  selectionMode: boolean;
+  selected: boolean;
+  highlighted: boolean;
+  /** The drag's folder preview (or its frozen or transition state) is on this entry. */
+  preview: boolean;
+  folderOpen: boolean;
+  sharedLayoutActive: boolean;
+  actions: TileActions;
+}
+
+// Keyboard moves measure the tiles at all times; during a pointer drag (which the drag engine
+// runs, not dnd-kit) nothing is measured, since every reorder would otherwise measure every
+// tile and hand all of them a new context.
+const KEYBOARD_MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
+const POINTER_DRAG_MEASURING = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
+const noSortingStrategy = () => null;
+
+/** Entries are packed anew on every order change; a tile whose place and item stayed is the same. */
+function sameTile(a: ScrollTileProps, b: ScrollTileProps): boolean {
+  for (const key of Object.keys(a) as Array<keyof ScrollTileProps>) {
+    if (key !== "entry" && a[key] !== b[key]) return false;
+  }
+  const x = a.entry;
+  const y = b.entry;
+  return x.id === y.id && x.item === y.item && x.row === y.row && x.col === y.col && x.span.cols === y.span.cols && x.span.rows === y.span.rows;
+}
+
+const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
+  const { entry, cell, actions } = props;
   const sortable = useSortable({ id: entry.id, disabled: props.keyboardDisabled });
-  const width = entry.span.cols * props.itemWidth + (entry.span.cols - 1) * GAP;
-  const height = entry.span.rows * props.itemHeight + (entry.span.rows - 1) * GAP;
+  const width = entry.span.cols * cell.width + (entry.span.cols - 1) * GAP;
+  const height = entry.span.rows * cell.height + (entry.span.rows - 1) * GAP;
+  const item = entry.item;
   return (
     <div
       ref={sortable.setNodeRef}
       {...sortable.attributes}
       onKeyDown={sortable.listeners?.onKeyDown as React.KeyboardEventHandler | undefined}
       data-scroll-sortable-id={entry.id}
-      onPointerDown={props.onPointerDown}
-      onClickCapture={props.onClickCapture}
+      onPointerDown={(event) => actions.press(event, entry.id)}
+      onClickCapture={actions.clickCapture}
       className="flex items-start justify-center rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)]"
       style={{
         gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
@@ -887,10 +936,26 @@ function ScrollTile(props: {
         transition: "opacity 220ms",
       }}
     >
-      {props.children}
+      <LauncherEntryBody
+        item={item}
+        span={entry.span}
+        cell={cell}
+        selectionMode={props.selectionMode}
+        selected={props.selected}
+        highlighted={props.highlighted}
+        iconPreview={props.preview}
+        folderPreview={props.preview}
+        folderOpen={props.folderOpen}
+        sharedLayoutActive={props.sharedLayoutActive}
+        onToggleSelect={actions.toggle}
+        onOpenFolder={actions.openFolder}
+        onLaunchIcon={actions.launch}
+        onResizeFolder={actions.resizeFolder}
+        onDissolveFolder={actions.dissolveFolder}
+      />
     </div>
   );
-}
+}, sameTile);
 
 function AddIconTile(props: { row: number; col: number; imageSize: number; titleLines: "one" | "two"; disabled: boolean; hidden: boolean; onClick: () => void }) {
   const { t: translate } = useI18n();

@@ -6,9 +6,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ScrollGroup } from "../layout/layoutPayload";
 import { folder, icon } from "../drag/gridSketch";
 import { GRID, TestGrid } from "../drag/testGrid";
-import type { DragState } from "../drag/dragController";
-import type { LauncherItem } from "../layout/types";
+import type { DragHost, DragState } from "../drag/dragController";
+import { ReorderMotion } from "../drag/reorderAnimations";
+import type { FolderLauncherItem, LauncherItem } from "../layout/types";
 import { outerSlotsFromGroups } from "./compactSlots";
+import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { applyScrollGroupPreview, reorderScrollGroupItems } from "./scrollGroupLayout";
 import { SCROLL_DRAG_CONFIG, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 
@@ -29,7 +31,7 @@ class Scene {
   readonly grid: TestGrid;
   finished: DragState[] = [];
 
-  constructor(items: LauncherItem[], groups: ScrollGroup[]) {
+  constructor(items: LauncherItem[], groups: ScrollGroup[], extras: Partial<DragHost> = {}) {
     this.groups = groups;
     const slots = outerSlotsFromGroups(groups, items, 8, 4);
     this.grid = new TestGrid(items, slots, [], SCROLL_DRAG_CONFIG, {
@@ -40,6 +42,7 @@ class Scene {
         const available = this.grid.layout.items.map((i) => (i.kind === "icon" ? i.key : `folder:${i.id}`));
         this.groups = applyScrollGroupPreview(this.groups, this.groups[0]!.id, drag.scrollGroupOrder ?? [], available, drag.draggingIds);
       },
+      ...extras,
     });
   }
 
@@ -119,6 +122,68 @@ describe("scroll drag reorders", () => {
     expect(big.c.state?.draggingId).toBe("folder:F");
     big.move(at(2)).advance(1000);
     expect(big.c.state?.folderPreviewTargetId).toBeNull();
+  });
+});
+
+describe("folders made and opened during a scroll drag", () => {
+  /** A tile element at a packed cell, as far as the reorder motion reads it. */
+  const tileAt = (col: number) => {
+    const [x, y] = at(col);
+    const el = { getBoundingClientRect: () => ({ left: x - W / 2, top: y - H / 2, width: W, height: H }) as DOMRect, animate: vi.fn(() => ({ cancel: vi.fn() })) };
+    return el as unknown as HTMLElement & { animate: ReturnType<typeof vi.fn> };
+  };
+
+  it("a drop on an icon's centre makes a folder in the target's place in the group, which slides out of the target's captured place", () => {
+    const motion = new ReorderMotion(() => false);
+    const made: Array<{ folderKey: string; targetId: string }> = [];
+    const s: Scene = new Scene(["a", "b", "c", "d"].map(icon), [group("g1", ["a", "b", "c", "d"]), group("g2", [])], {
+      onFolderCreateCommitted: (drag, folderKey, targetId) => {
+        made.push({ folderKey, targetId });
+        // The view captures the tiles still drawn in the group's order (the commit has not rendered yet).
+        const capture = () => motion.capture(new Map(s.groups[0]!.itemIds.map((id, col) => [id, tileAt(col)])));
+        s.groups = commitFolderCreateToGroups(s.groups, drag, folderKey, targetId, motion, (_groups, shouldCapture) => {
+          if (shouldCapture) capture();
+        });
+      },
+    });
+    // a onto c's centre for the folder-preview dwell, then the drop; the folder is made behind the flight.
+    s.press("a", at(0)).move(at(0, 0, 8)).move(at(2)).advance(350);
+    expect(s.c.state?.folderPreviewTargetId).toBe("c");
+    s.grid.up();
+    expect(made).toEqual([]);
+    s.advance(1000);
+    expect(made).toHaveLength(1);
+    const { folderKey, targetId } = made[0]!;
+    expect(targetId).toBe("c");
+    expect((s.grid.folder(folderKey.slice("folder:".length)) as FolderLauncherItem).children.map((c) => c.key)).toEqual(["c", "a"]);
+    expect(s.groups.map((g) => g.itemIds)).toEqual([["b", folderKey, "d"], []]);
+    // The folder is drawn at column 1 (a left the group) and slides from column 2, where c stood.
+    const folderTile = tileAt(1);
+    const untouched = tileAt(2);
+    motion.playSlides(new Map([[folderKey, folderTile], ["d", untouched]]), new Set(), 300);
+    expect(folderTile.animate).toHaveBeenCalledTimes(1);
+    expect(folderTile.animate.mock.calls[0]![0]).toEqual([{ transform: `translate(${W + GAP}px, 0px)` }, { transform: "translate(0, 0)" }]);
+  });
+
+  it("a folder that opens under the drag takes the icon, the groups drop it and the pointer capture moves to the content column", () => {
+    const captures: number[] = [];
+    const F = folder("F", "1x1", ["x", "y"]);
+    const s = new Scene([icon("a"), F, icon("b")], [group("g1", ["a", "folder:F", "b"])], {
+      movePointerCaptureToContainer: (pointerId) => captures.push(pointerId),
+    });
+    s.press("a", at(0)).move(at(0, 0, 8)).move(at(1)).advance(350);
+    expect(s.c.state?.folderPreviewTargetId).toBe("folder:F");
+    s.advance(499);
+    expect(captures).toEqual([]);
+    expect(s.grid.openFolderId).toBeNull();
+    s.advance(1);
+    expect(captures).toEqual([1]);
+    expect(s.grid.openFolderId).toBe("F");
+    expect(s.c.state?.context).toBe("folder");
+    expect(s.c.state?.scrollGroupOrder).toBeNull();
+    expect(s.finished).toHaveLength(1);
+    expect(s.groups[0]!.itemIds).toEqual(["folder:F", "b"]);
+    expect((s.grid.folder("F") as FolderLauncherItem).children.map((c) => c.key)).toEqual(["x", "y", "a"]);
   });
 });
 

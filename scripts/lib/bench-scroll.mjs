@@ -1,0 +1,208 @@
+// The body of scripts/bench-scroll: runs inside the Wine environment that the script set up.
+// One group of N icons in the scroll view; the frame rate of wheel scrolling of the content
+// column and of a drag of three selected icons held in the column's bottom band (auto-scroll),
+// both with real input events, beside a trivial animation-frame page in the same browser as
+// the ceiling, and the machine's load.
+
+import { execFileSync } from "node:child_process";
+
+import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
+import { importIconTargets, writeIconTargets } from "./bench-seed.mjs";
+
+const iconCount = option("--icons", 500);
+const sampleMs = option("--sample-ms", 3000);
+const LOADED_MS = 300_000;
+const COLUMN = "[data-scroll-grid-container]";
+const SCROLL_LAYOUT_KEY = "pinnacove.launchpad.layout.scroll.v1";
+const TILES = "[data-scroll-grid-page] [data-scroll-sortable-id]";
+
+const load = () => execFileSync("uptime", { encoding: "utf8" }).trim();
+
+// Animation-frame stamps over `body`, summed up: mean rate, 95th percentile and longest gap.
+async function sampleFrames(page, body) {
+  await page.evaluate(() => {
+    const stamps = [];
+    window.__benchFrames = stamps;
+    const tick = (now) => {
+      if (window.__benchFrames !== stamps) return;
+      stamps.push(now);
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  await body();
+  const stamps = await page.evaluate(() => {
+    const s = window.__benchFrames;
+    window.__benchFrames = null;
+    return s;
+  });
+  const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b);
+  const span = stamps[stamps.length - 1] - stamps[0];
+  return {
+    fps: ((stamps.length - 1) * 1000) / span,
+    p95: gaps[Math.floor(gaps.length * 0.95)] ?? 0,
+    max: gaps[gaps.length - 1] ?? 0,
+    frames: stamps.length,
+  };
+}
+
+const describe = (r) => `${r.fps.toFixed(1)} fps (p95 frame ${r.p95.toFixed(1)} ms, longest ${r.max.toFixed(1)} ms, ${r.frames} frames)`;
+const scrollTop = (page) => page.$eval(COLUMN, (el) => el.scrollTop);
+const until = (ms) => {
+  const end = Date.now() + ms;
+  return () => Date.now() < end;
+};
+
+// The scroll view needs the setting before the page draws: the grid mode is written into the
+// settings store and the page reloaded, then the wait is for the shown group's tiles (the
+// paged view's first-paint mark never comes in this view), and for a frame painted after them.
+// A scroll arrangement left in the prefix's data folder (by an earlier run or the end-to-end
+// tests, which share it) would put the new icons into its last group, not the shown one: it is
+// replaced by an unreadable payload, which the view treats as none.
+async function openScrollView(page) {
+  await page.evaluate(async (key) => {
+    await window.__PINNACOVE__.invoke("set_layout_payload", { key, payload: "null" });
+    const store = await window.__PINNACOVE__.loadStore("settings.json");
+    await store.set("launchpadGridViewMode", "scroll");
+    await store.save?.();
+  }, SCROLL_LAYOUT_KEY);
+  await page.reload();
+  await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: 30_000 });
+  await page.waitForSelector("[data-scroll-group-sidebar]", { timeout: LOADED_MS });
+  await page
+    .waitForFunction((n) => document.querySelectorAll("[data-scroll-grid-page] [data-scroll-sortable-id]").length >= n, iconCount, {
+      timeout: LOADED_MS,
+      polling: 500,
+    })
+    .catch(async (err) => {
+      const seen = await page.evaluate(() => ({
+        tiles: document.querySelectorAll("[data-scroll-grid-page] [data-scroll-sortable-id]").length,
+        groups: [...document.querySelectorAll("[data-scroll-group-id]")].map((el) => el.textContent),
+        view: document.querySelector("[data-grid-view]")?.getAttribute("data-grid-view"),
+      }));
+      throw new Error(`the scroll view did not show ${iconCount} tiles: ${JSON.stringify(seen)}\n${err.message}`);
+    });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const shown = await page.$$eval(TILES, (els) => els.length);
+  const groups = await page.$$eval("[data-scroll-group-id]", (els) => els.length);
+  // The library may hold icons an earlier run left beside the seeded ones.
+  if (groups !== 1 || shown < iconCount) throw new Error(`expected one group of ${iconCount} icons, found ${groups} groups and ${shown} tiles`);
+  return shown;
+}
+
+async function measureScrolling(page) {
+  const box = await page.locator(COLUMN).boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  const start = await scrollTop(page);
+  let travelled = 0;
+  let direction = 1;
+  const result = await sampleFrames(page, async () => {
+    for (const going = until(sampleMs); going(); ) {
+      const before = await scrollTop(page);
+      await page.mouse.wheel(0, direction * 100);
+      await page.waitForTimeout(16);
+      const after = await scrollTop(page);
+      travelled += Math.abs(after - before);
+      if (after === before) direction = -direction;
+    }
+  });
+  if (travelled === 0) throw new Error(`the content column did not scroll (scrollTop stayed ${start})`);
+  return { ...result, travelled };
+}
+
+// Selection mode by a long press on the column's top padding (background), three tiles chosen by clicks,
+// then a press on one of them dragged past the move tolerance into the bottom band.
+async function measureAutoScrollDrag(page) {
+  const column = page.locator(COLUMN);
+  await column.evaluate((el) => (el.scrollTop = 0));
+  const box = await column.boundingBox();
+  const surface = page.locator('[data-testid="launchpad"]');
+  for (let attempt = 0; (await surface.getAttribute("data-edit-mode")) !== "true"; attempt += 1) {
+    if (attempt === 5) throw new Error("selection mode did not start");
+    // Below the window's drag strip (the top 56 px) and above the first row (96 px of padding).
+    await page.mouse.move(box.x + box.width / 2, box.y + 76);
+    await page.mouse.down();
+    await page.waitForTimeout(700);
+    await page.mouse.up();
+    await page.waitForTimeout(200);
+  }
+  const ids = await page.$$eval(TILES, (els) => els.slice(0, 3).map((el) => el.getAttribute("data-scroll-sortable-id")));
+  for (const id of ids) {
+    const b = await page.locator(`[data-scroll-sortable-id="${id}"]`).boundingBox();
+    await page.mouse.click(b.x + b.width / 2, b.y + 30);
+  }
+  const selected = await page.$$eval(TILES, (els) => els.filter((el) => el.querySelector("[data-icon][aria-pressed='true']")).length);
+  if (selected !== ids.length) throw new Error(`${selected} tiles selected instead of ${ids.length}`);
+
+  const tile = await page.locator(`[data-scroll-sortable-id="${ids[0]}"]`).boundingBox();
+  const from = { x: tile.x + tile.width / 2, y: tile.y + 30 };
+  // Left in the column, where a centred dock bar does not reach; 30 px above its bottom edge.
+  const band = { x: box.x + Math.min(60, box.width / 4), y: box.y + box.height - 30 };
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 12, from.y, { steps: 3 });
+  // The selection is dragged: an outer drag of more than one item.
+  await page.waitForFunction(
+    () => {
+      const root = document.querySelector("[data-scroll-grid]");
+      return root?.getAttribute("data-drag-context") === "outer" && root.getAttribute("data-single-item-dragging") === "false";
+    },
+    null,
+    { timeout: 10_000 },
+  );
+  await page.mouse.move(band.x, band.y, { steps: 10 });
+  const start = await scrollTop(page);
+  let wiggle = 0;
+  const result = await sampleFrames(page, async () => {
+    // Small real moves inside the band keep the drag live, as a hand resting there does.
+    for (const going = until(sampleMs); going(); ) {
+      wiggle = (wiggle + 1) % 4;
+      await page.mouse.move(band.x + wiggle, band.y);
+      await page.waitForTimeout(50);
+    }
+  });
+  const travelled = (await scrollTop(page)) - start;
+  await page.keyboard.press("Escape");
+  await page.mouse.up();
+  if (travelled <= 0) throw new Error("the content column did not auto-scroll under the drag");
+  return { ...result, travelled, dragged: ids.length };
+}
+
+async function measureCeiling(page) {
+  const blank = await page.context().browser().newPage();
+  try {
+    await blank.setContent("<!doctype html><title>frames</title><body></body>");
+    return await sampleFrames(blank, () => new Promise((resolve) => setTimeout(resolve, sampleMs)));
+  } finally {
+    await blank.close();
+  }
+}
+
+const targets = writeIconTargets("pinnacove-bench-scroll", iconCount);
+try {
+  await withLaunchpadPage(
+    async (page) => {
+      page.on("pageerror", (err) => console.error(`page error: ${err.message}`));
+      await importIconTargets(page, targets);
+      const opened = Date.now();
+      const shown = await openScrollView(page);
+      console.log(`scroll view with one group of ${shown} icons drawn ${Date.now() - opened} ms after the reload`);
+      console.log(`load before: ${load()}`);
+      const ceiling = await measureCeiling(page);
+      const scrolling = await measureScrolling(page);
+      const dragging = await measureAutoScrollDrag(page);
+      const ceilingAfter = await measureCeiling(page);
+      console.log(`load after:  ${load()}`);
+      console.log(`ceiling (trivial animation-frame page, same browser): ${describe(ceiling)}; again after: ${describe(ceilingAfter)}`);
+      console.log(`wheel scrolling: ${describe(scrolling)}, ${scrolling.travelled} px travelled (target 60)`);
+      console.log(
+        `drag of ${dragging.dragged} icons with auto-scroll: ${describe(dragging)}, scrolled ${dragging.travelled} px (target 60)`,
+      );
+      const base = Math.min(ceiling.fps, ceilingAfter.fps);
+      console.log(`ratio to the ceiling: scrolling ${(scrolling.fps / base).toFixed(2)}, drag ${(dragging.fps / base).toFixed(2)}`);
+    },
+    { viewport: { width: 1280, height: 720 }, backend: { timeoutMs: 120_000 } },
+  );
+} finally {
+  targets.remove();
+}
