@@ -488,6 +488,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   }, [currentPage, hoverPage, pages]);
 
   const slideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const shownGridWidth = useRef(0);
   const switchPage = useCallback(
     (next: number) => {
       const from = stateRef.current.currentPage;
@@ -504,7 +505,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         copy.style.inset = "0";
         copy.style.pointerEvents = "none";
         layer.appendChild(copy);
-        const width = box.offsetWidth;
+        // The width the grid was drawn with: reading the box's own would lay out the copy
+        // just added, in the frame the slide starts.
+        const width = shownGridWidth.current;
         const forward = next > from ? -1 : 1;
         const options = { duration: PAGE_SLIDE_MS, easing: PAGE_SLIDE_EASING, fill: "forwards" as const };
         copy.animate(
@@ -631,19 +634,37 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId].filter((k): k is string => typeof k === "string"),
   );
   const stackedIcons = useStackedIcons(drag.snapshot, arrangement?.items);
-  const cell: EntryCell = {
-    width: metrics.columnWidth,
-    height: metrics.tileHeight,
-    imageSize: metrics.imageSize,
-    gap: GRID_GAP,
-    titleLines: titleLineCount,
-    reorderAnimationMs: PAGED_DRAG_CONFIG.reorderAnimationMs,
-    fadeMs: 150,
-  };
+  const cell: EntryCell = useMemo(
+    () => ({
+      width: metrics.columnWidth,
+      height: metrics.tileHeight,
+      imageSize: metrics.imageSize,
+      gap: GRID_GAP,
+      titleLines: titleLineCount,
+      reorderAnimationMs: PAGED_DRAG_CONFIG.reorderAnimationMs,
+      fadeMs: 150,
+    }),
+    [metrics, titleLineCount],
+  );
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
+  shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
+  // The entries get handlers of a fixed identity that call the latest ones, so that an entry
+  // whose item did not change skips its render.
+  const latestHandlers = useRef({ openFolder, launch, onResizeFolder, onDissolveFolder });
+  latestHandlers.current = { openFolder, launch, onResizeFolder, onDissolveFolder };
+  const entryHandlers = useMemo(
+    () => ({
+      onToggleSelect: (key: string) => iconStore.toggleSelectIcon(key),
+      onOpenFolder: (id: string) => latestHandlers.current.openFolder(id),
+      onLaunchIcon: (path: string) => latestHandlers.current.launch(path),
+      onResizeFolder: (id: string, size: FolderSize) => latestHandlers.current.onResizeFolder(id, size),
+      onDissolveFolder: (id: string) => latestHandlers.current.onDissolveFolder(id),
+    }),
+    [],
+  );
 
   return (
     <LayoutGroup id="folder-shell-layout">
@@ -719,11 +740,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                     folderPreview={dragState?.folderPreviewTargetId === entry.id || drag.snapshot.folderCreateTransitionTargetId === entry.id}
                     folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
                     sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
-                    onToggleSelect={toggle}
-                    onOpenFolder={openFolder}
-                    onLaunchIcon={launch}
-                    onResizeFolder={onResizeFolder}
-                    onDissolveFolder={onDissolveFolder}
+                    {...entryHandlers}
                   />
                 </div>
               ))}
