@@ -4,7 +4,7 @@
 // time. Reports the frame rate over the drag and the 95th percentile of the main thread's
 // script time per frame, from a Chromium trace.
 
-import { describeFrames, percentile, traceFrames } from "./bench-frames.mjs";
+import { describeFrames, percentile, profileFunctions, traceFrames } from "./bench-frames.mjs";
 
 const REST_MS = 380; // longer than the evasion dwell (250 ms) and its cooldown
 const SPEED = 0.9; // px per ms while gliding
@@ -50,15 +50,25 @@ export async function benchDragOnce(page, { seconds = 5 } = {}) {
   let evasions = 0;
   let switched = false;
   const until = Date.now() + seconds * 1000;
+  let moves = 0;
+  const move = async (x, y) => {
+    moves += 1;
+    await page.mouse.move(x, y);
+  };
+  // The pointer follows the path in real time: when the page is slow to take a move, the next
+  // one goes to where a hand would be by then, so a slow page gets fewer moves, not a slower hand.
   const glide = async (to) => {
-    const distance = Math.hypot(to.x - pointer.x, to.y - pointer.y);
-    const steps = Math.max(1, Math.round(distance / (SPEED * STEP_MS)));
     const from = pointer;
+    const duration = Math.hypot(to.x - from.x, to.y - from.y) / SPEED;
     const begun = Date.now();
-    for (let i = 1; i <= steps && Date.now() < until; i += 1) {
-      pointer = { x: from.x + ((to.x - from.x) * i) / steps, y: from.y + ((to.y - from.y) * i) / steps };
-      await page.mouse.move(pointer.x, pointer.y);
-      const wait = begun + i * STEP_MS - Date.now();
+    for (;;) {
+      const now = Date.now();
+      if (now >= until) return;
+      const f = Math.min(1, (now - begun) / Math.max(1, duration));
+      pointer = { x: from.x + (to.x - from.x) * f, y: from.y + (to.y - from.y) * f };
+      await move(pointer.x, pointer.y);
+      if (f >= 1) return;
+      const wait = STEP_MS - (Date.now() - now);
       if (wait > 0) await new Promise((r) => setTimeout(r, wait));
     }
   };
@@ -68,7 +78,7 @@ export async function benchDragOnce(page, { seconds = 5 } = {}) {
     let k = 0;
     while (Date.now() < end) {
       k += 1;
-      await page.mouse.move(pointer.x + (k % 2), pointer.y);
+      await move(pointer.x + (k % 2), pointer.y);
       await new Promise((r) => setTimeout(r, 16));
     }
     const order = await shownOrder(page);
@@ -88,14 +98,14 @@ export async function benchDragOnce(page, { seconds = 5 } = {}) {
     });
     let next = 0;
     while (Date.now() < until) {
-      if (next === 2 && !switched) {
+      if (next === 1 && !switched) {
         // Into the edge band, held until the page turns (the switch takes 600 ms).
         await glide({ x: container.x + container.width - 24, y: (cells[columns].top + cells[columns].bottom) / 2 });
         const holdEnd = Math.min(until, Date.now() + 1500);
         let k = 0;
         while (Date.now() < holdEnd && (await currentPage(page)) === startedPage) {
           k += 1;
-          await page.mouse.move(pointer.x - (k % 2), pointer.y);
+          await move(pointer.x - (k % 2), pointer.y);
           await new Promise((r) => setTimeout(r, 16));
         }
         switched = (await currentPage(page)) !== startedPage;
@@ -125,16 +135,23 @@ export async function benchDragOnce(page, { seconds = 5 } = {}) {
     scriptP95: percentile(frames.map((f) => f.script), 95),
     evasions,
     switched,
+    moves,
     frames,
   };
 }
 
 /** The drag benchmark's lines. */
-export async function benchDrag(page, { seconds = 5, runs = 2 } = {}) {
-  for (let run = 0; run < runs; run += 1) {
+export async function benchDrag(page, { seconds = 5, runs = 2, profile = false } = {}) {
+  for (let run = 0; run < runs + (profile ? 1 : 0); run += 1) {
+    if (run === runs) {
+      // One more drag under the sampling profiler (it slows the page, so it is not counted).
+      const { functions } = await profileFunctions(page, () => benchDragOnce(page, { seconds }));
+      console.log(`  profiled drag, most self time: ${functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
+      continue;
+    }
     const result = await benchDragOnce(page, { seconds });
     console.log(
-      `drag ${seconds} s (${result.evasions} evasions, page switch ${result.switched ? "yes" : "NO"}): ` +
+      `drag ${seconds} s (${result.moves} pointer moves, ${result.evasions} evasions, page switch ${result.switched ? "yes" : "NO"}): ` +
         `${result.fps.toFixed(1)} fps, script p95 ${result.scriptP95.toFixed(2)} ms per frame (target 60 fps, at most 4 ms)`,
     );
     console.log(`  ${describeFrames(result.frames)}`);

@@ -136,3 +136,32 @@ export function describeFrames(frames) {
   const decodes = frames.reduce((sum, f) => sum + f.decodes, 0);
   return `per frame ms: ${parts.join(", ")}; longest frame ${worstText}; image decodes ${decodes}`;
 }
+
+/**
+ * Runs `body()` under the V8 sampling profiler of the page; resolves with body's result and
+ * the functions with the most self time (ms), for `--profile`.
+ */
+export async function profileFunctions(page, body, { top = 25 } = {}) {
+  const session = await page.context().newCDPSession(page);
+  await session.send("Profiler.enable");
+  await session.send("Profiler.setSamplingInterval", { interval: 200 });
+  await session.send("Profiler.start");
+  let result;
+  let profile;
+  try {
+    result = await body();
+  } finally {
+    ({ profile } = await session.send("Profiler.stop"));
+    await session.detach();
+  }
+  const self = new Map();
+  const interval = (profile.endTime - profile.startTime) / 1000 / Math.max(1, profile.samples.length);
+  for (const node of profile.nodes) {
+    const { functionName, url, lineNumber } = node.callFrame;
+    if (functionName === "(idle)" || functionName === "(program)") continue;
+    const name = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+    self.set(name, (self.get(name) ?? 0) + (node.hitCount ?? 0) * interval);
+  }
+  const functions = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
+  return { result, functions };
+}

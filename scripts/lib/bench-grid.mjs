@@ -10,7 +10,7 @@ import { join } from "node:path";
 
 import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
 import { benchDrag } from "./bench-drag.mjs";
-import { describeFrames, measureCeiling, traceFrames } from "./bench-frames.mjs";
+import { describeFrames, measureCeiling, profileFunctions, traceFrames } from "./bench-frames.mjs";
 
 
 const iconCount = option("--icons", 500);
@@ -18,6 +18,7 @@ const slides = option("--slides", 6);
 const dragSeconds = option("--drag-seconds", 5);
 const drags = option("--drags", 2);
 const skipDrag = process.argv.includes("--no-drag");
+const profile = process.argv.includes("--profile");
 const viewport = { width: 1280, height: 720 };
 const fpsList = (rates) => `${rates.map((r) => r.toFixed(1)).join(", ")} fps (mean ${(rates.reduce((a, b) => a + b, 0) / Math.max(1, rates.length)).toFixed(1)})`;
 const prefix = process.env.WINEPREFIX;
@@ -95,8 +96,17 @@ try {
     }
     console.log(`page slide: ${fpsList(rates)}, target 60`);
     console.log(`  traced slides, ${describeFrames(traced)}`);
+    if (profile) {
+      const { functions } = await profileFunctions(page, async () => {
+        for (const name of ["Next page", "Previous page"]) {
+          await page.locator(`button[aria-label="${name}"]`).click();
+          await page.waitForTimeout(400);
+        }
+      });
+      console.log(`  profiled slides, most self time: ${functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
+    }
 
-    if (!skipDrag) await benchDrag(page, { seconds: dragSeconds, runs: drags });
+    if (!skipDrag) await benchDrag(page, { seconds: dragSeconds, runs: drags, profile });
   }, { viewport });
 } finally {
   rmSync(targets, { recursive: true, force: true });

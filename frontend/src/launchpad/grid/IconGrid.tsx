@@ -472,8 +472,32 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     return shownItems.filter((item) => !dock.has(slotKeyOf(item)));
   }, [shownItems, activeDockKeys]);
   const shownColumns = tracker?.columns ?? grid?.columns ?? 1;
+  // The preview places the drop over every item, so it is worked out again only when one of
+  // its inputs changed: a drag publishes for hover changes too, and the pointer moves on.
+  const previewCache = useRef<{ inputs: unknown[]; order: Slots } | null>(null);
   const shownOrder = useMemo(() => {
-    if (dragState?.context === "outer") return previewShownOrder(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
+    if (dragState?.context === "outer") {
+      const inputs = [
+        dragState.workingOrder,
+        dragState.previewSlotIndex,
+        dragState.folderPreviewTargetId,
+        dragState.draggingIds,
+        dragState.draggingId,
+        dragState.draggingItem,
+        dragState.sourceSlotIndex,
+        dragState.sourceFolderId,
+        slotsNow,
+        shownOuterItems,
+        pageSize,
+        shownColumns,
+      ];
+      const cached = previewCache.current;
+      if (cached !== null && cached.inputs.every((value, i) => value === inputs[i])) return cached.order;
+      const order = previewShownOrder(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
+      previewCache.current = { inputs, order };
+      return order;
+    }
+    previewCache.current = null;
     if (dragState !== null && dragState.context === "dock") {
       const dragged = new Set(dragState.draggingIds);
       return slotsNow.map((key) => (key !== null && dragged.has(key) ? null : key));
