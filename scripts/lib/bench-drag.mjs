@@ -31,7 +31,9 @@ export async function benchDragOnce(page, { seconds = 5 } = {}) {
     await page.locator("[data-grid-page]").evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(" ").length),
   );
   const container = await page.locator("[data-grid-container]").boundingBox();
-  const first = await page.locator("[data-grid-entry] .icon-image").first().boundingBox();
+  // A page turn's sliding copy of the old page holds tiles too, until it is removed.
+  await page.waitForFunction(() => document.querySelectorAll("[data-grid-entry]").length === document.querySelectorAll("[data-grid-page] [data-grid-entry]").length);
+  const first = await page.locator("[data-grid-page] [data-grid-entry] .icon-image").first().boundingBox();
   if (cells.length < columns * 3 || container === null || first === null) throw new Error("the grid is too small to drag over");
   // The gap right of a cell, at the height of its picture: the dragged icon's side meets the
   // neighbour's, which asks for room rather than a folder.

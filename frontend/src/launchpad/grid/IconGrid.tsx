@@ -8,7 +8,7 @@
 // and rectangles, shows the drag's working order and writes what it commits.
 
 import { ChevronLeft, ChevronRight } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
 import type { DragHost, DragLayout } from "../drag/dragController";
@@ -528,6 +528,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         copy.style.position = "absolute";
         copy.style.inset = "0";
         copy.style.pointerEvents = "none";
+        copy.style.opacity = ""; // the box may still wait for an earlier turn's tiles
         layer.appendChild(copy);
         // The width the grid was drawn with: reading the box's own would lay out the copy
         // just added, in the frame the slide starts.
@@ -545,15 +546,23 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         slideTimer.current = setTimeout(() => {
           layer.replaceChildren();
           box.getAnimations().forEach((a) => a.cancel());
+          box.style.opacity = "";
           slideTimer.current = null;
         }, PAGE_SLIDE_CLEANUP_MS);
       }
       stateRef.current = { ...stateRef.current, currentPage: next };
-      setCurrentPage(next);
+      // The new page's tiles are rendered as a transition, in slices between the slide's
+      // frames, instead of in one long task in the frame the slide starts. Until they are
+      // drawn the incoming grid stays transparent, so it never slides in with the old tiles.
+      if (box !== null && layer !== null && layer.childElementCount > 0) box.style.opacity = "0";
+      startTransition(() => setCurrentPage(next));
     },
     [],
   );
   switchPageRef.current = switchPage;
+  useLayoutEffect(() => {
+    if (gridBox.current !== null) gridBox.current.style.opacity = "";
+  }, [page]);
   useEffect(() => () => void (slideTimer.current !== null && clearTimeout(slideTimer.current)), []);
 
   const pager = useRef(new WheelPager());
