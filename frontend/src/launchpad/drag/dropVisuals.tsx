@@ -23,6 +23,31 @@ export function FolderPreviewSurface(props: {
   tileHeight: number;
   titleLines: TitleLines;
 }) {
+  // Every icon tile has one, so it is mounted only around its own use: an idle surface on each
+  // tile would be one more blurred layer and picture per tile for every page turn and drag
+  // frame to carry. It mounts idle and turns active one frame later, so that its transition
+  // runs, and stays mounted while it fades out.
+  const [phase, setPhase] = useState<"off" | "entering" | "on" | "leaving">(props.active ? "entering" : "off");
+  useEffect(() => {
+    if (props.active) {
+      setPhase((current) => (current === "on" ? "on" : "entering"));
+      return;
+    }
+    setPhase((current) => (current === "off" ? "off" : "leaving"));
+    const timer = setTimeout(() => setPhase((current) => (current === "leaving" ? "off" : current)), props.reorderAnimationMs);
+    return () => clearTimeout(timer);
+  }, [props.active, props.reorderAnimationMs]);
+  useEffect(() => {
+    if (phase !== "entering") return;
+    let second = 0;
+    const first = requestAnimationFrame(() => (second = requestAnimationFrame(() => setPhase((p) => (p === "entering" ? "on" : p)))));
+    return () => {
+      cancelAnimationFrame(first);
+      cancelAnimationFrame(second);
+    };
+  }, [phase]);
+  if (phase === "off") return null;
+  const shown = phase === "on";
   const m = computeFolderSurfaceMetrics(props.tileWidth, props.tileHeight, props.titleLines);
   const cell = Math.max(8, Math.floor((props.imgSize - 10) / 2));
   return (
@@ -36,8 +61,8 @@ export function FolderPreviewSurface(props: {
         width: m.surfaceSize,
         height: m.surfaceSize,
         borderRadius: `calc(${m.surfaceRadius}px * var(--ui-corner-radius-scale, 1))`,
-        opacity: props.active ? 1 : 0,
-        transform: props.active ? "scale(1)" : "scale(0.94)",
+        opacity: shown ? 1 : 0,
+        transform: shown ? "scale(1)" : "scale(0.94)",
         transition: `opacity ${props.reorderAnimationMs}ms ease-out, transform ${props.reorderAnimationMs}ms ${MOTION_EASING}`,
       }}
     >

@@ -8,7 +8,7 @@
 // and rectangles, shows the drag's working order and writes what it commits.
 
 import { ChevronLeft, ChevronRight } from "lucide-react";
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
 import type { DragHost, DragLayout } from "../drag/dragController";
@@ -472,8 +472,32 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     return shownItems.filter((item) => !dock.has(slotKeyOf(item)));
   }, [shownItems, activeDockKeys]);
   const shownColumns = tracker?.columns ?? grid?.columns ?? 1;
+  // The preview places the drop over every item, so it is worked out again only when one of
+  // its inputs changed: a drag publishes for hover changes too, and the pointer moves on.
+  const previewCache = useRef<{ inputs: unknown[]; order: Slots } | null>(null);
   const shownOrder = useMemo(() => {
-    if (dragState?.context === "outer") return previewShownOrder(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
+    if (dragState?.context === "outer") {
+      const inputs = [
+        dragState.workingOrder,
+        dragState.previewSlotIndex,
+        dragState.folderPreviewTargetId,
+        dragState.draggingIds,
+        dragState.draggingId,
+        dragState.draggingItem,
+        dragState.sourceSlotIndex,
+        dragState.sourceFolderId,
+        slotsNow,
+        shownOuterItems,
+        pageSize,
+        shownColumns,
+      ];
+      const cached = previewCache.current;
+      if (cached !== null && cached.inputs.every((value, i) => value === inputs[i])) return cached.order;
+      const order = previewShownOrder(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
+      previewCache.current = { inputs, order };
+      return order;
+    }
+    previewCache.current = null;
     if (dragState !== null && dragState.context === "dock") {
       const dragged = new Set(dragState.draggingIds);
       return slotsNow.map((key) => (key !== null && dragged.has(key) ? null : key));
@@ -488,6 +512,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   }, [currentPage, hoverPage, pages]);
 
   const slideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const shownGridWidth = useRef(0);
   const switchPage = useCallback(
     (next: number) => {
       const from = stateRef.current.currentPage;
@@ -503,8 +528,11 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         copy.style.position = "absolute";
         copy.style.inset = "0";
         copy.style.pointerEvents = "none";
+        copy.style.opacity = ""; // the box may still wait for an earlier turn's tiles
         layer.appendChild(copy);
-        const width = box.offsetWidth;
+        // The width the grid was drawn with: reading the box's own would lay out the copy
+        // just added, in the frame the slide starts.
+        const width = shownGridWidth.current;
         const forward = next > from ? -1 : 1;
         const options = { duration: PAGE_SLIDE_MS, easing: PAGE_SLIDE_EASING, fill: "forwards" as const };
         copy.animate(
@@ -518,15 +546,23 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         slideTimer.current = setTimeout(() => {
           layer.replaceChildren();
           box.getAnimations().forEach((a) => a.cancel());
+          box.style.opacity = "";
           slideTimer.current = null;
         }, PAGE_SLIDE_CLEANUP_MS);
       }
       stateRef.current = { ...stateRef.current, currentPage: next };
-      setCurrentPage(next);
+      // The new page's tiles are rendered as a transition, in slices between the slide's
+      // frames, instead of in one long task in the frame the slide starts. Until they are
+      // drawn the incoming grid stays transparent, so it never slides in with the old tiles.
+      if (box !== null && layer !== null && layer.childElementCount > 0) box.style.opacity = "0";
+      startTransition(() => setCurrentPage(next));
     },
     [],
   );
   switchPageRef.current = switchPage;
+  useLayoutEffect(() => {
+    if (gridBox.current !== null) gridBox.current.style.opacity = "";
+  }, [page]);
   useEffect(() => () => void (slideTimer.current !== null && clearTimeout(slideTimer.current)), []);
 
   const pager = useRef(new WheelPager());
@@ -631,19 +667,37 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId].filter((k): k is string => typeof k === "string"),
   );
   const stackedIcons = useStackedIcons(drag.snapshot, arrangement?.items);
-  const cell: EntryCell = {
-    width: metrics.columnWidth,
-    height: metrics.tileHeight,
-    imageSize: metrics.imageSize,
-    gap: GRID_GAP,
-    titleLines: titleLineCount,
-    reorderAnimationMs: PAGED_DRAG_CONFIG.reorderAnimationMs,
-    fadeMs: 150,
-  };
+  const cell: EntryCell = useMemo(
+    () => ({
+      width: metrics.columnWidth,
+      height: metrics.tileHeight,
+      imageSize: metrics.imageSize,
+      gap: GRID_GAP,
+      titleLines: titleLineCount,
+      reorderAnimationMs: PAGED_DRAG_CONFIG.reorderAnimationMs,
+      fadeMs: 150,
+    }),
+    [metrics, titleLineCount],
+  );
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
+  shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
+  // The entries get handlers of a fixed identity that call the latest ones, so that an entry
+  // whose item did not change skips its render.
+  const latestHandlers = useRef({ openFolder, launch, onResizeFolder, onDissolveFolder });
+  latestHandlers.current = { openFolder, launch, onResizeFolder, onDissolveFolder };
+  const entryHandlers = useMemo(
+    () => ({
+      onToggleSelect: (key: string) => iconStore.toggleSelectIcon(key),
+      onOpenFolder: (id: string) => latestHandlers.current.openFolder(id),
+      onLaunchIcon: (path: string) => latestHandlers.current.launch(path),
+      onResizeFolder: (id: string, size: FolderSize) => latestHandlers.current.onResizeFolder(id, size),
+      onDissolveFolder: (id: string) => latestHandlers.current.onDissolveFolder(id),
+    }),
+    [],
+  );
 
   return (
     <LayoutGroup id="folder-shell-layout">
@@ -719,11 +773,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                     folderPreview={dragState?.folderPreviewTargetId === entry.id || drag.snapshot.folderCreateTransitionTargetId === entry.id}
                     folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
                     sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
-                    onToggleSelect={toggle}
-                    onOpenFolder={openFolder}
-                    onLaunchIcon={launch}
-                    onResizeFolder={onResizeFolder}
-                    onDissolveFolder={onDissolveFolder}
+                    {...entryHandlers}
                   />
                 </div>
               ))}

@@ -1,6 +1,7 @@
 // What one grid entry draws, in either view: an icon tile with the folder
 // preview it turns into while a drag hovers it, or a folder tile.
 
+import { memo } from "react";
 import { FolderTile } from "../drag/FolderTile";
 import { FolderPreviewSurface } from "../drag/dropVisuals";
 import type { TitleLines } from "../drag/folderGeometry";
@@ -40,7 +41,21 @@ export interface LauncherEntryBodyProps {
   onDissolveFolder: (id: string) => void;
 }
 
-export function LauncherEntryBody(props: LauncherEntryBodyProps) {
+// A drag publishes a new shown order many times a second and every publish renders the view:
+// an entry whose own props did not change skips its render. The span is compared by value,
+// since the page's entries are computed afresh each time.
+function sameEntryProps(a: LauncherEntryBodyProps, b: LauncherEntryBodyProps): boolean {
+  for (const key of Object.keys(b) as Array<keyof LauncherEntryBodyProps>) {
+    if (key === "span") {
+      if (a.span.cols !== b.span.cols || a.span.rows !== b.span.rows) return false;
+    } else if (a[key] !== b[key]) return false;
+  }
+  return Object.keys(a).length === Object.keys(b).length;
+}
+
+export const LauncherEntryBody = memo(LauncherEntryBodyView, sameEntryProps);
+
+function LauncherEntryBodyView(props: LauncherEntryBodyProps) {
   const { item, cell } = props;
   if (item.kind !== "icon") {
     return (

@@ -37,6 +37,27 @@ async function readDeleteSourceSettings(): Promise<DeleteSourceSettings> {
   return readSettings(["deleteIconSourceFile", "deleteNewFileSource"] as const);
 }
 
+// Every tile has a menu, and a page turn mounts a page of them: they share one read of the
+// delete settings instead of each reading them when it mounts. A menu reads them afresh when
+// it opens, since the settings window may have changed them since.
+let sharedSources: DeleteSourceSettings | null = null;
+let sharedRead: Promise<DeleteSourceSettings> | null = null;
+
+function loadSharedSources(): Promise<DeleteSourceSettings> {
+  sharedRead ??= readDeleteSourceSettings().then(
+    (value) => {
+      sharedSources = value;
+      sharedRead = null;
+      return value;
+    },
+    (err: unknown) => {
+      sharedRead = null;
+      throw err;
+    },
+  );
+  return sharedRead;
+}
+
 export interface IconContextMenuProps {
   icon: IconListItem;
   children: ReactNode;
@@ -49,13 +70,23 @@ const itemClass = MENU_ITEM_CLASS;
 export function IconContextMenu({ icon, children, disabled = false, onOpen }: IconContextMenuProps) {
   const { t } = useI18n();
   const mode = useIconStore((s) => s.iconContextMenuMode);
-  const [sources, setSources] = useState<DeleteSourceSettings>(DEFAULT_DELETE_SOURCE_SETTINGS);
+  const [sources, setSources] = useState<DeleteSourceSettings>(sharedSources ?? DEFAULT_DELETE_SOURCE_SETTINGS);
   const pendingShellMenu = useRef(false);
+  const mounted = useRef(true);
 
-  const loadSources = () => {
-    readDeleteSourceSettings().then(setSources, (err: unknown) => console.error("Failed to load delete source settings:", err));
+  const loadSources = (fresh: boolean) => {
+    if (fresh) sharedSources = null;
+    if (sharedSources !== null && !fresh) return;
+    loadSharedSources().then(
+      (value) => mounted.current && setSources(value),
+      (err: unknown) => console.error("Failed to load delete source settings:", err),
+    );
   };
-  useEffect(loadSources, []);
+  useEffect(() => {
+    mounted.current = true;
+    loadSources(false);
+    return () => void (mounted.current = false);
+  }, []);
 
   const onContextMenuCapture = (event: React.MouseEvent) => {
     if (disabled) {
@@ -87,7 +118,7 @@ export function IconContextMenu({ icon, children, disabled = false, onOpen }: Ic
     <ContextMenu.Root
       modal={false}
       onOpenChange={(isOpen) => {
-        if (isOpen) loadSources();
+        if (isOpen) loadSources(true);
         else if (pendingShellMenu.current) {
           pendingShellMenu.current = false;
           void iconStore.showShellContextMenu(icon);
