@@ -104,12 +104,13 @@ async function timeGetIcons(page, expected) {
       const samples = [];
       const phases = [];
       for (let i = 0; i < calls; i++) {
-        const seen = window.__benchFrames.length;
         const start = performance.now();
         await invoke("get_icons", { iconSize: 48 });
         const end = performance.now();
         samples.push(end - start);
-        const frame = window.__benchFrames[seen];
+        // The call settles in its own frame's handler; the page's own list calls may add
+        // frames of their own before and after it.
+        const frame = window.__benchFrames.findLast((f) => f.at >= start && f.at <= end);
         if (frame) phases.push({ receive: frame.at - start, parse: frame.handleMs, after: end - frame.at - frame.handleMs });
       }
       return { samples, bytes, phases };
