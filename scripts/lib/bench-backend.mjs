@@ -80,13 +80,18 @@ export function launchChromium() {
 
 // Starts the back end, opens its launchpad page in headless Chromium and waits for the page's
 // bridge, runs `body(page)`, and closes both whatever happens.
-export async function withLaunchpadPage(body, { viewport, bridgeTimeoutMs = 30_000, backend: backendOptions } = {}) {
+// `initScript` runs in the page before its own scripts (a function or its source).
+export async function withLaunchpadPage(
+  body,
+  { viewport, bridgeTimeoutMs = 30_000, backend: backendOptions, initScript } = {},
+) {
   const backend = startBackend(backendOptions);
   let browser;
   try {
     const url = await backend.address;
     browser = await launchChromium();
     const page = await browser.newPage(viewport ? { viewport } : undefined);
+    if (initScript) await page.addInitScript(initScript);
     await page.goto(url);
     await page.waitForFunction(() => window.__PINNACOVE__ !== undefined, null, { timeout: bridgeTimeoutMs });
     return await body(page);

@@ -69,6 +69,31 @@ async function seed(page, from, to) {
   return total / (to - from);
 }
 
+// Runs in the page before its own code: each large text frame the page's IPC socket hands
+// over is noted with the moment its message event began and how long the page's own handler
+// (which parses it) took, so a round trip splits into receiving and parsing.
+function watchLargeFrames() {
+  const LARGE = 1 << 20;
+  const frames = [];
+  window.__benchFrames = frames;
+  const add = WebSocket.prototype.addEventListener;
+  WebSocket.prototype.addEventListener = function (type, listener, options) {
+    if (type !== "message" || typeof listener !== "function") return add.call(this, type, listener, options);
+    return add.call(
+      this,
+      type,
+      (event) => {
+        const start = performance.now();
+        listener(event);
+        if (typeof event.data === "string" && event.data.length >= LARGE) {
+          frames.push({ at: start, handleMs: performance.now() - start, chars: event.data.length });
+        }
+      },
+      options,
+    );
+  };
+}
+
 async function timeGetIcons(page, expected) {
   return page.evaluate(
     async ({ calls, expected }) => {
@@ -77,12 +102,18 @@ async function timeGetIcons(page, expected) {
       if (first.length !== expected) throw new Error(`get_icons listed ${first.length} items, not ${expected}`);
       const bytes = new TextEncoder().encode(JSON.stringify(first)).length;
       const samples = [];
+      const phases = [];
       for (let i = 0; i < calls; i++) {
         const start = performance.now();
         await invoke("get_icons", { iconSize: 48 });
-        samples.push(performance.now() - start);
+        const end = performance.now();
+        samples.push(end - start);
+        // The call settles in its own frame's handler; the page's own list calls may add
+        // frames of their own before and after it.
+        const frame = window.__benchFrames.findLast((f) => f.at >= start && f.at <= end);
+        if (frame) phases.push({ receive: frame.at - start, parse: frame.handleMs, after: end - frame.at - frame.handleMs });
       }
-      return { samples, bytes };
+      return { samples, bytes, phases };
     },
     { calls, expected },
   );
@@ -106,11 +137,17 @@ await withLaunchpadPage(async (page) => {
   for (const count of counts) {
     const perItem = count > seeded ? await seed(page, seeded, count) : NaN;
     seeded = Math.max(seeded, count);
-    const { samples, bytes } = await timeGetIcons(page, seeded);
+    const { samples, bytes, phases } = await timeGetIcons(page, seeded);
     const base = floor();
     const ms = median(samples);
     const row = { count, perItem, ms, bytes, floor: base.ms, ratio: base.ms / ms };
     rows.push(row);
+    for (const p of phases) {
+      console.log(
+        `  page: receive ${p.receive.toFixed(0)} ms (call sent to message event), ` +
+          `parse ${p.parse.toFixed(0)} ms (message handler), then ${p.after.toFixed(0)} ms to the caller`,
+      );
+    }
     console.log(
       `${String(count).padStart(5)} icons: import ${perItem.toFixed(1)} ms/item; get_icons median ${ms.toFixed(1)} ms ` +
         `(${samples.map((s) => s.toFixed(0)).join(", ")}), answer ${(bytes / 1e6).toFixed(2)} MB; ` +
@@ -123,4 +160,5 @@ await withLaunchpadPage(async (page) => {
   }
 }, {
   backend: { timeoutMs: START_TIMEOUT_MS, echoStderr: Boolean(process.env.PINNACOVE_BENCH_STDERR) },
+  initScript: watchLargeFrames,
 });

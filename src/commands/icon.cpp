@@ -77,12 +77,27 @@ void SetHidden(const AppHandle& app, InvokeRequest& request, Responder& responde
 void GetIcons(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto size = records::ReadArg<std::uint32_t>(ArgsOf(request), "iconSize");
     if (!size) return responder.Reject(size.error());
+    // The launchpad waits on this list at every load; its phases go to standard error so that
+    // a slow one can be told apart (the socket's own part follows from the server).
+    launch::TimingRecorder timing(launch::SystemClock(), "get_icons command");
     auto context = Context(app);
     if (!context) {
         std::fprintf(stderr, "Failed to load icon snapshots: %s\n", context.error().c_str());
         return responder.Resolve("[]");
     }
-    responder.Resolve(IconListJson(icons::GetIcons(*context, *size)));
+    timing.Mark("context");
+    auto library = icons::RefreshIconCache(*context);
+    timing.Mark("load");
+    if (!library) {
+        std::fprintf(stderr, "Failed to load icon snapshots: %s\n", library.error().c_str());
+        return responder.Resolve("[]");
+    }
+    const auto list = icons::BuildIconList(*context, library->icons);
+    timing.Mark("list");
+    std::string text = IconListJson(list);
+    timing.Mark("json");
+    timing.Finish(launch::StandardError());
+    responder.Resolve(std::move(text));
 }
 
 void GetIconManagerItems(const AppHandle& app, InvokeRequest& request, Responder& responder) {

@@ -2,10 +2,13 @@
 
 #include "framework/loopback_server.h"
 
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -30,6 +33,15 @@ using json = nlohmann::json;
 
 constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;  // icon images travel as base64
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
+// Answers at least this large get a "[timing]" line on standard error: how long building the
+// frame, waiting for the socket and the write itself took.
+constexpr std::size_t kTimedAnswerBytes = 1024 * 1024;
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::int64_t MillisBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
 
 std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
@@ -63,6 +75,18 @@ public:
     void Deliver(const std::string& event, const std::string& frame);
     void Send(std::string frame);
     void Close();
+
+    // A large answer's moments, for its timing line.
+    struct AnswerTiming {
+        std::string command;
+        SteadyClock::time_point called;
+        SteadyClock::time_point answered;
+        SteadyClock::time_point built;
+        SteadyClock::time_point writing;
+    };
+    // An answer goes out as its head, the command's own JSON text and the closing brace in one
+    // gathered write, so that a long answer is never copied into a frame of its own.
+    void SendAnswer(std::string head, std::string value, std::optional<AnswerTiming> timing);
     const std::string& Label() const { return m_label; }
 
 private:
@@ -72,7 +96,15 @@ private:
 
     websocket::stream<beast::tcp_stream> m_ws;
     beast::flat_buffer m_buffer;
-    std::deque<std::string> m_outbox;
+    struct Outgoing {
+        std::string frame;  // a whole message, or an answer's head
+        std::string value;  // an answer's value
+        bool answer = false;
+        std::optional<AnswerTiming> timing;
+
+        std::size_t Size() const { return frame.size() + value.size() + (answer ? 1 : 0); }
+    };
+    std::deque<Outgoing> m_outbox;
     std::set<std::string, std::less<>> m_listening;
     std::string m_label;
     std::weak_ptr<ServerImpl> m_server;
@@ -360,22 +392,25 @@ void WsSession::OnMessage(std::string text) {
     } else if (kind == "invoke") {
         const auto id = message.find("id");
         if (id == message.end() || !id->is_number_unsigned()) return;
+        const auto called = SteadyClock::now();
         const std::uint64_t callId = id->get<std::uint64_t>();
         const std::string idText = std::to_string(callId);
         const auto cmd = message.find("cmd");
         std::string command = cmd != message.end() && cmd->is_string() ? cmd->get<std::string>() : std::string();
-        Responder responder(command, [weak = weak_from_this(), idText](bool ok, std::string value) {
+        Responder responder(command, [weak = weak_from_this(), idText, command, called](bool ok, std::string value) {
             auto session = weak.lock();
             if (!session) return;
-            // Built in one allocation: answers such as the icon list run to tens of megabytes.
-            const std::string_view head = ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
-            constexpr std::string_view kStart = R"({"kind":"response","id":)";
-            std::string frame;
-            frame.reserve(kStart.size() + idText.size() + head.size() + value.size() + 1);
-            frame.append(kStart).append(idText).append(head).append(value).append(1, '}');
-            value = std::string();
-            asio::post(session->m_ws.get_executor(),
-                       [session, frame = std::move(frame)]() mutable { session->Send(std::move(frame)); });
+            const auto answered = SteadyClock::now();
+            // The value is not copied: answers such as the icon list run to tens of megabytes.
+            std::string head = R"({"kind":"response","id":)" + idText;
+            head += ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
+            std::optional<AnswerTiming> timing;
+            if (value.size() >= kTimedAnswerBytes)
+                timing = AnswerTiming{command, called, answered, SteadyClock::now(), {}};
+            asio::post(session->m_ws.get_executor(), [session, head = std::move(head), value = std::move(value),
+                                                      timing = std::move(timing)]() mutable {
+                session->SendAnswer(std::move(head), std::move(value), std::move(timing));
+            });
         });
         if (cmd == message.end() || !cmd->is_string()) {
             responder.Reject("IPC message has no command name");
@@ -420,17 +455,40 @@ void WsSession::Deliver(const std::string& event, const std::string& frame) {
 
 void WsSession::Send(std::string frame) {
     if (m_closed) return;
-    m_outbox.push_back(std::move(frame));
+    m_outbox.push_back({std::move(frame), {}, false, std::nullopt});
+    if (m_outbox.size() == 1) WriteNext();
+}
+
+void WsSession::SendAnswer(std::string head, std::string value, std::optional<AnswerTiming> timing) {
+    if (m_closed) return;
+    m_outbox.push_back({std::move(head), std::move(value), true, std::move(timing)});
     if (m_outbox.size() == 1) WriteNext();
 }
 
 void WsSession::WriteNext() {
+    Outgoing& next = m_outbox.front();
+    if (next.timing) next.timing->writing = SteadyClock::now();
     m_ws.text(true);
-    m_ws.async_write(asio::buffer(m_outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    static constexpr char kClose = '}';
+    const std::array<asio::const_buffer, 3> message{asio::buffer(next.frame), asio::buffer(next.value),
+                                                    asio::const_buffer(&kClose, next.answer ? 1 : 0)};
+    m_ws.async_write(message, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) {
             self->m_closed = true;
             self->m_outbox.clear();
             return;
+        }
+        if (const auto& timing = self->m_outbox.front().timing) {
+            const auto written = SteadyClock::now();
+            const std::string line = "[timing] ipc answer " + timing->command +
+                                     " total=" + std::to_string(MillisBetween(timing->answered, written)) +
+                                     "ms call=" + std::to_string(MillisBetween(timing->called, timing->answered)) +
+                                     "ms frame=" + std::to_string(MillisBetween(timing->answered, timing->built)) +
+                                     "ms queue=" + std::to_string(MillisBetween(timing->built, timing->writing)) +
+                                     "ms write=" + std::to_string(MillisBetween(timing->writing, written)) +
+                                     "ms bytes=" + std::to_string(self->m_outbox.front().Size()) + "\n";
+            std::fputs(line.c_str(), stderr);
+            std::fflush(stderr);
         }
         self->m_outbox.pop_front();
         if (!self->m_outbox.empty()) self->WriteNext();
