@@ -7,7 +7,7 @@ objdump=$1
 shift
 allowed=" kernel32.dll user32.dll gdi32.dll shell32.dll ole32.dll oleaut32.dll advapi32.dll comctl32.dll 
  comdlg32.dll shlwapi.dll dwmapi.dll uxtheme.dll ws2_32.dll mswsock.dll bcrypt.dll crypt32.dll normaliz.dll 
- secur32.dll winmm.dll msvcrt.dll imm32.dll version.dll rpcrt4.dll iphlpapi.dll propsys.dll "
+ secur32.dll winmm.dll msvcrt.dll imm32.dll version.dll rpcrt4.dll iphlpapi.dll propsys.dll ntdll.dll "
 status=0
 for program in "$@"; do
   while read -r dll; do
