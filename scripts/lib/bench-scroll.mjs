@@ -7,6 +7,7 @@
 import { execFileSync } from "node:child_process";
 
 import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
+import { frameRate, percentile } from "./bench-frames.mjs";
 import { importIconTargets, writeIconTargets } from "./bench-seed.mjs";
 
 const iconCount = option("--icons", 500);
@@ -36,12 +37,11 @@ async function sampleFrames(page, body) {
     window.__benchFrames = null;
     return s;
   });
-  const gaps = stamps.slice(1).map((t, i) => t - stamps[i]).sort((a, b) => a - b);
-  const span = stamps[stamps.length - 1] - stamps[0];
+  const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
   return {
-    fps: ((stamps.length - 1) * 1000) / span,
-    p95: gaps[Math.floor(gaps.length * 0.95)] ?? 0,
-    max: gaps[gaps.length - 1] ?? 0,
+    fps: frameRate(stamps),
+    p95: percentile(gaps, 95),
+    max: Math.max(0, ...gaps),
     frames: stamps.length,
   };
 }

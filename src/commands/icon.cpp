@@ -86,13 +86,7 @@ void GetIcons(const AppHandle& app, InvokeRequest& request, Responder& responder
         return responder.Resolve("[]");
     }
     timing.Mark("context");
-    auto library = icons::RefreshIconCache(*context);
-    timing.Mark("load");
-    if (!library) {
-        std::fprintf(stderr, "Failed to load icon snapshots: %s\n", library.error().c_str());
-        return responder.Resolve("[]");
-    }
-    const auto list = icons::BuildIconList(*context, library->icons);
+    const auto list = icons::GetIcons(*context, *size);
     timing.Mark("list");
     std::string text = IconListJson(list);
     timing.Mark("json");

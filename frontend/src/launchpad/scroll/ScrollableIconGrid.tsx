@@ -770,10 +770,7 @@ export function ScrollableIconGrid({
                     data-scroll-grid-inner={page}
                     data-scroll-group-shown={activeGroup.id}
                     data-keyboard-moving={keyboardMove?.id}
-                    // Every icon tile carries an invisible folder-preview surface whose backdrop blur
-                    // makes it a composited layer: hundreds of them cost the column most of its frame
-                    // budget while it scrolls. The blur is only drawn while a surface shows.
-                    className="launchpad-edit-grid-motion relative grid [&_[data-folder-preview-surface=idle]_.launchpad-folder-surface]:[backdrop-filter:none]"
+                    className="launchpad-edit-grid-motion relative grid"
                     style={{
                       width: gridWidth,
                       height: gridHeight,
