@@ -14,6 +14,7 @@
 #include "base/unicode.h"
 #include "library/icon_shell/shell_image.h"
 #include "library/icon_shell/shortcut_file.h"
+#include "library/icons/phase_times.h"
 #include "library/image_data/base64.h"
 #include "library/image_data/decode.h"
 #include "library/image_data/image_format.h"
@@ -130,7 +131,10 @@ std::uint32_t EntryIconSize(const std::string& itemType, std::uint32_t dpi) {
 
 Result<std::string> IconFiles::RenderEntryIcon(const framework::AppHandle& app, const EntryProfile& profile,
                                                const std::string& key, IconKind kind) {
+    TimedPhase dpiPhase("dpi");
     const std::uint32_t size = EntryIconSize(profile.item_type, m_shell.ScreenDpi());
+    dpiPhase.Stop();
+    TimedPhase shellPhase("shell");
     std::optional<std::string> picture;
     if (profile.item_type == "special") {
         picture = ShellItemIcon(m_shell, profile.path, size);
@@ -152,6 +156,7 @@ Result<std::string> IconFiles::RenderEntryIcon(const framework::AppHandle& app, 
             if (!icon.empty()) picture = std::move(icon);
         }
     }
+    shellPhase.Stop();
     if (!picture) return std::string();
     auto bytes = image_data::DecodeIconBase64(*picture);
     if (!bytes) return std::move(bytes).takeError();
@@ -161,8 +166,11 @@ Result<std::string> IconFiles::RenderEntryIcon(const framework::AppHandle& app, 
 Result<std::string> IconFiles::StoreIconImage(const framework::AppHandle& app, std::span<const std::uint8_t> bytes,
                                               const std::string& key, IconKind kind) {
     if (!image_data::DetectImageFormat(bytes)) return Err("Icon image data is not supported");
+    TimedPhase decodePhase("picture_check");
     if (auto decoded = image_data::DecodeImage(bytes); !decoded)
         return Err("Icon image data could not be decoded: " + decoded.error());
+    decodePhase.Stop();
+    TimedPhase writePhase("picture_write");
     if (auto status = CheckCacheKey(key); !status) return std::move(status).takeError();
     auto dataDir = local_data::AppLocalDataDir(app);
     if (!dataDir) return std::move(dataDir).takeError();

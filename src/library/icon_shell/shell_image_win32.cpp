@@ -17,6 +17,7 @@
 #include "base/win32/handles.h"
 #include "base/win32/system_error.h"
 #include "library/icon_shell/shell_image.h"
+#include "library/icons/phase_times.h"
 #include "library/image_data/png_encode.h"
 #include "library/targets/shell_target.h"
 
@@ -75,6 +76,7 @@ std::optional<std::string> IconToPngDataUri(HICON rawIcon) {
     if (!pixels) return std::nullopt;
     SwapRedBlue(pixels->bytes);
     if (!AnyAlpha(pixels->bytes)) ApplyIconMask(*pixels, BitmapPixels(screen.Get(), mask.Get()));
+    const TimedPhase phase("png_encode");
     return image_data::RgbaToPngDataUri(pixels->bytes, static_cast<std::uint32_t>(pixels->width),
                                         static_cast<std::uint32_t>(pixels->height));
 }
@@ -104,6 +106,7 @@ class WindowsShellSources final : public ShellSources {
 public:
     std::optional<std::string> ShellItemImage(const std::string& pathOrName, std::uint32_t size,
                                               ShellImageFlags flags) override {
+        const TimedPhase phase("shell_item_image");
         win32::JoinComApartmentForThread();
         ComPtr<IShellItem> item;
         HRESULT hr = E_FAIL;
@@ -129,6 +132,7 @@ public:
     }
 
     std::optional<std::int32_t> SystemIconIndexOfPath(const std::string& path, bool isFolder) override {
+        const TimedPhase phase("system_index");
         const std::wstring wide = Utf8ToWide(path);
         if (auto index = SystemIndex(wide, 0, SHGFI_SYSICONINDEX)) return index;
         // The item itself is unknown to the shell (missing, unreadable): ask by name and
@@ -142,6 +146,7 @@ public:
     }
 
     std::optional<std::string> ImageListIcon(std::int32_t index, ImageListSize list) override {
+        const TimedPhase phase("image_list_icon");
         ComPtr<IImageList> images;
         if (FAILED(SHGetImageList(ShellImageList(list), kImageListIid, images.Out())) || !images) return std::nullopt;
         UniqueHIcon icon;
@@ -151,6 +156,7 @@ public:
 
     std::optional<std::string> ExtractIconFile(const std::string& iconFile, std::int32_t index,
                                                std::uint32_t size) override {
+        const TimedPhase phase("extract_icon_file");
         UniqueHIcon large;
         const UINT edge = size < 1 ? 1 : size;
         const HRESULT hr = SHDefExtractIconW(Utf8ToWide(iconFile).c_str(), index, 0, large.Out(), nullptr, edge);
@@ -159,6 +165,7 @@ public:
     }
 
     std::optional<IconLocation> ShortcutIconLocation(const std::string& shortcutPath) override {
+        const TimedPhase phase("link_icon_location");
         win32::JoinComApartmentForThread();
         ComPtr<IShellLinkW> link;
         if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out())) ||

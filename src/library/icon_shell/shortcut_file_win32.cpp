@@ -5,9 +5,11 @@
 #include <objbase.h>
 
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <shobjidl.h>
 
 #include <array>
+#include <string>
 
 #include "base/text_encoding.h"
 #include "base/win32/com_init.h"
@@ -55,11 +57,27 @@ public:
         if (HRESULT hr = link->SetPath(Utf8ToWide(content.target).c_str()); FAILED(hr))
             return Failed("Failed to set shortcut target path", hr);
         if (auto status = WriteOptions(link, content.arguments, content.workingDirectory); !status) return status;
-        ComPtr<IPersistFile> file;
-        if (HRESULT hr = link->QueryInterface(IID_IPersistFile, file.Out()); FAILED(hr))
-            return Failed("Failed to cast ShellLink to IPersistFile", hr);
-        if (HRESULT hr = file->Save(Utf8ToWide(shortcutPath).c_str(), TRUE); FAILED(hr))
+        // The link goes into a file stream of our own instead of IPersistFile::Save: the bytes
+        // are the same, but Wine's file save also starts its menu builder process for every
+        // link and waits for it, which made a large import spend most of its time there.
+        ComPtr<IPersistStream> persist;
+        if (HRESULT hr = link->QueryInterface(IID_IPersistStream, persist.Out()); FAILED(hr))
+            return Failed("Failed to cast ShellLink to IPersistStream", hr);
+        const std::wstring widePath = Utf8ToWide(shortcutPath);
+        HRESULT hr = E_FAIL;
+        {
+            ComPtr<IStream> stream;
+            hr = SHCreateStreamOnFileW(widePath.c_str(), STGM_WRITE | STGM_CREATE | STGM_SHARE_EXCLUSIVE,
+                                       stream.OutTyped());
+            if (FAILED(hr)) return Failed("Failed to save shortcut file " + shortcutPath, hr);
+            hr = persist->Save(stream.Get(), TRUE);
+            if (SUCCEEDED(hr)) hr = stream->Commit(STGC_DEFAULT);
+        }
+        if (FAILED(hr)) {
+            // Closed above; a partly written link is no shortcut of ours.
+            DeleteFileW(widePath.c_str());
             return Failed("Failed to save shortcut file " + shortcutPath, hr);
+        }
         return {};
     }
 

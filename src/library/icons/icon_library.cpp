@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "library/icons/entry_rules.h"
 #include "library/icons/entry_validation.h"
+#include "library/icons/phase_times.h"
 
 namespace pinnacove::icons {
 namespace fs = std::filesystem;
@@ -551,9 +552,20 @@ Result<std::string> GetIconEditSource(const LibraryContext& context, const std::
 }
 
 Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std::vector<std::string>& paths) {
+    // A large drop blocks the main thread for its whole length; the line says which step of
+    // the per-path work the time goes to.
+    PhaseTimes times("import_dropped_paths paths=" + std::to_string(paths.size()));
+    const ActivePhaseTimes activeTimes(times);
+    struct PrintAtEnd {
+        const PhaseTimes& times;
+        ~PrintAtEnd() { times.Print(); }
+    } const printAtEnd{times};
+
     auto entriesDir = IconLibraryEntriesDir(context.dataDir);
     if (!entriesDir) return std::move(entriesDir).takeError();
+    TimedPhase loadPhase("load");
     auto start = LoadLocked(context);
+    loadPhase.Stop();
     if (!start) return std::move(start).takeError();
     std::set<std::string> keys;
     CollectDuplicateKeys(keys, start->icons);
@@ -575,7 +587,9 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
             stats.invalidCount = SaturatingAdd(stats.invalidCount, 1);
             continue;
         }
+        TimedPhase classifyPhase("classify");
         auto profile = ClassifyEntryKind(context.platform, path);
+        classifyPhase.Stop();
         if (!profile) {
             stats.invalidCount = SaturatingAdd(stats.invalidCount, 1);
             continue;
@@ -592,6 +606,7 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
         Dropped d;
         d.key = key;
         d.storedKey = storedKey;
+        TimedPhase entryFilePhase("entry_file");
         const fs::path file = SanitizeFileName(*entriesDir, path);
         const std::string fileText = PathToUtf8(file);
         if (HasExtensionIgnoreCase(path, "lnk")) {
@@ -609,13 +624,18 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
                 return std::move(made).takeError();
             }
         }
+        entryFilePhase.Stop();
+        TimedPhase entryClassifyPhase("entry_classify");
         auto classified = ClassifyEntryKind(context.platform, fileText);
+        entryClassifyPhase.Stop();
         if (!classified) {
             d.files.Undo(context);
             undoAll();
             return Err("Imported icon entry could not be read");
         }
+        TimedPhase renderPhase("render");
         auto item = NewIconItem(context, *classified, IconKind::kLibrary, 0);
+        renderPhase.Stop();
         if (!item) {
             d.files.Undo(context);
             undoAll();
@@ -631,7 +651,9 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
     if (dropped.empty()) return stats;
 
     std::lock_guard lock(LibraryFileMutex());
+    TimedPhase reloadPhase("load");
     auto library = LoadIconLibrary(context);
+    reloadPhase.Stop();
     if (!library) {
         undoAll();
         return std::move(library).takeError();
@@ -656,6 +678,7 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
         added.push_back(&d);
     }
     if (added.empty()) return stats;
+    TimedPhase writePhase("write");
     if (auto written = WriteIconSnapshot(context, IconKind::kLibrary, *library); !written) {
         for (const Dropped* d : added) d->files.Undo(context);
         return std::move(written).takeError();

@@ -2,6 +2,7 @@
 
 #include "app_shell/local_data/local_data.h"
 #include "base/paths.h"
+#include "library/icons/snapshot_cache.h"
 
 namespace pinnacove::icons {
 namespace fs = std::filesystem;
@@ -9,7 +10,7 @@ namespace fs = std::filesystem;
 Result<LibraryContext> MakeLibraryContext(const framework::AppHandle& app, IconPlatform& platform, FileLayer& files) {
     auto dir = local_data::AppLocalDataDir(app);
     if (!dir) return std::move(dir).takeError();
-    return LibraryContext{app, std::move(dir).value(), platform, files};
+    return LibraryContext{app, std::move(dir).value(), platform, files, &ProcessSnapshotCache()};
 }
 
 std::mutex& LibraryFileMutex() {

@@ -1,7 +1,7 @@
 #pragma once
 // What every icon-library operation works with: the application (for the icon platform), the
-// resolved local data folder, the icon platform and the file layer. A plain value made per
-// command; the platform and file layer outlive it.
+// resolved local data folder, the icon platform, the file layer and the snapshot cache. A plain
+// value made per command; the platform, file layer and cache outlive it.
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -15,14 +15,19 @@
 
 namespace pinnacove::icons {
 
+class SnapshotCache;
+
 struct LibraryContext {
     framework::AppHandle app;
     std::filesystem::path dataDir;
     IconPlatform& platform;
     FileLayer& files;
+    // Parsed library snapshots kept between reads; null reads and parses the file every time.
+    SnapshotCache* snapshots = nullptr;
 };
 
-// Resolves (and creates) the local data folder; its error text is passed on unchanged.
+// Resolves (and creates) the local data folder; its error text is passed on unchanged. The
+// context shares the process's snapshot cache.
 Result<LibraryContext> MakeLibraryContext(const framework::AppHandle& app, IconPlatform& platform, FileLayer& files);
 
 // Every read-change-write of the library file holds this process-wide lock, and only for the

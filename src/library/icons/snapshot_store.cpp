@@ -8,6 +8,7 @@
 
 #include "base/paths.h"
 #include "base/unicode.h"
+#include "library/icons/snapshot_cache.h"
 #include "library/targets/entry_kind.h"
 
 namespace pinnacove::icons {
@@ -19,6 +20,24 @@ const std::string& FirstNonEmpty(const records::LegacySnapshotIconPaths& paths) 
         if (!candidate->empty()) return *candidate;
     }
     return paths.master;  // all empty
+}
+
+// Whether reading back the text written for `snapshot` gives `snapshot` itself: nothing the
+// read would repair, and no malformed UTF-8 that the writer would replace.
+bool ReadsBackUnchanged(const IconSnapshot& snapshot) {
+    if (snapshot.version != kSnapshotVersion) return false;
+    std::unordered_set<std::uint64_t> orders;
+    orders.reserve(snapshot.icons.size());
+    for (const SnapshotIconItem& item : snapshot.icons) {
+        if (item.icons || item.displayOrder == 0 || !orders.insert(item.displayOrder).second) return false;
+        for (const std::string* text :
+             {&item.id, &item.key, &item.name, &item.path, &item.targetPath, &item.launchArguments,
+              &item.workingDirectory, &item.customIconPath, &item.iconSource, &item.iconColor, &item.iconText,
+              &item.itemType, &item.origin, &item.icon}) {
+            if (!IsValidUtf8(*text)) return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -98,7 +117,16 @@ Result<std::optional<IconSnapshot>> ReadIconSnapshot(const LibraryContext& conte
     const fs::path path = context.dataDir / PathFromUtf8(SnapshotFileName(kind));
     auto bytes = context.files.ReadFile(path, kMaxSnapshotBytes);
     if (!bytes) return Err("Failed to read icon snapshot file: " + bytes.error());
-    if (!*bytes) return std::optional<IconSnapshot>();
+    SnapshotCache* const cache = kind == IconKind::kLibrary ? context.snapshots : nullptr;
+    if (!*bytes) {
+        if (cache) cache->Forget(path);
+        return std::optional<IconSnapshot>();
+    }
+    // Bytes that were kept were valid, parsed and needed no repair (or were the repair's own
+    // write).
+    if (cache) {
+        if (auto kept = cache->Find(path, **bytes)) return std::optional<IconSnapshot>(std::move(*kept));
+    }
     if (!IsValidUtf8(**bytes)) return Err("Failed to read icon snapshot file: stream did not contain valid UTF-8");
     auto parsed = records::ReadIconSnapshot(**bytes);
     if (!parsed) return Err("Failed to parse icon snapshot JSON: " + parsed.error());
@@ -107,6 +135,8 @@ Result<std::optional<IconSnapshot>> ReadIconSnapshot(const LibraryContext& conte
     if (RepairSnapshot(snapshot, obsolete)) {
         if (auto written = WriteIconSnapshot(context, kind, snapshot); !written) return std::move(written).takeError();
         for (const std::string& picture : obsolete) (void)RemoveIconCacheFile(context, picture);
+    } else if (cache) {
+        cache->Keep(path, std::move(**bytes), snapshot);
     }
     return std::optional<IconSnapshot>(std::move(snapshot));
 }
@@ -118,12 +148,18 @@ Status WriteIconSnapshot(const LibraryContext& context, IconKind kind, const Ico
     if (auto made = context.files.CreateDirectories(path.parent_path()); !made) {
         return Err("Failed to create snapshot directory: " + made.error());
     }
-    const std::string text = records::WriteIconSnapshot(snapshot);
+    std::string text = records::WriteIconSnapshot(snapshot);
     auto uuid = NewUuidV4();
     if (!uuid) return Err("Failed to create temporary icon snapshot: " + uuid.error());
     const fs::path temporary =
         path.parent_path() / PathFromUtf8("." + PathToUtf8(path.filename()) + "." + *uuid + ".tmp");
-    return context.files.ReplaceContents(path, temporary, text);
+    auto replaced = context.files.ReplaceContents(path, temporary, text);
+    // The next read of this process finds the bytes it just wrote and skips the parse; after a
+    // failure the file is as it was, and so is what the cache holds for it.
+    if (replaced && kind == IconKind::kLibrary && context.snapshots && ReadsBackUnchanged(snapshot)) {
+        context.snapshots->Keep(path, std::move(text), snapshot);
+    }
+    return replaced;
 }
 
 Result<IconSnapshot> LoadIconLibrary(const LibraryContext& context) {
