@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/unicode.h"
+#include "library/icons/image_list_batch.h"
 #include "library/image_data/image_format.h"
 #include "library/targets/entry_kind.h"
 #include "library/targets/shell_target.h"
@@ -24,7 +25,11 @@ std::optional<std::string> FileSystemIcon(ShellSources& shell, const std::string
                                           std::uint32_t size) {
     const auto index = shell.SystemIconIndexOfPath(path, isFolder);
     if (!index) return std::nullopt;
-    return shell.ImageListIcon(*index, ImageListForSize(size));
+    const ImageListSize list = ImageListForSize(size);
+    if (ImageListBatch* batch = ImageListBatch::Active()) {
+        return batch->Picture(static_cast<int>(list), *index, [&] { return shell.ImageListIcon(*index, list); });
+    }
+    return shell.ImageListIcon(*index, list);
 }
 
 std::optional<std::string> ShellItemIcon(ShellSources& shell, const std::string& pathOrName, std::uint32_t size) {

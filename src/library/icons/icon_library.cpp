@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "library/icons/entry_rules.h"
 #include "library/icons/entry_validation.h"
+#include "library/icons/image_list_batch.h"
 #include "library/icons/phase_times.h"
 
 namespace pinnacove::icons {
@@ -560,6 +561,8 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
         const PhaseTimes& times;
         ~PrintAtEnd() { times.Print(); }
     } const printAtEnd{times};
+    // Dropped files of one type share their system icon: it is converted once per call.
+    const ImageListBatch systemImages;
 
     auto entriesDir = IconLibraryEntriesDir(context.dataDir);
     if (!entriesDir) return std::move(entriesDir).takeError();

@@ -3,6 +3,7 @@
 #include "fakes.h"
 #include "library/icon_shell/shell_image.h"
 #include "library/icon_shell/shell_image_pixels.h"
+#include "library/icons/image_list_batch.h"
 
 namespace pinnacove::icons {
 namespace {
@@ -79,6 +80,25 @@ TEST(ShellPolicy, ShellItemIconsFallBackToTheSystemIconExceptForApplications) {
     shell.pathIndexes["shell:AppsFolder\\Calc!App"] = 5;
     EXPECT_FALSE(ShellItemIcon(shell, "shell:AppsFolder\\Calc!App", 48));
     EXPECT_EQ(shell.calls.size(), 1u);
+}
+
+TEST(ShellPolicy, WithinABatchEachSystemImageIsConvertedOnce) {
+    FakeShell shell;
+    shell.pathIndexes["C:\\a.txt"] = 4;
+    shell.pathIndexes["C:\\b.txt"] = 4;
+    shell.pathIndexes["C:\\c.exe"] = 9;
+    {
+        const ImageListBatch batch;
+        EXPECT_EQ(FileSystemIcon(shell, "C:\\a.txt", false, 72), TaggedPng(4));
+        EXPECT_EQ(FileSystemIcon(shell, "C:\\b.txt", false, 72), TaggedPng(4));
+        EXPECT_EQ(FileSystemIcon(shell, "C:\\c.exe", false, 72), TaggedPng(9));
+        EXPECT_EQ(FileSystemIcon(shell, "C:\\a.txt", false, 16), TaggedPng(4));  // another list
+        EXPECT_EQ(shell.Count("list "), 3u);
+        EXPECT_EQ(shell.Count("index "), 4u);  // every path is still asked for its index
+    }
+    // The batch is over: the shell is asked again.
+    EXPECT_EQ(FileSystemIcon(shell, "C:\\b.txt", false, 72), TaggedPng(4));
+    EXPECT_EQ(shell.Count("list "), 4u);
 }
 
 TEST(ShellPolicy, EntryIconsByItemType) {

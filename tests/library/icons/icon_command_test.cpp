@@ -192,8 +192,8 @@ TEST_F(DeleteIconsCommandTest, SourceSettingRecyclesUserFilesButNeverManagedEntr
     EXPECT_NE(missing.json.find("targets"), std::string::npos) << missing.json;
 }
 
-// The icon list keeps the data URIs of pictures between calls; after each kind of library
-// write its answer must equal the one a platform with nothing kept gives.
+// The icon list keeps the parsed library and the data URIs of pictures between calls; after
+// each kind of library write its answer must equal the one a context with nothing kept gives.
 class IconListCacheTest : public DeleteIconsCommandTest {
 protected:
     // A solid square: same size and format for every colour, so an edit keeps the file's size.
@@ -205,7 +205,12 @@ protected:
         return uri.value_or("");
     }
 
-    std::vector<records::IconListItem> Cached() { return GetIcons(Context(), 72); }
+    // Through what the commands use: the process's snapshot cache and picture data URIs.
+    std::vector<records::IconListItem> Cached() {
+        auto context = MakeLibraryContext(m_app.handle(), SystemIconPlatform(), SystemFileLayer());
+        EXPECT_TRUE(context.ok());
+        return context.ok() ? GetIcons(*context, 72) : std::vector<records::IconListItem>{};
+    }
 
     std::vector<records::IconListItem> Uncached() {
         SystemPlatform fresh(SystemShellSources(), SystemShortcutLinks(), SystemShortcutTargetCache());
