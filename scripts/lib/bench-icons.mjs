@@ -71,11 +71,28 @@ async function seed(page, from, to) {
 
 // Runs in the page before its own code: each large text frame the page's IPC socket hands
 // over is noted with the moment its message event began and how long the page's own handler
-// (which parses it) took, so a round trip splits into receiving and parsing.
+// (which parses it) took, so a round trip splits into receiving and parsing. An answer the
+// page fetches instead is noted with the moment its fetch began and when its body was read.
 function watchLargeFrames() {
   const LARGE = 1 << 20;
   const frames = [];
   window.__benchFrames = frames;
+  const fetches = [];
+  window.__benchFetches = fetches;
+  const pageFetch = window.fetch.bind(window);
+  window.fetch = async (input, init) => {
+    const response = await pageFetch(input, init);
+    if (typeof input !== "string" || !input.includes("/answers/")) return response;
+    const record = { at: performance.now(), bodyMs: NaN };
+    fetches.push(record);
+    const text = response.text.bind(response);
+    response.text = async () => {
+      const body = await text();
+      record.bodyMs = performance.now() - record.at;
+      return body;
+    };
+    return response;
+  };
   const add = WebSocket.prototype.addEventListener;
   WebSocket.prototype.addEventListener = function (type, listener, options) {
     if (type !== "message" || typeof listener !== "function") return add.call(this, type, listener, options);
@@ -111,7 +128,12 @@ async function timeGetIcons(page, expected) {
         // The call settles in its own frame's handler; the page's own list calls may add
         // frames of their own before and after it.
         const frame = window.__benchFrames.findLast((f) => f.at >= start && f.at <= end);
-        if (frame) phases.push({ receive: frame.at - start, parse: frame.handleMs, after: end - frame.at - frame.handleMs });
+        const fetched = window.__benchFetches.findLast((f) => f.at >= start && f.at <= end);
+        if (fetched) {
+          phases.push({ fetched: true, answered: fetched.at - start, body: fetched.bodyMs, after: end - fetched.at - fetched.bodyMs });
+        } else if (frame) {
+          phases.push({ receive: frame.at - start, parse: frame.handleMs, after: end - frame.at - frame.handleMs });
+        }
       }
       return { samples, bytes, phases };
     },
@@ -143,6 +165,13 @@ await withLaunchpadPage(async (page) => {
     const row = { count, perItem, ms, bytes, floor: base.ms, ratio: base.ms / ms };
     rows.push(row);
     for (const p of phases) {
+      if (p.fetched) {
+        console.log(
+          `  page: answer id and response head ${p.answered.toFixed(0)} ms after the call, body ${p.body.toFixed(0)} ms, ` +
+            `then ${p.after.toFixed(0)} ms (parse) to the caller`,
+        );
+        continue;
+      }
       console.log(
         `  page: receive ${p.receive.toFixed(0)} ms (call sent to message event), ` +
           `parse ${p.parse.toFixed(0)} ms (message handler), then ${p.after.toFixed(0)} ms to the caller`,
@@ -157,6 +186,16 @@ await withLaunchpadPage(async (page) => {
   }
   if (rows.length > 1) {
     console.log("get_icons per icon: " + rows.map((r) => `${r.count}: ${((r.ms / r.count) * 1000).toFixed(0)} µs`).join(", "));
+    // Linear growth: from one count to the next the time grows no faster than the count
+    // (a quarter over it is allowed for the machine's noise; fixed costs make it grow slower).
+    const steps = rows.slice(1).map((r, i) => ({ from: rows[i], to: r, icons: r.count / rows[i].count, time: r.ms / rows[i].ms }));
+    for (const step of steps) {
+      console.log(
+        `  ${step.from.count} -> ${step.to.count} icons: x${step.icons.toFixed(1)} icons, x${step.time.toFixed(2)} time`,
+      );
+    }
+    const linear = steps.every((step) => step.time <= step.icons * 1.25);
+    console.log(`get_icons cost grows ${linear ? "linearly (or slower)" : "faster than linearly"} with the icon count`);
   }
 }, {
   backend: { timeoutMs: START_TIMEOUT_MS, echoStderr: Boolean(process.env.PINNACOVE_BENCH_STDERR) },

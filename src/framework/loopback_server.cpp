@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,14 @@ constexpr auto kHttpTimeout = std::chrono::seconds(30);
 // Answers at least this large get a "[timing]" line on standard error: how long building the
 // frame, waiting for the socket and the write itself took.
 constexpr std::size_t kTimedAnswerBytes = 1024 * 1024;
+// A page that offers to fetch large answers gets answers at least this large as a single-use
+// address instead of one huge socket message: Chromium takes a long HTTP body off the socket
+// faster than a WebSocket message of the same size.
+constexpr std::size_t kFetchedAnswerBytes = 1024 * 1024;
+static_assert(kFetchedAnswerBytes >= kTimedAnswerBytes, "a held answer takes its command name from its timing");
+// An answer the page has not fetched by then is dropped (its page went away mid-call).
+constexpr auto kHeldAnswerLifetime = std::chrono::seconds(60);
+constexpr std::string_view kAnswersPath = "answers/";
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -65,11 +74,26 @@ std::optional<ParsedTarget> ParseTarget(std::string_view target) {
 
 class ServerImpl;
 
+// A large answer waiting for its page to fetch it.
+struct HeldAnswer {
+    std::string token;      // the only page address prefix that may fetch it
+    std::uint64_t session;  // the socket it was called over; dropped when that closes
+    std::string command;    // for the timing line
+    std::string body;
+    SteadyClock::time_point held;
+    SteadyClock::time_point expires;
+};
+
 // One page's command channel. All members are touched only on the session's strand.
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(tcp::socket socket, std::string label, std::weak_ptr<ServerImpl> server)
-        : m_ws(std::move(socket)), m_label(std::move(label)), m_server(std::move(server)) {}
+    WsSession(tcp::socket socket, std::string label, std::string token, std::uint64_t serial,
+              std::weak_ptr<ServerImpl> server)
+        : m_ws(std::move(socket)),
+          m_label(std::move(label)),
+          m_token(std::move(token)),
+          m_serial(serial),
+          m_server(std::move(server)) {}
 
     void Run(http::request<http::string_body> request);
     void Deliver(const std::string& event, const std::string& frame);
@@ -93,6 +117,9 @@ private:
     void ReadNext();
     void OnMessage(std::string text);
     void WriteNext();
+    void Answer(const std::string& idText, bool ok, std::string value, bool fetchLarge,
+                std::optional<AnswerTiming> timing);
+    void Ended();
 
     websocket::stream<beast::tcp_stream> m_ws;
     beast::flat_buffer m_buffer;
@@ -107,6 +134,8 @@ private:
     std::deque<Outgoing> m_outbox;
     std::set<std::string, std::less<>> m_listening;
     std::string m_label;
+    std::string m_token;
+    std::uint64_t m_serial;
     std::weak_ptr<ServerImpl> m_server;
     bool m_closed = false;
 };
@@ -157,6 +186,7 @@ public:
         {
             std::lock_guard lock(m_mutex);
             std::erase_if(m_tokens, [&](const auto& entry) { return entry.second == label; });
+            std::erase_if(m_held, [&](const auto& entry) { return !m_tokens.contains(entry.second.token); });
             closing = LiveSessionsLocked();
         }
         for (auto& session : closing) {
@@ -188,6 +218,7 @@ public:
             std::lock_guard lock(m_mutex);
             sessions = LiveSessionsLocked();
             m_tokens.clear();
+            m_held.clear();
         }
         for (auto& session : sessions) session->Close();
     }
@@ -197,6 +228,43 @@ public:
         const auto it = m_tokens.find(token);
         if (it == m_tokens.end()) return std::nullopt;
         return it->second;
+    }
+
+    std::uint64_t NextSessionSerial() {
+        std::lock_guard lock(m_mutex);
+        return ++m_lastSerial;
+    }
+
+    // Keeps an answer for one fetch by the page of `token` over session `serial`; gives the
+    // answer's id, or nothing when no id could be made (the answer then goes inline).
+    // `body` is taken only when an id is given.
+    std::optional<std::string> HoldAnswer(const std::string& token, std::uint64_t serial, std::string command,
+                                          std::string& body) {
+        auto id = RandomHex(16);
+        if (!id) return std::nullopt;
+        const auto now = SteadyClock::now();
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_held, [&](const auto& entry) { return entry.second.expires <= now; });
+        m_held[*id] = HeldAnswer{token, serial, std::move(command), std::move(body), now, now + kHeldAnswerLifetime};
+        return std::move(id).value();
+    }
+
+    // Hands out a held answer once: it is gone from the store before its first byte is sent.
+    std::optional<HeldAnswer> TakeAnswer(const std::string& token, const std::string& id) {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_held.find(id);
+        if (it == m_held.end()) return std::nullopt;
+        // Another window's id is refused without being spent: the right page can still fetch it.
+        if (it->second.token != token) return std::nullopt;
+        HeldAnswer held = std::move(it->second);
+        m_held.erase(it);
+        if (held.expires <= SteadyClock::now()) return std::nullopt;
+        return held;
+    }
+
+    void DropAnswers(std::uint64_t serial) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_held, [&](const auto& entry) { return entry.second.session == serial; });
     }
 
     void AddSession(const std::shared_ptr<WsSession>& session) {
@@ -232,6 +300,8 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::string> m_tokens;  // token -> window label
     std::vector<std::weak_ptr<WsSession>> m_sessions;
+    std::uint64_t m_lastSerial = 0;
+    std::map<std::string, HeldAnswer> m_held;  // answer id -> answer
 };
 
 // Serves plain HTTP requests on one connection until it upgrades or closes.
@@ -268,10 +338,12 @@ private:
                 return Reply(http::status::forbidden, "Forbidden origin");
             }
             m_stream.expires_never();
-            auto session = std::make_shared<WsSession>(m_stream.release_socket(), *label, m_server);
+            auto session = std::make_shared<WsSession>(m_stream.release_socket(), *label, target->token,
+                                                       m_server->NextSessionSerial(), m_server);
             session->Run(std::move(m_request));
             return;
         }
+        if (target->rest.rfind(kAnswersPath, 0) == 0) return ServeAnswer(target->token, target->rest);
         if (m_request.method() != http::verb::get && m_request.method() != http::verb::head) {
             return Reply(http::status::method_not_allowed, "Method not allowed");
         }
@@ -290,6 +362,38 @@ private:
         Send(std::move(response));
     }
 
+    // A held answer, once, to its own page only. Besides the Host and the token, a browser's
+    // own marks must show a same-origin request when it sends them; only GET spends the answer.
+    void ServeAnswer(const std::string& token, std::string_view rest) {
+        if (m_request.method() != http::verb::get) return Reply(http::status::method_not_allowed, "Method not allowed");
+        const auto site = m_request.find("Sec-Fetch-Site");
+        if (m_request.count("Sec-Fetch-Site") > 1 ||
+            (site != m_request.end() && View(site->value()) != "same-origin")) {
+            return Reply(http::status::forbidden, "Forbidden site");
+        }
+        const auto origin = m_request.find(http::field::origin);
+        if (m_request.count(http::field::origin) > 1 ||
+            (origin != m_request.end() && View(origin->value()) != m_server->Origin())) {
+            return Reply(http::status::forbidden, "Forbidden origin");
+        }
+        auto held = m_server->TakeAnswer(token, std::string(rest.substr(kAnswersPath.size())));
+        if (!held) return Reply(http::status::not_found, "Not found");
+        auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, m_request.version());
+        response->set(http::field::content_type, "application/json; charset=utf-8");
+        response->set(http::field::cache_control, "no-store");
+        const std::size_t bytes = held->body.size();
+        response->body() = std::move(held->body);
+        const auto writing = SteadyClock::now();
+        Send(std::move(response), [command = std::move(held->command), heldAt = held->held, writing, bytes] {
+            const std::string line = "[timing] ipc answer " + command +
+                                     " fetched wait=" + std::to_string(MillisBetween(heldAt, writing)) +
+                                     "ms write=" + std::to_string(MillisBetween(writing, SteadyClock::now())) +
+                                     "ms bytes=" + std::to_string(bytes) + "\n";
+            std::fputs(line.c_str(), stderr);
+            std::fflush(stderr);
+        });
+    }
+
     void Reply(http::status status, std::string_view text) {
         auto response = std::make_shared<http::response<http::string_body>>(status, m_request.version());
         response->set(http::field::content_type, "text/plain; charset=utf-8");
@@ -297,7 +401,7 @@ private:
         Send(std::move(response));
     }
 
-    void Send(std::shared_ptr<http::response<http::string_body>> response) {
+    void Send(std::shared_ptr<http::response<http::string_body>> response, std::function<void()> written = {}) {
         response->set(http::field::server, "Pinnacove");
         // The page address holds the window's token: never hand it to other sites.
         response->set("Referrer-Policy", "no-referrer");
@@ -306,8 +410,9 @@ private:
         response->keep_alive(m_request.keep_alive());
         response->prepare_payload();
         http::async_write(m_stream, *response,
-                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                          [self = shared_from_this(), response, written](beast::error_code ec, std::size_t) {
                               if (ec) return;
+                              if (written) written();
                               if (response->keep_alive()) {
                                   self->ReadRequest();
                               } else {
@@ -354,7 +459,7 @@ void WsSession::Run(http::request<http::string_body> request) {
 void WsSession::ReadNext() {
     m_ws.async_read(m_buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) {
-            self->m_closed = true;
+            self->Ended();
             return;
         }
         std::string text = beast::buffers_to_string(self->m_buffer.data());
@@ -397,21 +502,17 @@ void WsSession::OnMessage(std::string text) {
         const std::string idText = std::to_string(callId);
         const auto cmd = message.find("cmd");
         std::string command = cmd != message.end() && cmd->is_string() ? cmd->get<std::string>() : std::string();
-        Responder responder(command, [weak = weak_from_this(), idText, command, called](bool ok, std::string value) {
-            auto session = weak.lock();
-            if (!session) return;
-            const auto answered = SteadyClock::now();
-            // The value is not copied: answers such as the icon list run to tens of megabytes.
-            std::string head = R"({"kind":"response","id":)" + idText;
-            head += ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
-            std::optional<AnswerTiming> timing;
-            if (value.size() >= kTimedAnswerBytes)
-                timing = AnswerTiming{command, called, answered, SteadyClock::now(), {}};
-            asio::post(session->m_ws.get_executor(), [session, head = std::move(head), value = std::move(value),
-                                                      timing = std::move(timing)]() mutable {
-                session->SendAnswer(std::move(head), std::move(value), std::move(timing));
-            });
-        });
+        const auto fetchFlag = message.find("fetchLarge");
+        const bool fetchLarge = fetchFlag != message.end() && fetchFlag->is_boolean() && fetchFlag->get<bool>();
+        Responder responder(command,
+                            [weak = weak_from_this(), idText, command, called, fetchLarge](bool ok, std::string value) {
+                                auto session = weak.lock();
+                                if (!session) return;
+                                std::optional<AnswerTiming> timing;
+                                if (value.size() >= kTimedAnswerBytes)
+                                    timing = AnswerTiming{command, called, SteadyClock::now(), SteadyClock::now(), {}};
+                                session->Answer(idText, ok, std::move(value), fetchLarge, std::move(timing));
+                            });
         if (cmd == message.end() || !cmd->is_string()) {
             responder.Reject("IPC message has no command name");
             return;
@@ -447,6 +548,36 @@ void WsSession::OnMessage(std::string text) {
     }
 }
 
+// Called on any thread. The value is not copied: answers such as the icon list run to tens of
+// megabytes.
+void WsSession::Answer(const std::string& idText, bool ok, std::string value, bool fetchLarge,
+                       std::optional<AnswerTiming> timing) {
+    std::string head = R"({"kind":"response","id":)" + idText;
+    if (ok && fetchLarge && value.size() >= kFetchedAnswerBytes) {
+        if (auto server = m_server.lock()) {
+            const std::string command = timing ? timing->command : std::string();
+            if (auto answerId = server->HoldAnswer(m_token, m_serial, command, value)) {
+                head += R"(,"ok":true,"fetch":")" + *answerId + "\"}";
+                asio::post(m_ws.get_executor(), [self = shared_from_this(), frame = std::move(head)]() mutable {
+                    self->Send(std::move(frame));
+                });
+                return;
+            }
+        }
+    }
+    head += ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
+    asio::post(m_ws.get_executor(), [self = shared_from_this(), head = std::move(head), value = std::move(value),
+                                     timing = std::move(timing)]() mutable {
+        self->SendAnswer(std::move(head), std::move(value), std::move(timing));
+    });
+}
+
+// The page's socket is gone: its held answers can never be fetched by it.
+void WsSession::Ended() {
+    m_closed = true;
+    if (auto server = m_server.lock()) server->DropAnswers(m_serial);
+}
+
 void WsSession::Deliver(const std::string& event, const std::string& frame) {
     asio::post(m_ws.get_executor(), [self = shared_from_this(), event, frame] {
         if (self->m_listening.count(event)) self->Send(frame);
@@ -474,8 +605,8 @@ void WsSession::WriteNext() {
                                                     asio::const_buffer(&kClose, next.answer ? 1 : 0)};
     m_ws.async_write(message, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) {
-            self->m_closed = true;
             self->m_outbox.clear();
+            self->Ended();
             return;
         }
         if (const auto& timing = self->m_outbox.front().timing) {

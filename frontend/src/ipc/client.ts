@@ -4,6 +4,11 @@
 //   page -> back end: invoke / emit / listen / unlisten
 //   back end -> page: response (to an invoke) / event
 // The transport is injected so the unit tests can drive a fake socket.
+//
+// With an answer fetcher, calls offer to fetch large answers: the back end then
+// answers such a call with a single-use answer id instead of the value, and the
+// page fetches the value over HTTP from its own window path (Chromium takes a
+// long HTTP body off the socket faster than one huge WebSocket message).
 
 export interface IpcEvent<T> {
   event: string;
@@ -24,15 +29,19 @@ export interface SocketLike {
 
 export type SocketFactory = () => SocketLike;
 
+/** Fetches and parses the answer held under `answerId`; rejects when it cannot. */
+export type AnswerFetcher = (answerId: string) => Promise<unknown>;
+
 export const CONNECTION_CLOSED_MESSAGE = "IPC: the connection to the back end is closed";
 
 type OutgoingFrame =
-  | { kind: "invoke"; id: number; cmd: string; args: Record<string, unknown> }
+  | { kind: "invoke"; id: number; cmd: string; args: Record<string, unknown>; fetchLarge?: true }
   | { kind: "emit"; event: string; payload: unknown; target?: string }
   | { kind: "listen"; event: string }
   | { kind: "unlisten"; event: string };
 
 interface PendingInvoke {
+  cmd: string;
   resolve: (value: unknown) => void;
   reject: (reason: unknown) => void;
 }
@@ -53,6 +62,7 @@ function closedError(): Error {
 
 export class IpcClient {
   private readonly factory: SocketFactory;
+  private readonly fetchAnswer: AnswerFetcher | undefined;
   private socket: SocketLike | null = null;
   private state: State = "idle";
   private nextId = 1;
@@ -62,8 +72,9 @@ export class IpcClient {
   // the same function twice yields two independent unlisten handles.
   private readonly handlers = new Map<string, Set<{ fn: EventHandler<unknown> }>>();
 
-  constructor(factory: SocketFactory) {
+  constructor(factory: SocketFactory, fetchAnswer?: AnswerFetcher) {
     this.factory = factory;
+    this.fetchAnswer = fetchAnswer;
   }
 
   invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -73,9 +84,11 @@ export class IpcClient {
         reject(closedError());
         return;
       }
-      this.pending.set(id, { resolve: resolve as (v: unknown) => void, reject });
+      this.pending.set(id, { cmd, resolve: resolve as (v: unknown) => void, reject });
+      const frame: OutgoingFrame = { kind: "invoke", id, cmd, args };
+      if (this.fetchAnswer !== undefined) frame.fetchLarge = true;
       this.send(
-        { kind: "invoke", id, cmd, args },
+        frame,
         () => {},
         (err) => {
           this.pending.delete(id);
@@ -210,6 +223,20 @@ export class IpcClient {
     for (const p of pending) p.reject(closedError());
   }
 
+  // The call is no longer pending on the socket: a closing socket does not
+  // reject it, the fetch settles it either way (the back end drops answers of
+  // closed sockets, so that fetch then fails rather than hangs).
+  private settleFetched(p: PendingInvoke, answerId: unknown): void {
+    if (this.fetchAnswer === undefined || typeof answerId !== "string" || answerId === "") {
+      p.reject(new Error(`IPC: the answer to ${p.cmd} could not be read: it was sent as an answer id this page cannot fetch`));
+      return;
+    }
+    this.fetchAnswer(answerId).then(p.resolve, (err: unknown) => {
+      const cause = err instanceof Error ? err.message : String(err);
+      p.reject(new Error(`IPC: failed to fetch the answer to ${p.cmd}: ${cause}`));
+    });
+  }
+
   private onMessage(data: unknown): void {
     if (typeof data !== "string") {
       console.warn("IPC: ignoring a non-text frame from the back end");
@@ -232,6 +259,10 @@ export class IpcClient {
         return;
       }
       this.pending.delete(m.id);
+      if (m.ok === true && "fetch" in m) {
+        this.settleFetched(p, m.fetch);
+        return;
+      }
       // Call sites compare the back end's error text, so the error value is
       // passed through untouched rather than wrapped in an Error.
       if (m.ok === true) p.resolve(m.value ?? null);
@@ -266,6 +297,47 @@ export function ipcSocketUrl(loc: { protocol: string; host: string; pathname: st
   }
   const scheme = loc.protocol === "https:" ? "wss:" : "ws:";
   return `${scheme}//${loc.host}/w/${token}/ipc`;
+}
+
+/**
+ * Fetches an answer the back end holds for this page: the address is the
+ * page's own window path, the browser keeps nothing, and a fetch that does not
+ * complete within `timeoutMs` fails rather than hangs.
+ */
+export function createAnswerFetcher(
+  loc: { pathname: string },
+  fetchFn: typeof fetch = (input, init) => fetch(input, init),
+  timeoutMs = 60_000,
+): AnswerFetcher {
+  return async (answerId) => {
+    const token = pageToken(loc.pathname);
+    if (token === null) throw new Error(`page address ${loc.pathname} has no /w/<token>/ prefix`);
+    if (!/^[0-9a-f]+$/.test(answerId)) throw new Error("the answer id is malformed");
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(), timeoutMs);
+    try {
+      const response = await fetchFn(`/w/${token}/answers/${answerId}`, {
+        cache: "no-store",
+        credentials: "same-origin",
+        redirect: "error",
+        signal: abort.signal,
+      });
+      if (!response.ok) throw new Error(`HTTP ${response.status}`);
+      // text() decodes while the body streams in; response.json() and a
+      // buffer decoded at the end were both slower in Chromium.
+      const text = await response.text();
+      try {
+        return JSON.parse(text) as unknown;
+      } catch {
+        throw new Error("the answer is not valid JSON");
+      }
+    } catch (err) {
+      if (abort.signal.aborted) throw new Error(`no answer within ${timeoutMs} ms`);
+      throw err;
+    } finally {
+      clearTimeout(timer);
+    }
+  };
 }
 
 /** The window token of a page served at /w/<token>/..., or null for any other address. */

@@ -1,4 +1,4 @@
-import { IpcClient, ipcSocketUrl, type EventHandler, type UnlistenFn } from "./client";
+import { IpcClient, createAnswerFetcher, ipcSocketUrl, type EventHandler, type UnlistenFn } from "./client";
 import { createDialogs } from "./dialog";
 import { createLogger } from "./log";
 import { createOpener } from "./opener";
@@ -23,7 +23,10 @@ export type {
 
 // The socket is opened lazily by the first call, so merely importing this
 // module (e.g. from a component test) never touches the network.
-const client = new IpcClient(() => new WebSocket(ipcSocketUrl(window.location)));
+const client = new IpcClient(
+  () => new WebSocket(ipcSocketUrl(window.location)),
+  createAnswerFetcher(window.location),
+);
 
 export function invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
   return client.invoke<T>(cmd, args);

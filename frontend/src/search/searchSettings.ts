@@ -385,6 +385,9 @@ export function createSearchSettingsClient(invoke: Invoke) {
     scanCatalog(config: BestMatchConfig): Promise<LauncherCatalog> {
       return invoke<LauncherCatalog>("get_launcher_catalog", { config: catalogConfigOf(config) });
     },
+    // No command answers the count alone, and the visible list is the count the tab
+    // shows (the manager's list adds hidden icons and is no cheaper), so the list is read
+    // and only its length kept; its pictures come over the large-answer fetch.
     async iconCount(): Promise<number> {
       const icons = await invoke<unknown[]>("get_icons", { iconSize: 32 });
       return Array.isArray(icons) ? icons.length : 0;
