@@ -7,7 +7,6 @@
 
 import {
   DRAG_HOLE_KEY,
-  canPlaceAt,
   compactEmptyPages,
   dropZoneOf,
   filterDockKeys,
@@ -33,6 +32,7 @@ import {
   type DragConfig,
 } from "./dragConfig";
 import {
+  canPlaceOnPage,
   centreOf,
   computeEvasionWait,
   containsPoint,
@@ -754,7 +754,7 @@ export class DragController {
     const pageSize = this.host.getPageSize();
     if (span.cols === 1 && span.rows === 1) {
       const index = nearestSlotIndex(grid, x, y, allowOutside);
-      if (index !== null && canPlaceAt(drag.workingOrder, items, index, span, grid.columns, pageSize)) return index;
+      if (index !== null && canPlaceOnPage(drag.workingOrder, itemsByKey(items), index, span, grid.columns, pageSize)) return index;
     }
     return (
       findDropSlot({
