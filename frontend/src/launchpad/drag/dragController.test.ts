@@ -72,6 +72,23 @@ describe("moving in the grid", () => {
     expect(g.grid()).toBe("b c a d / e f g h");
   });
 
+  // Views render on every published snapshot, so moving over a neighbour from one side to the
+  // other must publish nothing until something drawn changes (here the folder preview).
+  it("a new hovered zone alone publishes nothing; a folder preview does", () => {
+    const g = make("a b c . / . . . .");
+    const [cx, cy] = g.cell(2);
+    g.grab("a", g.cell(0)).move([cx + 34, cy]);
+    let published = 0;
+    g.controller.subscribe(() => (published += 1));
+    const before = g.controller.getSnapshot();
+    g.move([cx - 34, cy]);
+    expect(g.controller.state?.hoverZone).not.toBe(before.drag?.hoverZone);
+    expect(published).toBe(0);
+    g.move([cx + 10, cy]);
+    expect(published).toBe(1);
+    expect(g.controller.getSnapshot().drag?.folderPreviewTargetId).toBe("c");
+  });
+
   it("with 45 % or more over the neighbour a folder preview shows and nothing moves; the drop makes a folder", () => {
     const g = make("a b c . / . . . .");
     const [cx, cy] = g.cell(2);

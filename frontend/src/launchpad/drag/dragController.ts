@@ -7,7 +7,6 @@
 
 import {
   DRAG_HOLE_KEY,
-  canPlaceAt,
   compactEmptyPages,
   dropZoneOf,
   filterDockKeys,
@@ -33,6 +32,7 @@ import {
   type DragConfig,
 } from "./dragConfig";
 import {
+  canPlaceOnPage,
   centreOf,
   computeEvasionWait,
   containsPoint,
@@ -754,7 +754,7 @@ export class DragController {
     const pageSize = this.host.getPageSize();
     if (span.cols === 1 && span.rows === 1) {
       const index = nearestSlotIndex(grid, x, y, allowOutside);
-      if (index !== null && canPlaceAt(drag.workingOrder, items, index, span, grid.columns, pageSize)) return index;
+      if (index !== null && canPlaceOnPage(drag.workingOrder, itemsByKey(items), index, span, grid.columns, pageSize)) return index;
     }
     return (
       findDropSlot({
@@ -1788,6 +1788,11 @@ function withHole(keys: string[], key: string): Slots {
   return keys.map((k) => (k === key ? DRAG_HOLE_KEY : k));
 }
 
+/**
+ * Whether a published state differs in what the views draw. The hovered target and zone are
+ * the controller's own (dwell, evasion) and change on nearly every move across the tiles, so
+ * they are left out: a change of them alone renders nothing.
+ */
 export function hasDragStateChanged(a: DragState, b: DragState): boolean {
   return (
     a.context !== b.context ||
@@ -1801,8 +1806,6 @@ export function hasDragStateChanged(a: DragState, b: DragState): boolean {
     a.sourceSlotIndex !== b.sourceSlotIndex ||
     a.previewSlotIndex !== b.previewSlotIndex ||
     a.dockPreviewIndex !== b.dockPreviewIndex ||
-    a.hoverTargetId !== b.hoverTargetId ||
-    a.hoverZone !== b.hoverZone ||
     a.folderPreviewTargetId !== b.folderPreviewTargetId ||
     a.initialCenters !== b.initialCenters ||
     !sameOrder(a.scrollGroupOrder ?? null, b.scrollGroupOrder ?? null)

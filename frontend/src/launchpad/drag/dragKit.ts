@@ -3,8 +3,8 @@
 // the list of dragged ids and the change test that decides when to render.
 // Rectangles are in client px and come from the caller.
 
-import { DRAG_HOLE_KEY, clampNumber, dropZoneOf, intersectRects, rectArea, type DropZone, type Rect } from "../layout/slots";
-import type { Slots, Span } from "../layout/types";
+import { DRAG_HOLE_KEY, canOccupy, clampNumber, dropZoneOf, intersectRects, isFreeSlot, itemSpan, occupyCells, rectArea, type DropZone, type Rect } from "../layout/slots";
+import type { LauncherItem, Slots, Span } from "../layout/types";
 import { DOCK_HIT_MARGIN, HIT_STICKY_AREA, HIT_STICKY_IOU } from "./dragConfig";
 
 export type DragContext = "outer" | "dock" | "folder";
@@ -234,4 +234,24 @@ export function moveHole(order: Slots, to: number): Slots {
   out.splice(from, 1);
   out.splice(clampNumber(to, 0, out.length), 0, DRAG_HOLE_KEY);
   return out;
+}
+
+/**
+ * Whether `span` fits at `index`, as `canPlaceAt` answers, from the cells of the index's page
+ * alone (spans never cross pages): a drag asks every frame, and the whole order's cover costs
+ * a pass over every item.
+ */
+export function canPlaceOnPage(order: Slots, byKey: ReadonlyMap<string, LauncherItem>, index: number, span: Span, columns: number, pageSize: number): boolean {
+  const value = order[index];
+  if (!(value === undefined || isFreeSlot(value))) return false;
+  const size = Math.max(1, pageSize);
+  const start = Math.floor(index / size) * size;
+  const occupancy: Slots = new Array<string | null>(size).fill(null);
+  for (let i = 0; i < size; i += 1) {
+    const key = order[start + i];
+    if (typeof key !== "string") continue;
+    const item = byKey.get(key);
+    if (item !== undefined) occupyCells(occupancy, i, key, itemSpan(item), columns, size);
+  }
+  return canOccupy(occupancy, index - start, span, columns, size);
 }

@@ -8,8 +8,14 @@ import type { StackedIcon } from "./DragGhostLayer";
 import type { DragGeometry, DragSnapshot } from "./dragController";
 import type { DragBindings } from "./useDragController";
 
+// One query for the page: its `matches` follows the setting live, and a new query object on
+// every frame and render costs more than the answer.
+let reducedMotionQuery: MediaQueryList | null | undefined;
+
 export function prefersReducedMotion(): boolean {
-  return typeof window !== "undefined" && (window.matchMedia?.("(prefers-reduced-motion: reduce)").matches ?? false);
+  if (typeof window === "undefined") return false;
+  if (reducedMotionQuery === undefined) reducedMotionQuery = window.matchMedia?.("(prefers-reduced-motion: reduce)") ?? null;
+  return reducedMotionQuery?.matches ?? false;
 }
 
 /** Tiles drawn invisible: the dragged ones and those whose drop flights still run. */

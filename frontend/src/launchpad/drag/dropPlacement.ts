@@ -4,7 +4,7 @@
 // onto new pages inserted after the drop page, and the result is packed.
 // Pure: the drag state is read, never changed.
 
-import { DRAG_HOLE_KEY, canPlaceAt, clampNumber, itemSpan, itemsByKey, packSlots, slotKeyOf } from "../layout/slots";
+import { DRAG_HOLE_KEY, canOccupy, clampNumber, isFreeSlot, itemSpan, itemsByKey, occupyCells, packSlots, slotKeyOf } from "../layout/slots";
 import type { LauncherItem, Slots } from "../layout/types";
 
 export type DropMode = "paged" | "linear" | "compact-page";
@@ -128,7 +128,7 @@ export function insertIntoDropPage(
   }
   const overflow: string[] = [];
   for (const key of queue) {
-    const anchor = firstAnchorOnPage(cells, items, key, byKey, columns, size);
+    const anchor = firstAnchorOnPage(cells, key, byKey, columns, size);
     if (anchor === null) overflow.push(key);
     else cells[anchor] = key;
   }
@@ -142,11 +142,11 @@ export function insertIntoDropPage(
   let pending = overflow.filter((key) => byKey.has(key));
   const nextPage: Slots = [];
   for (let i = 0; i < size; i += 1) nextPage.push(after[i] ?? null);
-  pending = fillPage(nextPage, pending, items, byKey, columns, size);
+  pending = fillPage(nextPage, pending, byKey, columns, size);
   const inserted: Slots[] = [];
   while (pending.length > 0) {
     const fresh = blankPage(size);
-    const left = fillPage(fresh, pending, items, byKey, columns, size);
+    const left = fillPage(fresh, pending, byKey, columns, size);
     if (left.length === pending.length) break; // cannot happen while every span fits an empty page
     inserted.push(fresh);
     pending = left;
@@ -158,7 +158,7 @@ export function insertIntoDropPage(
     const pushedOut = (s: Slots) => s.filter((key): key is string => key !== null && seen.has(key) && !cells.includes(key));
     for (const holder of [nextPage, ...inserted]) {
       for (const key of pushedOut(holder)) {
-        const anchor = firstAnchorOnPage(cells, items, key, byKey, columns, size);
+        const anchor = firstAnchorOnPage(cells, key, byKey, columns, size);
         if (anchor === null) continue;
         cells[anchor] = key;
         holder[holder.indexOf(key)] = null;
@@ -180,18 +180,21 @@ export function insertIntoDropPage(
   });
 }
 
-function firstAnchorOnPage(
-  cells: Slots,
-  items: readonly LauncherItem[],
-  key: string,
-  byKey: ReadonlyMap<string, LauncherItem>,
-  columns: number,
-  size: number,
-): number | null {
+function firstAnchorOnPage(cells: Slots, key: string, byKey: ReadonlyMap<string, LauncherItem>, columns: number, size: number): number | null {
   const item = byKey.get(key);
   if (item === undefined) return null;
   const span = itemSpan(item);
-  for (let i = 0; i < size; i += 1) if (canPlaceAt(cells, items, i, span, columns, size)) return i;
+  // One page's cover, built once: spans never cross pages, so it answers like the whole order's.
+  const occupancy: Slots = new Array<string | null>(size).fill(null);
+  cells.forEach((standing, index) => {
+    if (typeof standing !== "string") return;
+    const found = byKey.get(standing);
+    if (found !== undefined) occupyCells(occupancy, index, standing, itemSpan(found), columns, size);
+  });
+  for (let i = 0; i < size; i += 1) {
+    const value = cells[i];
+    if ((value === undefined || isFreeSlot(value)) && canOccupy(occupancy, i, span, columns, size)) return i;
+  }
   return null;
 }
 
@@ -199,14 +202,13 @@ function firstAnchorOnPage(
 function fillPage(
   page: Slots,
   keys: readonly string[],
-  items: readonly LauncherItem[],
   byKey: ReadonlyMap<string, LauncherItem>,
   columns: number,
   size: number,
 ): string[] {
   const left: string[] = [];
   for (const key of keys) {
-    const anchor = firstAnchorOnPage(page, items, key, byKey, columns, size);
+    const anchor = firstAnchorOnPage(page, key, byKey, columns, size);
     if (anchor === null) left.push(key);
     else page[anchor] = key;
   }

@@ -80,6 +80,26 @@ describe("reorder slides", () => {
     const frames = b.animate.mock.calls[0]![0] as Keyframe[];
     expect(frames[0]!.transform).toBe("translate(84px, 0px) scale(1, 1) rotate(0deg)");
   });
+
+  // A rectangle read after an animation started makes the browser recompute style, once per
+  // tile of the page; every read must come before the first start.
+  it.each(["slides", "ripple"] as const)("the %s read every rectangle before starting any animation", (kind) => {
+    const log: string[] = [];
+    const logged = (key: string, left: number) =>
+      ({
+        getBoundingClientRect: () => (log.push(`read ${key}`), { left, top: 0, width: 76, height: 93 }) as DOMRect,
+        animate: () => (log.push(`start ${key}`), { cancel: () => {} }),
+      }) as unknown as HTMLElement;
+    const motion = new ReorderMotion(() => false);
+    motion.capture(new Map([["a", tile(0, 0)], ["b", tile(84, 0)], ["c", tile(168, 0)]]));
+    // Each tile moved one cell right.
+    const now = new Map([["a", logged("a", 84)], ["b", logged("b", 168)], ["c", logged("c", 252)]]);
+    if (kind === "slides") motion.playSlides(now, new Set(), 300);
+    else motion.playImpact(now, { itemId: "a", targetId: "b" }, 76, 93, 8);
+    const firstStart = log.findIndex((entry) => entry.startsWith("start"));
+    expect(log.filter((entry) => entry.startsWith("start"))).toEqual(["start a", "start b", "start c"]);
+    expect(log.slice(firstStart).some((entry) => entry.startsWith("read"))).toBe(false);
+  });
 });
 
 describe("cell slides (open folder, dock)", () => {

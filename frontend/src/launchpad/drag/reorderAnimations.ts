@@ -88,6 +88,9 @@ export class ReorderMotion {
   /** Tiles that moved slide from their old offset to rest. */
   playSlides(tiles: ReadonlyMap<string, HTMLElement>, skip: ReadonlySet<string>, durationMs: number): void {
     if (this.positions.size === 0 || this.reducedMotion()) return;
+    // Every rectangle is read before the first animation starts: a read after a start would
+    // recompute the page's style once per tile.
+    const moves: Array<[string, HTMLElement, number, number]> = [];
     for (const [key, el] of tiles) {
       const before = this.positions.get(key);
       if (before === undefined || skip.has(key) || typeof el.animate !== "function") continue;
@@ -95,6 +98,9 @@ export class ReorderMotion {
       const dx = before.left - now.left;
       const dy = before.top - now.top;
       if (Math.abs(dx) < SLIDE_THRESHOLD && Math.abs(dy) < SLIDE_THRESHOLD) continue;
+      moves.push([key, el, dx, dy]);
+    }
+    for (const [key, el, dx, dy] of moves) {
       this.running.set(
         key,
         el.animate([{ transform: `translate(${dx}px, ${dy}px)` }, { transform: "translate(0, 0)" }], { duration: durationMs, easing: MOTION_EASING }),
@@ -121,9 +127,12 @@ export class ReorderMotion {
     const c = centreEl.getBoundingClientRect();
     const centre = { x: c.left + c.width / 2, y: c.top + c.height / 2 };
     const radius = Math.max(tileWidth, tileHeight) * RIPPLE_RADIUS_FACTOR + gap;
+    // All reads first, then the starts, as in playSlides.
+    const rects = new Map<string, DOMRect>();
+    for (const [key, el] of tiles) if (typeof el.animate === "function" && !flying.has(key)) rects.set(key, el.getBoundingClientRect());
     for (const [key, el] of tiles) {
-      if (typeof el.animate !== "function" || flying.has(key)) continue;
-      const now = el.getBoundingClientRect();
+      const now = rects.get(key);
+      if (now === undefined) continue;
       const before = this.positions.get(key);
       const d = before ? { x: before.left - now.left, y: before.top - now.top } : { x: 0, y: 0 };
       const offset = { x: now.left + now.width / 2 - centre.x, y: now.top + now.height / 2 - centre.y };

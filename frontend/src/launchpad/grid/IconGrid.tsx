@@ -50,7 +50,7 @@ import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
-import { previewFootprintOf, previewShownOrder } from "./dragPreview";
+import { PreviewOrderCache, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../layout/types";
 import {
@@ -475,6 +475,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // The preview places the drop over every item, so it is worked out again only when one of
   // its inputs changed: a drag publishes for hover changes too, and the pointer moves on.
   const previewCache = useRef<{ inputs: unknown[]; order: Slots } | null>(null);
+  const previewOrders = useRef(new PreviewOrderCache());
   const shownOrder = useMemo(() => {
     if (dragState?.context === "outer") {
       const inputs = [
@@ -493,7 +494,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       ];
       const cached = previewCache.current;
       if (cached !== null && cached.inputs.every((value, i) => value === inputs[i])) return cached.order;
-      const order = previewShownOrder(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
+      const order = previewOrders.current.order(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
       previewCache.current = { inputs, order };
       return order;
     }
@@ -555,7 +556,10 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       // frames, instead of in one long task in the frame the slide starts. Until they are
       // drawn the incoming grid stays transparent, so it never slides in with the old tiles.
       if (box !== null && layer !== null && layer.childElementCount > 0) box.style.opacity = "0";
-      startTransition(() => setCurrentPage(next));
+      // Not during a drag: each published drag change would restart the transition's render,
+      // the turn would wait for seconds, and the edge band would turn further meanwhile.
+      if (drag.controller.state !== null) setCurrentPage(next);
+      else startTransition(() => setCurrentPage(next));
     },
     [],
   );

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { LauncherItem } from "../layout/types";
 import { draw, folder, icon, itemsOf, sketch } from "../drag/gridSketch";
-import { previewFootprintOf, previewShownOrder } from "./dragPreview";
+import { PreviewOrderCache, previewFootprintOf, previewShownOrder } from "./dragPreview";
 
 // Pages are 4 × 2.
 const drag = (lead: string, ids: string[], working: string, preview: number | null, item: LauncherItem = icon(lead), folderTarget: string | null = null) => ({
@@ -54,5 +54,72 @@ describe("the preview footprint", () => {
   ] as const)("%s", (_name, item, working, preview, page, box) => {
     const key = item.kind === "icon" ? item.key : `folder:${item.id}`;
     expect(previewFootprintOf(drag(key, [key], working, preview, item), items, page, 8, 4)).toEqual(box);
+  });
+});
+
+describe("the remembered preview order", () => {
+  // Pages are 4 × 2. The cache is primed with the preview on one cell, then asked for another
+  // cell of the same page; its answer must equal a fresh placement for every cell.
+  const F = folder("F", "2x2");
+  const cells = Array.from({ length: 8 }, (_, i) => i);
+  const ask = (slots: string, ids: string[], working: string, lead: LauncherItem, folders: LauncherItem[], prime: number, cell: number) => {
+    const items = [...itemsOf(slots, folders), ...(ids.includes("x") ? [icon("x")] : [])];
+    const committed = sketch(slots);
+    const workingOrder = sketch(working);
+    const base = { ...drag(ids[0]!, ids, working, prime, lead), workingOrder };
+    const cache = new PreviewOrderCache();
+    const primed = cache.order(base, committed, items, 8, 4);
+    const moved = { ...base, previewSlotIndex: cell };
+    return { primed, cached: cache.order(moved, committed, items, 8, 4), fresh: previewShownOrder(moved, committed, items, 8, 4) };
+  };
+
+  it.each([
+    // single-cell items only: the first answer serves every cell of the page
+    ["a full page, dropped from the dock", "a b c d / e f g h | i . . . / . . . .", ["x"], "a b c d / e f g h | i . . . / . . . ."],
+    ["a page with a hole", "a b c d / e f g h | i . . . / . . . .", ["a"], "_ b c d / e f g h | i . . . / . . . ."],
+    ["a page the drag pushed forward", "a b c d / e f g h | . . . . / . . . .", ["x"], "a b . c / d e f g | h . . . / . . . ."],
+    ["a large folder on another page", "a b c d / e f g h | F # . . / # # . .", ["x"], "a b c d / e f g h | F # . . / # # . ."],
+  ])("reused: %s", (_name, slots, ids, working) => {
+    for (const cell of cells) {
+      const { primed, cached, fresh } = ask(slots, ids, working, icon(ids[0]!), [F], 0, cell);
+      expect(cached).toBe(primed);
+      expect(cached).toEqual(fresh);
+    }
+  });
+
+  it.each([
+    // a large folder on the page or dragged: the cell decides whether the drop adds a page
+    ["a large folder on the page", "d . F # / f . # # | c a e . / . g . b", "x", icon("x")],
+    ["a large folder dragged", ". . b . / . . . . | . . c . / . a . . | F # . . / # # . .", "folder:F", F],
+  ])("placed again: %s", (_name, slots, lead, item) => {
+    const items = [...itemsOf(slots, [F]), ...(lead === "x" ? [icon("x")] : [])];
+    const committed = sketch(slots);
+    const shown = new Set<string>();
+    for (const cell of cells) {
+      const base = drag(lead, [lead], slots, 0, item);
+      const cache = new PreviewOrderCache();
+      cache.order(base, committed, items, 8, 4);
+      const moved = { ...base, previewSlotIndex: cell };
+      const fresh = previewShownOrder(moved, committed, items, 8, 4);
+      expect(cache.order(moved, committed, items, 8, 4)).toEqual(fresh);
+      shown.add(draw(fresh, 4, 8));
+    }
+    // The fixture is one where reusing the first answer would be wrong.
+    expect(shown.size).toBeGreaterThan(1);
+  });
+
+  it("a preview on another page, or a new working order, places again", () => {
+    const slots = "a b c d / e f g h | i . . . / . . . .";
+    const items = [...itemsOf(slots), icon("x")];
+    const committed = sketch(slots);
+    const base = drag("x", ["x"], slots, 0);
+    const cache = new PreviewOrderCache();
+    const primed = cache.order(base, committed, items, 8, 4);
+    const otherPage = { ...base, previewSlotIndex: 9 };
+    expect(cache.order(otherPage, committed, items, 8, 4)).toEqual(previewShownOrder(otherPage, committed, items, 8, 4));
+    const evaded = { ...base, workingOrder: sketch("a b . c / d e f g | h i . . / . . . .") };
+    const answer = cache.order(evaded, committed, items, 8, 4);
+    expect(answer).not.toBe(primed);
+    expect(answer).toEqual(previewShownOrder(evaded, committed, items, 8, 4));
   });
 });

@@ -4,7 +4,7 @@
 
 import type { DragState } from "../drag/dragController";
 import { placeDroppedItem, placeDroppedItems } from "../drag/dropPlacement";
-import { DRAG_HOLE_KEY, canPlaceAt, itemSpan } from "../layout/slots";
+import { DRAG_HOLE_KEY, canPlaceAt, itemSpan, itemsByKey } from "../layout/slots";
 import type { LauncherItem, Slots } from "../layout/types";
 
 type PreviewDrag = Pick<
@@ -46,6 +46,64 @@ export function previewShownOrder(drag: PreviewDrag, slots: Slots, outerItems: r
   while (out.length < start + size) out.push(null);
   out.splice(start, size, ...page);
   return out;
+}
+
+/**
+ * `previewShownOrder` with a memory of its last answer. The placement runs over every item, and a
+ * drag asks again each time the hovered cell changes. When only the preview index moved, within
+ * the same page, and that page and the dragged item hold single cells only, the answer is the one
+ * before: the page shows the working order either way, and one single-cell item dropped anywhere
+ * on it pushes the same keys off (none when the page has a free cell, else the one in its last
+ * cell), so the other pages come out alike.
+ */
+export class PreviewOrderCache {
+  private last: { drag: PreviewDrag; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number; order: Slots } | null = null;
+
+  order(drag: PreviewDrag, slots: Slots, outerItems: readonly LauncherItem[], pageSize: number, columns: number): Slots {
+    const last = this.last;
+    if (last !== null && last.slots === slots && last.items === outerItems && last.pageSize === pageSize && last.columns === columns && onlyCellMoved(last.drag, drag, slots, outerItems, pageSize)) {
+      return last.order;
+    }
+    const order = previewShownOrder(drag, slots, outerItems, pageSize, columns);
+    this.last = { drag, slots, items: outerItems, pageSize, columns, order };
+    return order;
+  }
+
+  clear(): void {
+    this.last = null;
+  }
+}
+
+function onlyCellMoved(a: PreviewDrag, b: PreviewDrag, slots: Slots, items: readonly LauncherItem[], pageSize: number): boolean {
+  if (
+    a.workingOrder !== b.workingOrder ||
+    a.draggingId !== b.draggingId ||
+    a.draggingItem !== b.draggingItem ||
+    a.draggingIds !== b.draggingIds ||
+    a.sourceSlotIndex !== b.sourceSlotIndex ||
+    a.sourceFolderId !== b.sourceFolderId ||
+    a.folderPreviewTargetId !== b.folderPreviewTargetId
+  ) {
+    return false;
+  }
+  if (!shows(a) || !shows(b) || b.draggingIds.length !== 1) return false;
+  const size = Math.max(1, pageSize);
+  const page = Math.floor(a.previewSlotIndex! / size);
+  if (Math.floor(b.previewSlotIndex! / size) !== page) return false;
+  const single = (item: LauncherItem | undefined) => {
+    const span = itemSpan(item);
+    return span.cols === 1 && span.rows === 1;
+  };
+  if (!single(b.draggingItem)) return false;
+  // The page as committed too: what a drag moved off it is placed back on it first.
+  const byKey = itemsByKey(items);
+  for (const order of [b.workingOrder, slots]) {
+    for (let i = page * size; i < (page + 1) * size; i += 1) {
+      const key = order[i];
+      if (typeof key === "string" && key !== DRAG_HOLE_KEY && !single(byKey.get(key))) return false;
+    }
+  }
+  return true;
 }
 
 export interface PreviewFootprint {
