@@ -23,9 +23,33 @@ import { useAiOrganizeMode, type AiRunState } from "./useAiOrganizeMode";
 import { AI_PANE_WIDTH } from "./aiOrganizeWindow";
 import type { AiOrganizePanelHandle } from "../assistant/AiOrganizePanel";
 import { useLaunchpadSearchArea } from "./search/useLaunchpadSearchArea";
+import { dropPagedLayoutAhead, readPagedLayoutAhead } from "./grid/layoutAhead";
 
-const IconGrid = lazy(() => import("./grid/IconGrid"));
-const ScrollableIconGrid = lazy(() => import("./scroll/ScrollableIconGrid"));
+// The grid views' chunks: the page fetches the shown view's chunk while the icon list is on its
+// way, instead of once the list has arrived. A view whose chunk is in is drawn at once: a lazy
+// component suspends on its first draw even then, and its fallback holds the first page back
+// for the throttled retry.
+type IconGridView = typeof import("./grid/IconGrid").default;
+type ScrollableIconGridView = typeof import("./scroll/ScrollableIconGrid").default;
+let loadedIconGrid: IconGridView | null = null;
+let loadedScrollableIconGrid: ScrollableIconGridView | null = null;
+const loadIconGrid = () => import("./grid/IconGrid").then((chunk) => ((loadedIconGrid = chunk.default), chunk));
+const loadScrollableIconGrid = () =>
+  import("./scroll/ScrollableIconGrid").then((chunk) => ((loadedScrollableIconGrid = chunk.default), chunk));
+const LazyIconGrid = lazy(loadIconGrid);
+const LazyScrollableIconGrid = lazy(loadScrollableIconGrid);
+
+// The choice is made once per mount, so that a view drawn lazily is never remounted as the
+// loaded component.
+function IconGrid(props: React.ComponentProps<IconGridView>) {
+  const [View] = useState(() => loadedIconGrid ?? LazyIconGrid);
+  return <View {...props} />;
+}
+
+function ScrollableIconGrid(props: React.ComponentProps<ScrollableIconGridView>) {
+  const [View] = useState(() => loadedScrollableIconGrid ?? LazyScrollableIconGrid);
+  return <View {...props} />;
+}
 const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
 const AddIconDialog = lazy(() => import("../dialogs/addIcon/AddIconDialog"));
 const AiOrganizePanel = lazy(() => import("../assistant/organize").then((chunk) => ({ default: chunk.AiOrganizePanel })));
@@ -100,6 +124,19 @@ export function LaunchpadPage() {
   });
   const keyword = searchArea.keyword;
   const searchPanelOpen = searchArea.panelVisible;
+
+  // The shown view's chunk, and for the paged view its stored layout, are fetched while the
+  // first icon list is on its way. The layout read ahead serves only the first view shown.
+  const firstView = useRef(true);
+  useEffect(() => {
+    const paged = state.launchpadGridViewMode !== "scroll";
+    if (firstView.current && paged) readPagedLayoutAhead(layoutResetToken);
+    else dropPagedLayoutAhead();
+    firstView.current = false;
+    // A chunk that fails here fails again where the view is drawn, which shows the failure.
+    (paged ? loadIconGrid() : loadScrollableIconGrid()).catch(() => {});
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [state.launchpadGridViewMode]);
 
   // The focus target is shown on the surface for the other windows' tests and styles.
   useEffect(() => {

@@ -70,6 +70,7 @@ import {
   type FrozenMetrics,
 } from "./gridKit";
 import { LauncherEntryBody, type EntryCell } from "./LauncherEntryBody";
+import { takePagedLayoutAhead } from "./layoutAhead";
 
 export interface ImportPlacementRequest {
   token: number;
@@ -345,7 +346,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         };
       } else {
         if (cached.current !== null && hasResetTokenChanged(cached.current.token, layoutResetToken)) cached.current = null;
-        if (cached.current === null) cached.current = { token: layoutResetToken, layout: await readLayout("paged") };
+        if (cached.current === null) {
+          cached.current = { token: layoutResetToken, layout: await (takePagedLayoutAhead(layoutResetToken) ?? readLayout("paged")) };
+        }
         if (run !== hydration.current) return;
         layout = cached.current.layout;
       }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
 
 const ipc = createFakeIpc();
@@ -38,5 +38,69 @@ describe("the icon menus of a page", () => {
     fireEvent.contextMenu(screen.getByRole("button", { name: "App 3" }));
     expect(await screen.findByRole("menuitem", { name: "删除（同时删除源文件）" })).toBeTruthy();
     expect(settingReads()).toBe(3);
+  });
+});
+
+describe("a right-click on an icon", () => {
+  // The page's guard and background menu around the tile, as on the launchpad.
+  async function renderInPage(props: { disabled?: boolean } = {}) {
+    const ContextMenu = await import("@radix-ui/react-context-menu");
+    const { installContextMenuGuard } = await import("../../app/contextMenuGuard");
+    const removeGuard = installContextMenuGuard();
+    render(
+      <I18nProvider>
+        <ContextMenu.Root modal={false}>
+          <ContextMenu.Trigger asChild>
+            <div data-app-context-menu-trigger="true">
+              <IconContextMenu icon={icons[0]!} disabled={props.disabled}>
+                <button type="button">{icons[0]!.name}</button>
+              </IconContextMenu>
+            </div>
+          </ContextMenu.Trigger>
+          <ContextMenu.Portal>
+            <ContextMenu.Content data-background-menu="">
+              <ContextMenu.Item>background</ContextMenu.Item>
+            </ContextMenu.Content>
+          </ContextMenu.Portal>
+        </ContextMenu.Root>
+      </I18nProvider>,
+    );
+    const tile = await screen.findByRole("button", { name: "App 0" });
+    return { tile, removeGuard };
+  }
+  const iconMenu = () => document.querySelector('[data-icon-context-menu="true"]');
+  const backgroundMenu = () => document.querySelector("[data-background-menu]");
+
+  const cases: Array<{ name: string; mode: "custom" | "system"; shift: boolean; disabled?: boolean; menu: boolean; shell: boolean }> = [
+    { name: "opens the icon menu in mode custom", mode: "custom", shift: false, menu: true, shell: false },
+    { name: "with Shift asks for the shell menu in mode custom", mode: "custom", shift: true, menu: false, shell: true },
+    { name: "asks for the shell menu in mode system", mode: "system", shift: false, menu: false, shell: true },
+    { name: "with Shift opens the icon menu in mode system", mode: "system", shift: true, menu: true, shell: false },
+    { name: "opens nothing while disabled", mode: "custom", shift: false, disabled: true, menu: false, shell: false },
+  ];
+  it.each(cases)("$name, and never the background menu", async ({ mode, shift, disabled, menu, shell }) => {
+    const { iconStore } = await import("../iconStore");
+    iconStore.setState({ iconContextMenuMode: mode });
+    const shellMenu = vi.spyOn(iconStore, "showShellContextMenu").mockResolvedValue(undefined);
+    const { tile, removeGuard } = await renderInPage({ disabled });
+    try {
+      // Twice: the first right-click also mounts the menu, the second finds it mounted.
+      for (let round = 0; round < 2; round += 1) {
+        const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2, shiftKey: shift, clientX: 40, clientY: 30 });
+        act(() => void tile.dispatchEvent(event));
+        // Handled either way: the web view's own menu never shows on an icon.
+        expect(event.defaultPrevented).toBe(true);
+        if (menu) await waitFor(() => expect(iconMenu()).not.toBeNull());
+        else expect(iconMenu()).toBeNull();
+        expect(backgroundMenu()).toBeNull();
+        if (menu) act(() => void fireEvent.keyDown(iconMenu()!, { key: "Escape" }));
+        await waitFor(() => expect(iconMenu()).toBeNull());
+      }
+      expect(shellMenu).toHaveBeenCalledTimes(shell ? 2 : 0);
+    } finally {
+      removeGuard();
+      shellMenu.mockRestore();
+      iconStore.setState({ iconContextMenuMode: "custom" });
+    }
   });
 });

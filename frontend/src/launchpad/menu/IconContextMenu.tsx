@@ -4,7 +4,7 @@
 
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { EyeOff, FolderCog, Pencil, Play, Trash2 } from "lucide-react";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { readSettings } from "../../stores/settings";
@@ -68,10 +68,14 @@ export interface IconContextMenuProps {
 const itemClass = MENU_ITEM_CLASS;
 
 export function IconContextMenu({ icon, children, disabled = false, onOpen }: IconContextMenuProps) {
-  const { t } = useI18n();
   const mode = useIconStore((s) => s.iconContextMenuMode);
   const [sources, setSources] = useState<DeleteSourceSettings>(sharedSources ?? DEFAULT_DELETE_SOURCE_SETTINGS);
-  const pendingShellMenu = useRef(false);
+  // A page turn mounts a page of tiles, and few of them are ever right-clicked: the menu itself
+  // is mounted at a tile's first right-click and stays mounted after it. It opens from a
+  // right-click on its own hidden trigger, which this wrapper sends at the pointer's point.
+  const [armed, setArmed] = useState(false);
+  const anchor = useRef<HTMLSpanElement>(null);
+  const pendingPoint = useRef<{ x: number; y: number } | null>(null);
   const mounted = useRef(true);
 
   const loadSources = (fresh: boolean) => {
@@ -88,7 +92,21 @@ export function IconContextMenu({ icon, children, disabled = false, onOpen }: Ic
     return () => void (mounted.current = false);
   }, []);
 
+  const openAt = (point: { x: number; y: number }) => {
+    const target = anchor.current;
+    if (target === null) return;
+    target.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, button: 2, clientX: point.x, clientY: point.y }));
+  };
+  useLayoutEffect(() => {
+    const point = pendingPoint.current;
+    if (!armed || point === null) return;
+    pendingPoint.current = null;
+    openAt(point);
+  }, [armed]);
+
   const onContextMenuCapture = (event: React.MouseEvent) => {
+    // The right-click this wrapper sent to the menu's trigger goes on to the menu.
+    if (anchor.current !== null && event.target === anchor.current) return;
     if (disabled) {
       event.preventDefault();
       event.stopPropagation();
@@ -98,11 +116,52 @@ export function IconContextMenu({ icon, children, disabled = false, onOpen }: Ic
       event.preventDefault();
       event.stopPropagation();
       void iconStore.showShellContextMenu(icon);
+      return;
+    }
+    // Handled: neither the web view's menu nor an enclosing menu (the page's background
+    // menu) opens for it.
+    event.preventDefault();
+    const point = { x: event.clientX, y: event.clientY };
+    if (armed) openAt(point);
+    else {
+      pendingPoint.current = point;
+      setArmed(true);
     }
   };
 
+  return (
+    <div {...{ [CONTEXT_MENU_TRIGGER_ATTRIBUTE]: "true" }} onContextMenuCapture={onContextMenuCapture} className="contents">
+      {children}
+      {armed && (
+        <IconMenuBody
+          icon={icon}
+          mode={mode}
+          sources={sources}
+          disabled={disabled}
+          anchor={anchor}
+          onOpen={onOpen}
+          onOpened={() => loadSources(true)}
+        />
+      )}
+    </div>
+  );
+}
+
+function IconMenuBody(props: {
+  icon: IconListItem;
+  mode: IconContextMenuMode;
+  sources: DeleteSourceSettings;
+  disabled: boolean;
+  anchor: RefObject<HTMLSpanElement | null>;
+  onOpen?: () => void;
+  onOpened: () => void;
+}) {
+  const { icon, mode, sources } = props;
+  const { t } = useI18n();
+  const pendingShellMenu = useRef(false);
+
   const open = () => {
-    if (onOpen) onOpen();
+    if (props.onOpen) props.onOpen();
     else iconStore.launchApp(icon.path).catch(() => {});
   };
 
@@ -118,17 +177,15 @@ export function IconContextMenu({ icon, children, disabled = false, onOpen }: Ic
     <ContextMenu.Root
       modal={false}
       onOpenChange={(isOpen) => {
-        if (isOpen) loadSources(true);
+        if (isOpen) props.onOpened();
         else if (pendingShellMenu.current) {
           pendingShellMenu.current = false;
           void iconStore.showShellContextMenu(icon);
         }
       }}
     >
-      <ContextMenu.Trigger asChild disabled={disabled}>
-        <div {...{ [CONTEXT_MENU_TRIGGER_ATTRIBUTE]: "true" }} onContextMenuCapture={onContextMenuCapture} className="contents">
-          {children}
-        </div>
+      <ContextMenu.Trigger asChild disabled={props.disabled}>
+        <span ref={props.anchor} hidden />
       </ContextMenu.Trigger>
       <ContextMenu.Portal>
         <ContextMenu.Content
