@@ -220,9 +220,11 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
         justifySelf: "center",
         opacity: props.hidden ? 0 : 1,
         transition: "opacity 220ms",
-        // A tile's drawing stays inside its cell; off screen the browser skips it, which keeps
-        // the style, layout and paint of a long group to the rows in view.
-        contentVisibility: "auto",
+        // An icon's drawing stays inside its cell; off screen the browser skips it, which keeps
+        // the style, layout and paint of a long group to the rows in view. Folders (whose tile
+        // morphs into the panel) and the folder preview (whose shadow passes the cell) draw
+        // beyond the cell, which the containment would clip.
+        contentVisibility: item.kind === "icon" && !props.preview ? "auto" : "visible",
         containIntrinsicSize: `${width}px ${height}px`,
       }}
     >
