@@ -105,14 +105,12 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
             data-scroll-grid-inner={props.page}
             data-scroll-group-shown={props.groupId}
             data-keyboard-moving={keyboardMove?.id}
-            className="launchpad-edit-grid-motion relative grid"
-            style={{
-              width: gridWidth,
-              height: gridHeight,
-              gridTemplateColumns: `repeat(${layoutColumns}, ${cell.width}px)`,
-              gridTemplateRows: `repeat(${rowsShown}, ${cell.height}px)`,
-              gap,
-            }}
+            className="launchpad-edit-grid-motion relative"
+            // During a pointer drag the grid is one layer of its own, so that the auto-scroll
+            // moves the drawn grid instead of drawing the rows in view again every frame. Not
+            // otherwise: wheel scrolling measured slower with the layer (its tiles are drawn
+            // afresh as they come into view).
+            style={{ width: gridWidth, height: gridHeight, willChange: props.pointerDragging ? "transform" : undefined }}
           >
             {entries.map((entry) => (
               <ScrollTile
@@ -131,8 +129,9 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
               />
             ))}
             <AddIconTile
-              row={addCell.row}
-              col={addCell.col}
+              left={addCell.col * (cell.width + gap)}
+              top={addCell.row * (cell.height + gap)}
+              width={cell.width}
               imageSize={cell.imageSize}
               titleLines={cell.titleLines}
               disabled={props.addDisabled}
@@ -213,19 +212,15 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
       onClickCapture={actions.clickCapture}
       className="flex items-start justify-center rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)]"
       style={{
-        gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
-        gridRow: `${entry.row + 1} / span ${entry.span.rows}`,
+        // Placed by offsets rather than as grid items: a reorder then moves the tiles it
+        // shifts without laying out the whole group again (hundreds of tiles).
+        position: "absolute",
+        left: entry.col * (cell.width + cell.gap),
+        top: entry.row * (cell.height + cell.gap),
         width,
         height,
-        justifySelf: "center",
         opacity: props.hidden ? 0 : 1,
         transition: "opacity 220ms",
-        // An icon's drawing stays inside its cell; off screen the browser skips it, which keeps
-        // the style, layout and paint of a long group to the rows in view. Folders (whose tile
-        // morphs into the panel) and the folder preview (whose shadow passes the cell) draw
-        // beyond the cell, which the containment would clip.
-        contentVisibility: item.kind === "icon" && !props.preview ? "auto" : "visible",
-        containIntrinsicSize: `${width}px ${height}px`,
       }}
     >
       <LauncherEntryBody
@@ -249,10 +244,11 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
   );
 }, sameTile);
 
-function AddIconTile(props: { row: number; col: number; imageSize: number; titleLines: "one" | "two"; disabled: boolean; hidden: boolean; onClick: () => void }) {
+function AddIconTile(props: { left: number; top: number; width: number; imageSize: number; titleLines: "one" | "two"; disabled: boolean; hidden: boolean; onClick: () => void }) {
   const { t: translate } = useI18n();
   const label = translate("添加图标");
   return (
+    <div className="absolute flex justify-center" style={{ left: props.left, top: props.top, width: props.width }}>
     <button
       type="button"
       data-scroll-add-icon=""
@@ -265,7 +261,7 @@ function AddIconTile(props: { row: number; col: number; imageSize: number; title
       }}
       onPointerDown={(e) => e.stopPropagation()}
       className="launchpad-wallpaper-text flex flex-col items-center gap-1 pt-1 text-white disabled:cursor-default disabled:opacity-50"
-      style={{ gridColumn: props.col + 1, gridRow: props.row + 1, visibility: props.hidden ? "hidden" : "visible", justifySelf: "center" }}
+      style={{ visibility: props.hidden ? "hidden" : "visible" }}
     >
       <span
         className="flex items-center justify-center border-2 border-dashed border-white/70"
@@ -277,6 +273,7 @@ function AddIconTile(props: { row: number; col: number; imageSize: number; title
         {label}
       </span>
     </button>
+    </div>
   );
 }
 
