@@ -7,11 +7,12 @@
 import { execFileSync } from "node:child_process";
 
 import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
-import { frameRate, percentile } from "./bench-frames.mjs";
+import { describeFrames, frameRate, percentile, profileFunctions, traceFrames } from "./bench-frames.mjs";
 import { importIconTargets, writeIconTargets } from "./bench-seed.mjs";
 
 const iconCount = option("--icons", 500);
 const sampleMs = option("--sample-ms", 3000);
+const profile = process.argv.includes("--profile");
 const LOADED_MS = 300_000;
 const COLUMN = "[data-scroll-grid-container]";
 const SCROLL_LAYOUT_KEY = "pinnacove.launchpad.layout.scroll.v1";
@@ -43,6 +44,7 @@ async function sampleFrames(page, body) {
     p95: percentile(gaps, 95),
     max: Math.max(0, ...gaps),
     frames: stamps.length,
+    stamps,
   };
 }
 
@@ -112,7 +114,8 @@ async function measureScrolling(page) {
 
 // Selection mode by a long press on the column's top padding (background), three tiles chosen by clicks,
 // then a press on one of them dragged past the move tolerance into the bottom band.
-async function measureAutoScrollDrag(page) {
+// `around(sample)` runs the sampled stretch (under a trace or the profiler with --profile).
+async function measureAutoScrollDrag(page, around = (sample) => sample()) {
   const column = page.locator(COLUMN);
   await column.evaluate((el) => (el.scrollTop = 0));
   const box = await column.boundingBox();
@@ -128,7 +131,10 @@ async function measureAutoScrollDrag(page) {
   }
   const ids = await page.$$eval(TILES, (els) => els.slice(0, 3).map((el) => el.getAttribute("data-scroll-sortable-id")));
   for (const id of ids) {
-    const b = await page.locator(`[data-scroll-sortable-id="${id}"]`).boundingBox();
+    // A repeated run finds them still selected; a click would unselect them.
+    const tile = page.locator(`[data-scroll-sortable-id="${id}"]`);
+    if ((await tile.locator("[data-icon]").getAttribute("aria-pressed")) === "true") continue;
+    const b = await tile.boundingBox();
     await page.mouse.click(b.x + b.width / 2, b.y + 30);
   }
   const selected = await page.$$eval(TILES, (els) => els.filter((el) => el.querySelector("[data-icon][aria-pressed='true']")).length);
@@ -153,17 +159,20 @@ async function measureAutoScrollDrag(page) {
   await page.mouse.move(band.x, band.y, { steps: 10 });
   const start = await scrollTop(page);
   let wiggle = 0;
-  const result = await sampleFrames(page, async () => {
-    // Small real moves inside the band keep the drag live, as a hand resting there does.
-    for (const going = until(sampleMs); going(); ) {
-      wiggle = (wiggle + 1) % 4;
-      await page.mouse.move(band.x + wiggle, band.y);
-      await page.waitForTimeout(50);
-    }
-  });
+  const result = await around(() =>
+    sampleFrames(page, async () => {
+      // Small real moves inside the band keep the drag live, as a hand resting there does.
+      for (const going = until(sampleMs); going(); ) {
+        wiggle = (wiggle + 1) % 4;
+        await page.mouse.move(band.x + wiggle, band.y);
+        await page.waitForTimeout(50);
+      }
+    }),
+  );
   const travelled = (await scrollTop(page)) - start;
   await page.keyboard.press("Escape");
   await page.mouse.up();
+  await page.waitForFunction(() => !document.querySelector("[data-scroll-grid]")?.hasAttribute("data-drag-context"), null, { timeout: 10_000 });
   if (travelled <= 0) throw new Error("the content column did not auto-scroll under the drag");
   return { ...result, travelled, dragged: ids.length };
 }
@@ -200,6 +209,19 @@ try {
       );
       const base = Math.min(ceiling.fps, ceilingAfter.fps);
       console.log(`ratio to the ceiling: scrolling ${(scrolling.fps / base).toFixed(2)}, drag ${(dragging.fps / base).toFixed(2)}`);
+      if (profile) {
+        // Not counted above: the tracer and the sampling profiler slow the page themselves.
+        const traced = await measureAutoScrollDrag(page, async (sample) => {
+          let r;
+          const frames = await traceFrames(page, async () => (r = await sample()).stamps);
+          return { ...r, frames };
+        });
+        console.log(`  traced drag (${traced.travelled} px scrolled), ${describeFrames(traced.frames)}`);
+        const { functions } = await profileFunctions(page, () => measureAutoScrollDrag(page));
+        console.log(`  profiled drag, most self time: ${functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
+        const wheel = await profileFunctions(page, () => measureScrolling(page));
+        console.log(`  profiled scrolling, most self time: ${wheel.functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
+      }
     },
     { viewport: { width: 1280, height: 720 }, backend: { timeoutMs: 120_000 } },
   );

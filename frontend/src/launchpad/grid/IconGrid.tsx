@@ -13,9 +13,8 @@ import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
 import type { DragHost, DragLayout } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
-import { DragOverlays } from "../drag/DragOverlays";
-import { dockDragProps, elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
-import { useFolderOpening } from "../drag/useFolderOpening";
+import { dockDragProps, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
+import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
   hydrateDockKeys,
@@ -225,10 +224,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const stateRef = useRef({ arrangement, tracker, currentPage });
   stateRef.current = { arrangement, tracker, currentPage };
   const seenPlacementTokens = useRef(new Set<number>());
-  const dockContainer = useRef<HTMLElement | null>(null);
-  const folderPanel = useRef<HTMLElement | null>(null);
-  const folderGrid = useRef<HTMLElement | null>(null);
-  const folders = useFolderOpening();
+  const surfaces = useGridDragSurfaces(container, gridBox);
+  const folders = surfaces.folders;
   const windowWidth = useWindowWidth();
   const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
   const switchPageRef = useRef<(page: number) => void>(() => {});
@@ -269,14 +266,13 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     reducedMotion: () => prefersReducedMotion(),
     onBeforeOuterPreviewChange: () => captureTilePositions.current(),
   };
-  const geometry = elementGeometry({ container: container, grid: gridBox, dock: dockContainer, folderPanel, folderGrid });
   const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
   const tileElements = () =>
     new Map(
       [...(gridBox.current?.querySelectorAll<HTMLElement>("[data-grid-entry]") ?? [])].map((el) => [el.getAttribute("data-grid-entry")!, el]),
     );
   const captureTilePositions = useRef<() => void>(() => motionRef.current.capture(tileElements()));
-  const drag = useDragController(PAGED_DRAG_CONFIG, host, geometry, () => container.current);
+  const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current);
   const dragState = drag.snapshot.drag;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
@@ -646,7 +642,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const onRenameFolder = (id: string, name: string) =>
     updateArrangement((current) => ({ ...current, items: renameFolder(current.items, id, name) }));
   const launch = (path: string) => void iconStore.launchApp(path).catch(() => {});
-  const shownOpenFolder = findFolder(arrangement?.items, folders.openFolderId);
 
   // ---- Rendering ----
   const columns = tracker?.columns ?? grid?.columns ?? 1;
@@ -673,7 +668,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const previewTargets = new Set(
     [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId].filter((k): k is string => typeof k === "string"),
   );
-  const stackedIcons = useStackedIcons(drag.snapshot, arrangement?.items);
   const cell: EntryCell = useMemo(
     () => ({
       width: metrics.columnWidth,
@@ -829,7 +823,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           selectedSet={selectedSet}
           onToggleSelectIcon={toggle}
           {...dockDragProps(drag)}
-          bindDockContainerRef={(el) => (dockContainer.current = el)}
+          bindDockContainerRef={surfaces.bindDockContainer}
           onLaunchIcon={launch}
           onOpenFolder={openFolder}
           onRemoveItem={(key) =>
@@ -838,22 +832,17 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         />
       )}
 
-      <DragOverlays
+      <GridDragLayers
+        surfaces={surfaces}
         drag={drag}
-        folders={folders}
-        openFolder={shownOpenFolder}
+        items={arrangement?.items}
         cell={cell}
         folderColumns={folderMetrics.columns}
         hiddenTileIds={hiddenTileIds}
-        stackedIcons={stackedIcons}
         selectionMode={selectionMode}
         selectedSet={selectedSet}
-        onToggleSelect={toggle}
-        onClearSelection={() => iconStore.clearSelection()}
         onRenameFolder={onRenameFolder}
         onLaunch={launch}
-        bindPanel={(el) => (folderPanel.current = el)}
-        bindGrid={(el) => (folderGrid.current = el)}
         tileElement={(key) => gridBox.current?.querySelector(`[data-grid-entry="${CSS.escape(key)}"]`) ?? null}
         itemOf={(key) => itemById.get(key)}
       />

@@ -8,31 +8,30 @@
 // rewritten from them (page i holds group i), so that the drag engine, which
 // reads a group's order from the slots, starts from the order the group shows.
 
-import { DndContext, DragOverlay, KeyboardSensor, MeasuringStrategy, closestCenter, useSensor, useSensors, type DragOverEvent } from "@dnd-kit/core";
-import { SortableContext, sortableKeyboardCoordinates, useSortable } from "@dnd-kit/sortable";
+import type { DragOverEvent } from "@dnd-kit/core";
 import { LayoutGroup } from "motion/react";
-import { Plus } from "lucide-react";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { t, useI18n } from "../../i18n";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { t } from "../../i18n";
 import type { DragHost, DragLayout, DragState } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
-import { DragOverlays } from "../drag/DragOverlays";
-import { dockDragProps, elementGeometry, findFolder, prefersReducedMotion, useHiddenTileIds, useStackedIcons, useWindowWidth } from "../drag/dragViewState";
-import { useFolderOpening } from "../drag/useFolderOpening";
-import { folderPanelColumns, titleHeightOf } from "../drag/folderGeometry";
+import { dockDragProps, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
+import { folderPanelColumns } from "../drag/folderGeometry";
 import { pullDraggedOutOfFolders, renameFolder } from "../drag/folderPolicy";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import { DockBar } from "../grid/DockBar";
 import { buildGeometryKey, IMPORT_HIGHLIGHT_MS } from "../grid/gridKit";
 import type { ImportPlacementRequest } from "../grid/IconGrid";
-import { LauncherEntryBody, type EntryCell } from "../grid/LauncherEntryBody";
+import type { EntryCell } from "../grid/LauncherEntryBody";
+import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import { hydrateDockKeys, hydrateLayout, readLayout, serializeItems, stripKeyPrefix, writeLayout, type PersistedLayout, type ScrollGroup } from "../layout/layoutPayload";
 import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../layout/slots";
 import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../layout/types";
+import { ScrollGridBody, useLatest, useSameSet, type GridBodyEvents, type KeyboardMove, type TileActions } from "./ScrollGridBody";
 import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
+import { ScrolledRectCache, idsNearView } from "./scrollGeometry";
 import { SCROLL_DRAG_CONFIG, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
@@ -49,7 +48,7 @@ import {
   scrollGroupOrderFromWorkingOrder,
   type PackedEntry,
 } from "./scrollGroupLayout";
-import { SCROLL_GRID_GAP, SCROLL_PADDING, addTileCell, scrollGridMetrics, scrollItemHeight, sidebarMeasureDelay, type ScrollMetrics } from "./scrollMetrics";
+import { SCROLL_GRID_GAP, SCROLL_PADDING, scrollGridMetrics, scrollItemHeight, sidebarMeasureDelay, type ScrollMetrics } from "./scrollMetrics";
 
 export interface ScrollableIconGridProps {
   icons: IconListItem[];
@@ -111,19 +110,18 @@ export function ScrollableIconGrid({
   const [hydrationCount, setHydrationCount] = useState(0);
   const [currentPage, setCurrentPageState] = useState(0);
   const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
-  const folders = useFolderOpening();
   const [sidebarHover, setSidebarHover] = useState<{ active: boolean; groupId: string | null }>({ active: false, groupId: null });
-  const [keyboardMove, setKeyboardMove] = useState<{ id: string; order: string[]; pinned: { row: number; col: number } | null } | null>(null);
+  const [keyboardMove, setKeyboardMove] = useState<KeyboardMove | null>(null);
   const [layoutMoving, setLayoutMoving] = useState(false);
   const windowWidth = useWindowWidth();
 
   const stateRef = useRef({ arrangement, tracker, currentPage });
   stateRef.current = { ...stateRef.current, arrangement, tracker, currentPage };
+  const rootRef = useRef<HTMLDivElement>(null);
   const containerRef = useRef<HTMLDivElement>(null);
   const gridRef = useRef<HTMLDivElement>(null);
-  const dockContainer = useRef<HTMLElement | null>(null);
-  const folderPanel = useRef<HTMLElement | null>(null);
-  const folderGrid = useRef<HTMLElement | null>(null);
+  const surfaces = useGridDragSurfaces(containerRef, gridRef);
+  const folders = surfaces.folders;
   const hydratedToken = useRef<number | null>(null);
   const readCache = useRef<{ token: number; promise: Promise<PersistedLayout | null> } | null>(null);
   const hydration = useRef(0);
@@ -143,17 +141,60 @@ export function ScrollableIconGrid({
     setCurrentPageState(page);
   }, []);
 
-  const tileElements = () =>
-    new Map([...(gridRef.current?.querySelectorAll<HTMLElement>("[data-scroll-sortable-id]") ?? [])].map((el) => [el.getAttribute("data-scroll-sortable-id")!, el]));
-  const captureScrollGridItemPositions = useCallback(() => motionRef.current.capture(tileElements()), []);
+  // The column's scroll offset as of its last scroll event or our own scrolling; the grid's
+  // rectangle is read once per layout and moved by it, so the drag's hit tests, run for every
+  // pointer move and auto-scroll frame, force no layout.
+  const scrollTop = useRef(0);
+  const gridRect = useRef<ScrolledRectCache>(null!);
+  gridRect.current ??= new ScrolledRectCache(
+    () => {
+      const grid = gridRef.current;
+      const column = containerRef.current;
+      if (grid === null || column === null) return null;
+      scrollTop.current = column.scrollTop;
+      return { rect: grid.getBoundingClientRect(), scrollTop: scrollTop.current };
+    },
+    () => scrollTop.current,
+  );
+  const scrollColumnTo = (top: number) => {
+    const column = containerRef.current;
+    if (column === null) return;
+    column.scrollTop = top;
+    scrollTop.current = column.scrollTop;
+  };
+
+  // Tiles register themselves; a slide or a ripple measures only those near the column's view
+  // (two rows either side), since a group can hold hundreds and the others cannot be seen.
+  const tiles = useRef(new Map<string, HTMLElement>());
+  const renderedEntries = useRef<readonly PackedEntry[]>([]);
+  const captured = useRef<ReadonlySet<string>>(new Set());
+  const tilesNearView = (extra: ReadonlySet<string> = new Set()): Map<string, HTMLElement> => {
+    const column = containerRef.current?.getBoundingClientRect();
+    const grid = gridRect.current.get();
+    const all = tiles.current;
+    if (!column || column.height <= 0 || grid === null) return new Map(all);
+    const pitch = itemHeightRef.current + GAP;
+    const near = idsNearView(renderedEntries.current, grid.top, pitch, column.top, column.bottom, 2 * pitch);
+    const out = new Map<string, HTMLElement>();
+    for (const [id, el] of all) if (near.has(id) || extra.has(id)) out.set(id, el);
+    return out;
+  };
+  const itemHeightRef = useRef(itemHeight);
+  itemHeightRef.current = itemHeight;
+  const captureScrollGridItemPositions = useCallback(() => {
+    const near = tilesNearView();
+    captured.current = new Set(near.keys());
+    motionRef.current.capture(near);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
   const outerItems = useMemo(() => {
     const dock = new Set(arrangement?.dockKeys ?? []);
     return (arrangement?.items ?? []).filter((item) => !dock.has(slotKeyOf(item)));
   }, [arrangement]);
-  const outerIds = outerItems.map(slotKeyOf).join("\n");
-  const spanSignature = outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join("");
+  const outerIds = useMemo(() => outerItems.map(slotKeyOf).join("\n"), [outerItems]);
+  const spanSignature = useMemo(() => outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join(""), [outerItems]);
   const groupCount = arrangement?.groups.length ?? 1;
 
   /** Groups and the outer slots rewritten from them, in one step. */
@@ -189,6 +230,7 @@ export function ScrollableIconGrid({
     let pending: number | null = null;
     let delayed: ReturnType<typeof setTimeout> | null = null;
     const schedule = () => {
+      gridRect.current.invalidate();
       if (pending === null) pending = requestAnimationFrame(() => ((pending = null), measure()));
     };
     if (compactSeen.current !== sidebarCompact) {
@@ -205,6 +247,15 @@ export function ScrollableIconGrid({
       if (delayed !== null) clearTimeout(delayed);
     };
   }, [measure, sidebarCompact]);
+
+  useEffect(() => {
+    const column = containerRef.current;
+    if (column === null) return;
+    const onScroll = () => void (scrollTop.current = column.scrollTop);
+    onScroll();
+    column.addEventListener("scroll", onScroll, { passive: true });
+    return () => column.removeEventListener("scroll", onScroll);
+  }, []);
 
   // ---- Drag controller in the compact mode ----
   const folderColumns = folderPanelColumns(itemWidth, windowWidth);
@@ -277,7 +328,7 @@ export function ScrollableIconGrid({
     onOuterDragFinished,
     onFolderCreateCommitted,
   };
-  const geometry = elementGeometry({ container: containerRef, grid: gridRef, dock: dockContainer, folderPanel, folderGrid });
+  const geometry = useMemo(() => ({ ...surfaces.geometry, gridRect: () => gridRect.current.get() }), [surfaces.geometry]);
   const drag = useDragController(SCROLL_DRAG_CONFIG, host, geometry, () => containerRef.current);
   const dragState = drag.snapshot.drag;
   const dragRef = useRef(dragState);
@@ -468,9 +519,17 @@ export function ScrollableIconGrid({
     }
     let frame = 0;
     let wasOver = false;
+    // The sidebar does not move during a drag (but with the window): the element under the
+    // pointer is looked up only while the pointer is inside the sidebar's box, since each
+    // look-up forces a layout of the page.
+    const sidebarEl = rootRef.current?.querySelector("[data-scroll-group-sidebar]") ?? null;
+    let box = sidebarEl?.getBoundingClientRect() ?? null;
+    const onResize = () => (box = sidebarEl?.getBoundingClientRect() ?? null);
+    window.addEventListener("resize", onResize);
     const tick = () => {
       const p = drag.controller.pointer;
-      const el = document.elementFromPoint(p.pointerX, p.pointerY);
+      const inBox = box !== null && p.pointerX >= box.left && p.pointerX <= box.right && p.pointerY >= box.top && p.pointerY <= box.bottom;
+      const el = inBox ? document.elementFromPoint(p.pointerX, p.pointerY) : null;
       const sidebar = el?.closest("[data-scroll-group-sidebar]") ?? null;
       const entry = el?.closest<HTMLElement>("[data-scroll-group-id]") ?? null;
       const groupId = sidebar !== null ? (entry?.getAttribute("data-scroll-group-id") ?? null) : null;
@@ -482,7 +541,7 @@ export function ScrollableIconGrid({
           renderedPreview.current = null;
           drag.controller.retargetOuterDragToScrollGroup(a.groups[index]!.itemIds);
           setCurrentPage(index);
-          if (containerRef.current) containerRef.current.scrollTop = 0;
+          scrollColumnTo(0);
         }
       }
       if (wasOver && sidebar === null) drag.controller.syncOuterDragPreview();
@@ -490,7 +549,10 @@ export function ScrollableIconGrid({
       frame = requestAnimationFrame(tick);
     };
     frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.removeEventListener("resize", onResize);
+    };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [dragState?.dragStartedAt, dragState?.context]);
 
@@ -498,17 +560,21 @@ export function ScrollableIconGrid({
   useEffect(() => {
     if (dragState === null || dragState.context !== "outer" || dragState.draggingIds.length < 2) return;
     let frame: number | null = null;
+    // The column keeps its box during a drag; its band is read once (and after a resize).
+    let rect = containerRef.current?.getBoundingClientRect() ?? null;
+    const onResize = () => (rect = containerRef.current?.getBoundingClientRect() ?? null);
+    window.addEventListener("resize", onResize);
     const step = () => {
       frame = null;
       const el = containerRef.current;
       const current = dragRef.current;
-      if (el === null || current === null || current.context !== "outer" || el.scrollHeight <= el.clientHeight) return;
-      const rect = el.getBoundingClientRect();
+      if (el === null || rect === null || current === null || current.context !== "outer") return;
       const speed = edgeScrollSpeed(drag.controller.pointer.pointerY, rect.top, rect.bottom);
       if (speed === 0) return;
-      const before = el.scrollTop;
-      el.scrollTop = before + speed;
-      if (el.scrollTop === before) return;
+      // Writing the offset and reading it back tells whether the column can still scroll.
+      const before = scrollTop.current;
+      scrollColumnTo(before + speed);
+      if (scrollTop.current === before) return;
       drag.controller.syncOuterDragPreview();
       frame = requestAnimationFrame(step);
     };
@@ -518,6 +584,7 @@ export function ScrollableIconGrid({
     window.addEventListener("pointermove", onMove);
     return () => {
       window.removeEventListener("pointermove", onMove);
+      window.removeEventListener("resize", onResize);
       if (frame !== null) cancelAnimationFrame(frame);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -547,7 +614,10 @@ export function ScrollableIconGrid({
     }
     return packed;
   }, [shownOrder, itemMap, columns, keyboardMove]);
-  const scrollGridSections = groups.map((g, index) => ({ index, groupId: g.id, itemCount: g.itemIds.length, entries: index === page ? entries : [], meta: g }));
+  const scrollGridSections = useMemo(
+    () => groups.map((g, index) => ({ index, groupId: g.id, itemCount: g.itemIds.length, entries: index === page ? entries : [], meta: g })),
+    [groups, page, entries],
+  );
 
   // The rendered order of an outer drag, for its commit.
   useLayoutEffect(() => {
@@ -560,8 +630,11 @@ export function ScrollableIconGrid({
   const lastImpact = useRef<number | null>(null);
   const keyboardImpact = useRef<{ itemId: string; targetId: string } | null>(null);
   useLayoutEffect(() => {
+    renderedEntries.current = entries;
+    gridRect.current.invalidate();
     const impact = drag.snapshot.dropImpact;
-    const tiles = tileElements();
+    const tiles = tilesNearView(captured.current);
+    captured.current = new Set();
     if (keyboardImpact.current !== null) {
       motionRef.current.playImpact(tiles, keyboardImpact.current, itemWidth, itemHeight, GAP);
       keyboardImpact.current = null;
@@ -579,7 +652,6 @@ export function ScrollableIconGrid({
   }, [entries, drag.snapshot.dropImpact]);
 
   // ---- Keyboard moves (dnd-kit) ----
-  const sensors = useSensors(useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
   const settleTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const settle = () => {
     if (settleTimer.current !== null) clearTimeout(settleTimer.current);
@@ -629,26 +701,25 @@ export function ScrollableIconGrid({
     if (a !== null) setArrangement({ ...a, items: renameFolder(a.items, id, name) });
   };
   const launch = (path: string) => void iconStore.launchApp(path).catch(() => {});
-  const shownOpenFolder = findFolder(arrangement?.items, folders.openFolderId);
 
   // ---- Rendering ----
   const selectedSet = useMemo(() => new Set(selectedIconKeys), [selectedIconKeys]);
-  const hiddenTileIds = useHiddenTileIds(drag.snapshot);
-  const previewTargets = new Set(
-    [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId, drag.snapshot.folderCreateTransitionTargetId].filter((k): k is string => typeof k === "string"),
+  // Each published drag state makes new sets; the grid below is handed the same ones while
+  // their members stay, so a hover change alone does not render it.
+  const hiddenTileIds = useSameSet(useHiddenTileIds(drag.snapshot));
+  const previewTargets = useSameSet(
+    new Set(
+      [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId, drag.snapshot.folderCreateTransitionTargetId].filter(
+        (k): k is string => typeof k === "string",
+      ),
+    ),
   );
-  const layoutColumns = Math.max(columns, ...entries.map((e) => e.span.cols));
-  const addCell = addTileCell(entries, layoutColumns);
-  const rowsShown = Math.max(1, ...entries.map((e) => e.row + e.span.rows), activeGroup ? addCell.row + 1 : 1);
-  const gridWidth = Math.max(columns * itemWidth + (columns - 1) * GAP, layoutColumns * itemWidth + (layoutColumns - 1) * GAP);
-  const gridHeight = rowsShown * itemHeight + (rowsShown - 1) * GAP;
   const displaySlots = dockDisplayOrder({
     dockKeys: activeDockKeys,
     draggingKeys: dragState?.draggingIds ?? null,
     previewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
     workingOrder: dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
   });
-  const stackedIcons = useStackedIcons(drag.snapshot, arrangement?.items);
   const cell: EntryCell = useMemo(
     () => ({
       width: itemWidth,
@@ -674,8 +745,7 @@ export function ScrollableIconGrid({
   };
   // The tiles get one stable set of actions that calls this render's handlers, so a memoised
   // tile redraws only when its own entry or state changes (a drag publishes every few frames).
-  const latestActions = useRef<TileActions>(null!);
-  latestActions.current = {
+  const latestActions = useLatest<Omit<TileActions, "bindTile">>({
     press: (event, id) => {
       if (keyboardMove === null) drag.pressItem(event, "outer", id, null, { activateOnMove: true });
     },
@@ -685,7 +755,7 @@ export function ScrollableIconGrid({
     launch,
     resizeFolder: onResizeFolder,
     dissolveFolder: onDissolveFolder,
-  };
+  });
   const tileActions = useMemo<TileActions>(
     () => ({
       press: (event, id) => latestActions.current.press(event, id),
@@ -695,14 +765,54 @@ export function ScrollableIconGrid({
       launch: (path) => latestActions.current.launch(path),
       resizeFolder: (id, size) => latestActions.current.resizeFolder(id, size),
       dissolveFolder: (id) => latestActions.current.dissolveFolder(id),
+      bindTile: (id, el) => {
+        if (el !== null) tiles.current.set(id, el);
+        else tiles.current.delete(id);
+      },
     }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
     [],
   );
-  const sortableIds = useMemo(() => entries.map((e) => e.id), [entries]);
+  const latestEvents = useLatest<GridBodyEvents>({
+    keyboardStart: (id) => {
+      if (selectionMode || activeGroup === undefined) return;
+      setLayoutMoving(true);
+      setKeyboardMove({ id, order: [...activeGroup.itemIds], pinned: null });
+    },
+    keyboardOver: onKeyboardOver,
+    keyboardEnd: () => {
+      const move = keyboardMove;
+      setKeyboardMove(null);
+      settle();
+      if (move === null || activeGroup === undefined) return;
+      captureScrollGridItemPositions();
+      keyboardImpact.current = { itemId: move.id, targetId: move.id };
+      handleCommitScrollGroupItemOrder(activeGroup.id, move.order);
+    },
+    keyboardCancel: () => {
+      setKeyboardMove(null);
+      settle();
+    },
+    addIcon: () => {
+      if (activeGroup !== undefined) onAddIcon?.(activeGroup.id);
+    },
+  });
+  const bodyEvents = useMemo<GridBodyEvents>(
+    () => ({
+      keyboardStart: (id) => latestEvents.current.keyboardStart(id),
+      keyboardOver: (event) => latestEvents.current.keyboardOver(event),
+      keyboardEnd: () => latestEvents.current.keyboardEnd(),
+      keyboardCancel: () => latestEvents.current.keyboardCancel(),
+      addIcon: () => latestEvents.current.addIcon(),
+    }),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [],
+  );
 
   return (
     <LayoutGroup id="folder-shell-layout">
       <div
+        ref={rootRef}
         data-scroll-grid=""
         data-geometry-key={geometryKey}
         data-current-page={page}
@@ -738,81 +848,28 @@ export function ScrollableIconGrid({
           }}
         >
           {tracker !== null && activeGroup !== undefined && (
-            <DndContext
-              sensors={sensors}
-              collisionDetection={closestCenter}
-              measuring={dragState === null ? KEYBOARD_MEASURING : POINTER_DRAG_MEASURING}
-              onDragStart={(event) => {
-                if (selectionMode) return;
-                setLayoutMoving(true);
-                setKeyboardMove({ id: String(event.active.id), order: [...activeGroup.itemIds], pinned: null });
-              }}
-              onDragOver={onKeyboardOver}
-              onDragEnd={() => {
-                const move = keyboardMove;
-                setKeyboardMove(null);
-                settle();
-                if (move === null) return;
-                captureScrollGridItemPositions();
-                keyboardImpact.current = { itemId: move.id, targetId: move.id };
-                handleCommitScrollGroupItemOrder(activeGroup.id, move.order);
-              }}
-              onDragCancel={() => {
-                setKeyboardMove(null);
-                settle();
-              }}
-            >
-              <SortableContext items={sortableIds} strategy={noSortingStrategy}>
-                <div className="flex justify-center">
-                  <div
-                    ref={gridRef}
-                    data-scroll-grid-page={page}
-                    data-scroll-grid-inner={page}
-                    data-scroll-group-shown={activeGroup.id}
-                    data-keyboard-moving={keyboardMove?.id}
-                    className="launchpad-edit-grid-motion relative grid"
-                    style={{
-                      width: gridWidth,
-                      height: gridHeight,
-                      gridTemplateColumns: `repeat(${layoutColumns}, ${itemWidth}px)`,
-                      gridTemplateRows: `repeat(${rowsShown}, ${itemHeight}px)`,
-                      gap: GAP,
-                    }}
-                  >
-                    {entries.map((entry) => (
-                      <ScrollTile
-                        key={entry.id}
-                        entry={entry}
-                        cell={cell}
-                        hidden={hiddenTileIds.has(entry.id) || keyboardMove?.id === entry.id}
-                        keyboardDisabled={selectionMode || dragState !== null}
-                        selectionMode={selectionMode}
-                        selected={entry.item.kind === "icon" && selectedSet.has(entry.item.key)}
-                        highlighted={entry.item.kind === "icon" && highlighted.has(entry.item.key)}
-                        preview={previewTargets.has(entry.id)}
-                        folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
-                        sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
-                        actions={tileActions}
-                      />
-                    ))}
-                    <AddIconTile
-                      row={addCell.row}
-                      col={addCell.col}
-                      imageSize={imageSize}
-                      titleLines={titleLineCount}
-                      disabled={addIconDisabled || onAddIcon === undefined}
-                      hidden={layoutMoving}
-                      onClick={() => onAddIcon?.(activeGroup.id)}
-                    />
-                  </div>
-                </div>
-              </SortableContext>
-              <DragOverlay dropAnimation={null}>
-                {keyboardMove !== null && itemMap.get(keyboardMove.id) ? (
-                  <KeyboardOverlay item={itemMap.get(keyboardMove.id)!} itemWidth={itemWidth} itemHeight={itemHeight} imageSize={imageSize} />
-                ) : null}
-              </DragOverlay>
-            </DndContext>
+            <ScrollGridBody
+              gridRef={gridRef}
+              page={page}
+              groupId={activeGroup.id}
+              entries={entries}
+              columns={columns}
+              cell={cell}
+              itemMap={itemMap}
+              hiddenTileIds={hiddenTileIds}
+              previewTargets={previewTargets}
+              keyboardMove={keyboardMove}
+              pointerDragging={dragState !== null}
+              selectionMode={selectionMode}
+              selectedSet={selectedSet}
+              highlighted={highlighted}
+              openFolderId={folders.openFolderId}
+              sharedFolderId={folders.sharedFolderId}
+              addDisabled={addIconDisabled || onAddIcon === undefined}
+              layoutMoving={layoutMoving}
+              actions={tileActions}
+              events={bodyEvents}
+            />
           )}
         </div>
 
@@ -829,7 +886,7 @@ export function ScrollableIconGrid({
                 selectedSet={selectedSet}
                 onToggleSelectIcon={toggle}
                 {...dockDragProps(drag)}
-                bindDockContainerRef={(el) => (dockContainer.current = el)}
+                bindDockContainerRef={surfaces.bindDockContainer}
                 onLaunchIcon={launch}
                 onOpenFolder={openFolder}
                 onRemoveItem={(key) => {
@@ -841,164 +898,23 @@ export function ScrollableIconGrid({
           </div>
         )}
 
-        <DragOverlays
+        <GridDragLayers
+          surfaces={surfaces}
           drag={drag}
-          folders={folders}
-          openFolder={shownOpenFolder}
+          items={arrangement?.items}
           cell={cell}
           folderColumns={folderColumns}
           hiddenTileIds={hiddenTileIds}
-          stackedIcons={stackedIcons}
           selectionMode={selectionMode}
           selectedSet={selectedSet}
-          onToggleSelect={toggle}
-          onClearSelection={() => iconStore.clearSelection()}
           onRenameFolder={onRenameFolder}
           onLaunch={launch}
-          bindPanel={(el) => (folderPanel.current = el)}
-          bindGrid={(el) => (folderGrid.current = el)}
-          tileElement={(key) => gridRef.current?.querySelector(`[data-scroll-sortable-id="${CSS.escape(key)}"]`) ?? null}
+          tileElement={(key) => tiles.current.get(key) ?? null}
           itemOf={(key) => itemMap.get(key)}
           compactGhostSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
         />
       </div>
     </LayoutGroup>
-  );
-}
-
-interface TileActions {
-  press: (event: React.PointerEvent, id: string) => void;
-  clickCapture: (event: React.MouseEvent) => void;
-  toggle: (key: string) => void;
-  openFolder: (id: string) => void;
-  launch: (path: string) => void;
-  resizeFolder: (id: string, size: FolderSize) => void;
-  dissolveFolder: (id: string) => void;
-}
-
-interface ScrollTileProps {
-  entry: PackedEntry;
-  cell: EntryCell;
-  hidden: boolean;
-  keyboardDisabled: boolean;
-  selectionMode: boolean;
-  selected: boolean;
-  highlighted: boolean;
-  /** The drag's folder preview (or its frozen or transition state) is on this entry. */
-  preview: boolean;
-  folderOpen: boolean;
-  sharedLayoutActive: boolean;
-  actions: TileActions;
-}
-
-// Keyboard moves measure the tiles at all times; during a pointer drag (which the drag engine
-// runs, not dnd-kit) nothing is measured, since every reorder would otherwise measure every
-// tile and hand all of them a new context.
-const KEYBOARD_MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
-const POINTER_DRAG_MEASURING = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
-const noSortingStrategy = () => null;
-
-/** Entries are packed anew on every order change; a tile whose place and item stayed is the same. */
-function sameTile(a: ScrollTileProps, b: ScrollTileProps): boolean {
-  for (const key of Object.keys(a) as Array<keyof ScrollTileProps>) {
-    if (key !== "entry" && a[key] !== b[key]) return false;
-  }
-  const x = a.entry;
-  const y = b.entry;
-  return x.id === y.id && x.item === y.item && x.row === y.row && x.col === y.col && x.span.cols === y.span.cols && x.span.rows === y.span.rows;
-}
-
-const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
-  const { entry, cell, actions } = props;
-  const sortable = useSortable({ id: entry.id, disabled: props.keyboardDisabled });
-  const width = entry.span.cols * cell.width + (entry.span.cols - 1) * GAP;
-  const height = entry.span.rows * cell.height + (entry.span.rows - 1) * GAP;
-  const item = entry.item;
-  return (
-    <div
-      ref={sortable.setNodeRef}
-      {...sortable.attributes}
-      onKeyDown={sortable.listeners?.onKeyDown as React.KeyboardEventHandler | undefined}
-      data-scroll-sortable-id={entry.id}
-      onPointerDown={(event) => actions.press(event, entry.id)}
-      onClickCapture={actions.clickCapture}
-      className="flex items-start justify-center rounded-xl outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)]"
-      style={{
-        gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
-        gridRow: `${entry.row + 1} / span ${entry.span.rows}`,
-        width,
-        height,
-        justifySelf: "center",
-        opacity: props.hidden ? 0 : 1,
-        transition: "opacity 220ms",
-      }}
-    >
-      <LauncherEntryBody
-        item={item}
-        span={entry.span}
-        cell={cell}
-        selectionMode={props.selectionMode}
-        selected={props.selected}
-        highlighted={props.highlighted}
-        iconPreview={props.preview}
-        folderPreview={props.preview}
-        folderOpen={props.folderOpen}
-        sharedLayoutActive={props.sharedLayoutActive}
-        onToggleSelect={actions.toggle}
-        onOpenFolder={actions.openFolder}
-        onLaunchIcon={actions.launch}
-        onResizeFolder={actions.resizeFolder}
-        onDissolveFolder={actions.dissolveFolder}
-      />
-    </div>
-  );
-}, sameTile);
-
-function AddIconTile(props: { row: number; col: number; imageSize: number; titleLines: "one" | "two"; disabled: boolean; hidden: boolean; onClick: () => void }) {
-  const { t: translate } = useI18n();
-  const label = translate("添加图标");
-  return (
-    <button
-      type="button"
-      data-scroll-add-icon=""
-      aria-label={label}
-      title={label}
-      disabled={props.disabled || props.hidden}
-      onClick={(e) => {
-        e.stopPropagation();
-        props.onClick();
-      }}
-      onPointerDown={(e) => e.stopPropagation()}
-      className="launchpad-wallpaper-text flex flex-col items-center gap-1 pt-1 text-white disabled:cursor-default disabled:opacity-50"
-      style={{ gridColumn: props.col + 1, gridRow: props.row + 1, visibility: props.hidden ? "hidden" : "visible", justifySelf: "center" }}
-    >
-      <span
-        className="flex items-center justify-center border-2 border-dashed border-white/70"
-        style={{ width: props.imageSize, height: props.imageSize, borderRadius: "var(--launchpad-icon-corner-radius, 25%)" }}
-      >
-        <Plus size={Math.round(props.imageSize / 2.4)} aria-hidden="true" />
-      </span>
-      <span className="w-full text-center text-xs leading-[15px]" style={{ height: titleHeightOf(props.titleLines), overflow: "hidden" }}>
-        {label}
-      </span>
-    </button>
-  );
-}
-
-function KeyboardOverlay(props: { item: LauncherItem; itemWidth: number; itemHeight: number; imageSize: number }) {
-  const span = itemSpan(props.item);
-  const width = span.cols * props.itemWidth + (span.cols - 1) * GAP;
-  const height = span.rows * props.itemHeight + (span.rows - 1) * GAP;
-  return (
-    <div className="flex items-start justify-center rounded-xl bg-white/20 shadow-xl backdrop-blur-md" style={{ width, height }}>
-      {props.item.kind === "icon" ? (
-        <div className="pt-1">
-          <img src={props.item.icon.icon_base64 ?? undefined} alt="" className="object-contain" style={{ width: props.imageSize, height: props.imageSize }} />
-        </div>
-      ) : (
-        <span className="pt-2 text-sm text-white">{props.item.name}</span>
-      )}
-    </div>
   );
 }
 

@@ -186,11 +186,15 @@ export function packScrollGroupEntries(
     if (!item || done.has(pin.id)) continue;
     push(pin.id, item, pin.row, pin.col, spanOf(item));
   }
+  // Every cell before the first free one is taken, so no span can be anchored there: the search
+  // starts at it, which keeps a long group of single cells linear instead of quadratic.
+  let firstFree = 0;
   for (const id of ids) {
     const item = items.get(id);
     if (!item || done.has(id)) continue;
     const span = spanOf(item);
-    let u = 0;
+    while (taken.has(firstFree)) firstFree += 1;
+    let u = firstFree;
     for (;;) {
       const row = Math.floor(u / n);
       const col = u % n;

@@ -1,0 +1,52 @@
+import { describe, expect, it } from "vitest";
+import { ScrolledRectCache, idsNearView } from "./scrollGeometry";
+
+describe("ScrolledRectCache", () => {
+  it("reads once, follows the scroll offset by arithmetic, and reads again after a layout change", () => {
+    let offset = 100;
+    let reads = 0;
+    let gridTop = 50;
+    const cache = new ScrolledRectCache(
+      () => {
+        reads += 1;
+        return { rect: { left: 10, top: gridTop, width: 300, height: 900 }, scrollTop: offset };
+      },
+      () => offset,
+    );
+    expect(cache.get()).toEqual({ left: 10, top: 50, width: 300, height: 900 });
+    offset = 130; // scrolled down 30 px: the grid moved up by as much
+    expect(cache.get()).toEqual({ left: 10, top: 20, width: 300, height: 900 });
+    offset = 90;
+    expect(cache.get()?.top).toBe(60);
+    expect(reads).toBe(1);
+    gridTop = 70;
+    cache.invalidate();
+    expect(cache.get()?.top).toBe(70);
+    expect(reads).toBe(2);
+  });
+
+  it("answers null while there is nothing to read, and reads as soon as there is", () => {
+    let present = false;
+    const cache = new ScrolledRectCache(() => (present ? { rect: { left: 0, top: 5, width: 1, height: 1 }, scrollTop: 0 } : null), () => 0);
+    expect(cache.get()).toBeNull();
+    present = true;
+    expect(cache.get()?.top).toBe(5);
+  });
+});
+
+describe("idsNearView", () => {
+  // Rows 100 px apart from a grid top at 0; the view shows 250..450 px, with a 100 px margin.
+  const entries = [0, 1, 2, 3, 4, 5, 6, 7].map((row) => ({ id: `r${row}`, row, span: { rows: 1 } }));
+  it.each([
+    ["rows overlapping the view or its margin", 0, ["r1", "r2", "r3", "r4", "r5"]],
+    ["the same rows after the grid scrolled up by two rows", -200, ["r3", "r4", "r5", "r6", "r7"]],
+    ["nothing when the grid is far below", 2000, []],
+  ])("%s", (_name, gridTop, ids) => {
+    expect([...idsNearView(entries, gridTop, 100, 250, 450, 100)]).toEqual(ids);
+  });
+
+  it("counts a tall entry by all its rows", () => {
+    expect([...idsNearView([{ id: "F", row: 0, span: { rows: 2 } }], 0, 100, 250, 450, 0)]).toEqual([]);
+    expect([...idsNearView([{ id: "F", row: 0, span: { rows: 3 } }], 0, 100, 250, 450, 0)]).toEqual(["F"]);
+  });
+});

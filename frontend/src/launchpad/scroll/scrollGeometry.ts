@@ -1,0 +1,50 @@
+// Screen geometry of the content column that a drag reads every frame, kept
+// without forcing a layout each time: the grid's rectangle is read once per
+// layout and moved by the column's scroll offset since, and the tiles worth
+// measuring for a slide are told from their rows by offset arithmetic.
+
+import type { Rect } from "../layout/slots";
+
+/** A rectangle read once, then shifted by how far the column scrolled since, until the layout changes. */
+export class ScrolledRectCache {
+  private cached: { rect: Rect; scrollTop: number } | null = null;
+
+  /** `read` gives the rectangle with the scroll offset it was read at; `scrollTop` the offset now. */
+  constructor(
+    private readonly read: () => { rect: Rect; scrollTop: number } | null,
+    private readonly scrollTop: () => number,
+  ) {}
+
+  get(): Rect | null {
+    this.cached ??= this.read();
+    if (this.cached === null) return null;
+    const { rect, scrollTop } = this.cached;
+    return { left: rect.left, top: rect.top - (this.scrollTop() - scrollTop), width: rect.width, height: rect.height };
+  }
+
+  invalidate(): void {
+    this.cached = null;
+  }
+}
+
+/**
+ * The entries whose rows come within `margin` px of the visible band [viewTop, viewBottom]
+ * of the screen, for a grid whose top is at `gridTop` and whose rows are `rowPitch` apart
+ * (row height plus gap).
+ */
+export function idsNearView(
+  entries: ReadonlyArray<{ id: string; row: number; span: { rows: number } }>,
+  gridTop: number,
+  rowPitch: number,
+  viewTop: number,
+  viewBottom: number,
+  margin: number,
+): Set<string> {
+  const out = new Set<string>();
+  for (const e of entries) {
+    const top = gridTop + e.row * rowPitch;
+    const bottom = top + e.span.rows * rowPitch;
+    if (bottom >= viewTop - margin && top <= viewBottom + margin) out.add(e.id);
+  }
+  return out;
+}
