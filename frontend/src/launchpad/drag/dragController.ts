@@ -408,9 +408,6 @@ export class DragController {
     this.drag = null;
     if (this.layoutAtStart !== null) this.host.setLayout(this.layoutAtStart);
     this.layoutAtStart = null;
-    if (drag.context === "folder" && drag.sourceFolderId !== null && this.host.getOpenFolderId() !== drag.sourceFolderId) {
-      // A cancelled auto-open leaves no folder open that the drag opened.
-    }
     this.suppressClicksUntil = this.scheduler.now() + CLICK_SUPPRESS_MS;
     this.emit({ drag: null, pending: false, edgeDirection: null });
     return true;
