@@ -33,6 +33,22 @@ async function stored(page: Page): Promise<Stored | null> {
   return typeof text === "string" ? (JSON.parse(text) as Stored) : null;
 }
 
+/** Waits until the page has stopped storing its arrangement: two reads half a second apart agree. */
+async function storeSettled(page: Page): Promise<void> {
+  let previous: unknown = undefined;
+  await expect
+    .poll(
+      async () => {
+        const text = expectOk(await invokeIn(page, "get_layout_payload", { key: SCROLL_KEY }));
+        const same = text === previous;
+        previous = text;
+        return same;
+      },
+      { intervals: [500], timeout: 30_000 },
+    )
+    .toBe(true);
+}
+
 const sidebar = (page: Page) => page.locator("[data-scroll-group-sidebar]");
 const entry = (page: Page, name: string) => sidebar(page).locator("[data-scroll-group-id]").filter({ hasText: name });
 const tiles = (page: Page) => page.locator("[data-scroll-grid-page] [data-scroll-sortable-id]");
@@ -219,6 +235,9 @@ test("Space, ArrowLeft, Space reorders; a pointer drag afterwards keeps that ord
 test("a stored version 8 payload with two groups and page size 20 is split by its pages", async ({ page }) => {
   test.setTimeout(120_000);
   await openLaunchpad(page);
+  await expect(tiles(page)).toHaveCount(COUNT, { timeout: 30_000 });
+  // A write of the page's own arrangement landing after the seeded text would replace it.
+  await storeSettled(page);
   const order = await storeOrder(page);
   const payload = {
     version: 8,

@@ -261,6 +261,32 @@ describe("writing", () => {
     expect(stored.get(SCROLL_LAYOUT_KEY)).toContain('"key":"a"');
   });
 
+  it("an arrangement read back unchanged is not sent; a write started during the read keeps the cache its own", async () => {
+    await writeLayout([item("a")], ["a"], [], 1, 1);
+    const text = stored.get(LAYOUT_KEY)!;
+    clearLayoutWriteCache(); // a new page over the same store
+    ipc.module.invoke.mockClear();
+    await readLayout();
+    await writeLayout([item("a")], ["a"], [], 1, 1);
+    expect(setCalls()).toHaveLength(0);
+
+    // Another writer stores b; this page's read of it is answered only after its own write of a began.
+    stored.set(LAYOUT_KEY, text.replace(/"a"/g, '"b"'));
+    let answer!: () => void;
+    ipc.handlers.set("get_layout_payload", ({ key }) => {
+      const held = stored.get(key as string);
+      return new Promise((resolve) => (answer = () => resolve(held)));
+    });
+    const reading = readLayout();
+    const writing = writeLayout([item("c")], ["c"], [], 1, 1);
+    answer();
+    await Promise.all([reading, writing]);
+    // The cache holds the write (c), not the older read (b): writing b again is sent.
+    await writeLayout([item("b")], ["b"], [], 1, 1);
+    expect(stored.get(LAYOUT_KEY)).toBe(text.replace(/"a"/g, '"b"'));
+    expect(setCalls()).toHaveLength(2);
+  });
+
   it("writePersistedLayout with nothing stores the empty layout", async () => {
     await writePersistedLayout(null, "scroll");
     expect(stored.get(SCROLL_LAYOUT_KEY)).toBe(EMPTY_LAYOUT_TEXT);

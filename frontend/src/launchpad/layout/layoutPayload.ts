@@ -70,10 +70,24 @@ export function layoutKeyOf(scope: string = "paged"): string {
 
 // ---- The last-written cache ----
 
+// What the store holds for each key as far as this page knows: its own last
+// write, or the text it last read while it had no write of its own under way.
+// A page that loads and lays out an unchanged arrangement then sends nothing,
+// so it cannot overwrite a text another writer stored meanwhile.
 const lastWritten = new Map<string, string>();
+const writesStarted = new Map<string, number>();
+
+/** Reads one key's text and records it, unless a write began while the read was out. */
+async function readText(key: string): Promise<string | null> {
+  const before = writesStarted.get(key) ?? 0;
+  const text = await invoke<string | null>("get_layout_payload", { key });
+  if (typeof text === "string" && (writesStarted.get(key) ?? 0) === before) lastWritten.set(key, text);
+  return typeof text === "string" ? text : null;
+}
 
 /** Sends one text and keeps the cache true to the store whatever the outcome. */
 async function storeText(key: string, text: string): Promise<void> {
+  writesStarted.set(key, (writesStarted.get(key) ?? 0) + 1);
   const had = lastWritten.has(key);
   const previous = lastWritten.get(key);
   lastWritten.set(key, text);
@@ -92,6 +106,7 @@ async function storeText(key: string, text: string): Promise<void> {
 /** For tests: forget what this page stored. */
 export function clearLayoutWriteCache(): void {
   lastWritten.clear();
+  writesStarted.clear();
 }
 
 // ---- Parsing ----
@@ -189,16 +204,16 @@ export function parsePersistedLayoutStrict(text: string, scope: string = "paged"
 /** Never fails: a missing key, a store failure or a bad text all read as no layout. */
 export async function readLayout(scope: string = "paged"): Promise<PersistedLayout | null> {
   try {
-    const text = await invoke<string | null>("get_layout_payload", { key: layoutKeyOf(scope) });
-    return typeof text === "string" ? parsePersistedLayout(text) : null;
+    const text = await readText(layoutKeyOf(scope));
+    return text === null ? null : parsePersistedLayout(text);
   } catch {
     return null;
   }
 }
 
 export async function readLayoutStrict(scope: string = "paged"): Promise<PersistedLayout | null> {
-  const text = await invoke<string | null>("get_layout_payload", { key: layoutKeyOf(scope) });
-  return typeof text === "string" ? parsePersistedLayoutStrict(text, scope) : null;
+  const text = await readText(layoutKeyOf(scope));
+  return text === null ? null : parsePersistedLayoutStrict(text, scope);
 }
 
 // ---- Writing ----
@@ -289,6 +304,7 @@ export async function writePersistedLayout(layout: PersistedLayout | null | unde
  */
 export async function resetLaunchpadLayout(): Promise<void> {
   const keys = [LAYOUT_KEY, SCROLL_LAYOUT_KEY];
+  for (const key of keys) writesStarted.set(key, (writesStarted.get(key) ?? 0) + 1);
   await invoke<null>("set_layout_payloads", { entries: keys.map((key) => ({ key, payload: EMPTY_LAYOUT_TEXT })) });
   for (const key of keys) lastWritten.set(key, EMPTY_LAYOUT_TEXT);
 }
