@@ -1,8 +1,11 @@
-// What the benchmark scripts share: starting pinnacove.exe under Wine until it prints the
-// launchpad page's address, stopping it, a headless Chromium, and whole-number options.
+// What the benchmark scripts share: starting pinnacove.exe under Wine on a fresh data folder
+// until it prints the launchpad page's address, stopping it, a headless Chromium, and
+// whole-number options.
 
 import { spawn } from "node:child_process";
+import { existsSync, rmSync } from "node:fs";
 import { createRequire } from "node:module";
+import { homedir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -22,10 +25,22 @@ export function wholeNumberOption(name, fallback) {
   return value;
 }
 
+// Deletes %LOCALAPPDATA%\com.zorvik.pinnacove in the prefix, so that a run starts without the
+// icons, layout and settings (the grid mode among them) that earlier runs left. `--reuse`
+// (bench-icons) keeps them on purpose.
+function resetDataFolder() {
+  const prefix = process.env.WINEPREFIX || join(homedir(), ".wine");
+  const user = process.env.USER || "root";
+  const dir = join(prefix, "drive_c", "users", user, "AppData", "Local", "com.zorvik.pinnacove");
+  rmSync(dir, { recursive: true, force: true });
+  if (existsSync(dir)) throw new Error(`could not delete ${dir}`);
+}
+
 // Starts the exe; `address` settles with the page address, `stop` ends the process. Its
 // standard error is drained for the whole run (so the exe never blocks on a full pipe) and
 // kept for the failure text, or echoed when `echoStderr`.
 export function startBackend({ timeoutMs = 60_000, echoStderr = false } = {}) {
+  if (!process.argv.includes("--reuse")) resetDataFolder();
   const child = spawn("wine", [process.env.PINNACOVE_EXE], {
     env: { ...process.env, PINNACOVE_PRINT_PAGE_ADDRESS: "1" },
     stdio: ["ignore", "pipe", "pipe"],
