@@ -2,6 +2,25 @@
 // native and Wine suites share it) can take longer than that to render a view
 // the first time, so waits allow a few seconds. A value that never comes still
 // fails, only later.
+//
+// A view that appears after an answer of the fake back end (most do, behind
+// the language provider) is committed outside act, and React runs its passive
+// effects (store subscriptions, window listeners) in a later scheduler task.
+// Testing Library's wait ends on the DOM change with one timer tick, which a
+// loaded machine can run before that task: the test then presses a key that no
+// listener hears yet. Each wait therefore also lets the scheduler's queued
+// tasks run (React's scheduler queues them with setImmediate; the real one is
+// kept here, since fake timers replace the global).
 import { configure } from "@testing-library/react";
 
-configure({ asyncUtilTimeout: 4000 });
+const realSetImmediate = globalThis.setImmediate;
+
+configure((existing) => ({
+  asyncUtilTimeout: 4000,
+  asyncWrapper: (cb) =>
+    existing.asyncWrapper(async () => {
+      const result = await cb();
+      await new Promise<void>((resolve) => realSetImmediate(() => resolve()));
+      return result;
+    }),
+}));
