@@ -4,7 +4,7 @@
 // time. Reports the frame rate over the drag and the 95th percentile of the main thread's
 // script time per frame, from a Chromium trace.
 
-import { describeFrames, percentile, profileFunctions, traceFrames } from "./bench-frames.mjs";
+import { describeFrames, describeSlowFrames, percentile, profileFunctions, traceFrames } from "./bench-frames.mjs";
 
 const REST_MS = 380; // longer than the evasion dwell (250 ms) and its cooldown
 const SPEED = 0.9; // px per ms while gliding
@@ -157,5 +157,6 @@ export async function benchDrag(page, { seconds = 5, runs = 2, profile = false }
         `${result.fps.toFixed(1)} fps, script p95 ${result.scriptP95.toFixed(2)} ms per frame (target 60 fps, at most 4 ms)`,
     );
     console.log(`  ${describeFrames(result.frames)}`);
+    if (profile) for (const line of describeSlowFrames(result.frames)) console.log(`    slow frame: ${line}`);
   }
 }

@@ -446,9 +446,32 @@ export class DragController {
 
   // ---- Orders ----
 
+  // Lookups over the items, kept for the last items and dock keys seen: a pointer move asks
+  // for them several times, and the layout stays the same object for a whole drag.
+  private lookups: { items: readonly LauncherItem[]; dockKeys: readonly string[]; outer: LauncherItem[] | null; byKey: Map<string, LauncherItem> | null; anyByKey: Map<string, LauncherItem> | null } | null = null;
+
+  private lookupsOf(layout: DragLayout) {
+    const memo = this.lookups;
+    if (memo !== null && memo.items === layout.items && memo.dockKeys === layout.dockKeys) return memo;
+    this.lookups = { items: layout.items, dockKeys: layout.dockKeys, outer: null, byKey: null, anyByKey: null };
+    return this.lookups;
+  }
+
+  /** The items outside the dock. The array is shared: callers copy before changing it. */
   private outerItems(layout: DragLayout = this.host.getLayout()): LauncherItem[] {
-    const dock = new Set(layout.dockKeys);
-    return layout.items.filter((item) => !dock.has(slotKeyOf(item)));
+    const memo = this.lookupsOf(layout);
+    if (memo.outer === null) {
+      const dock = new Set(layout.dockKeys);
+      memo.outer = layout.items.filter((item) => !dock.has(slotKeyOf(item)));
+    }
+    return memo.outer;
+  }
+
+  /** Top-level items by slot key. */
+  private itemsByKeyOf(layout: DragLayout = this.host.getLayout()): ReadonlyMap<string, LauncherItem> {
+    const memo = this.lookupsOf(layout);
+    memo.byKey ??= itemsByKey(layout.items);
+    return memo.byKey;
   }
 
   private packedOuterSlots(layout: DragLayout): Slots {
@@ -456,15 +479,19 @@ export class DragController {
     return packSlots(layout.outerSlots, this.outerItems(layout), this.host.getPageSize(), columns);
   }
 
+  /** A top-level item by slot key, else a folder's child by key (the first in item order). */
   private itemOf(key: string, layout: DragLayout = this.host.getLayout()): LauncherItem | undefined {
-    for (const item of layout.items) {
-      if (slotKeyOf(item) === key) return item;
-      if (item.kind === "folder") {
-        const child = item.children.find((c) => c.key === key);
-        if (child) return child;
+    const memo = this.lookupsOf(layout);
+    if (memo.anyByKey === null) {
+      const map = new Map<string, LauncherItem>();
+      for (const item of layout.items) {
+        const slot = slotKeyOf(item);
+        if (!map.has(slot)) map.set(slot, item);
+        if (item.kind === "folder") for (const child of item.children) if (!map.has(child.key)) map.set(child.key, child);
       }
+      memo.anyByKey = map;
     }
-    return undefined;
+    return memo.anyByKey.get(key);
   }
 
   private topLevelOrder(context: "outer" | "dock", layout: DragLayout): Slots {
@@ -751,7 +778,7 @@ export class DragController {
     const pageSize = this.host.getPageSize();
     if (span.cols === 1 && span.rows === 1) {
       const index = nearestSlotIndex(grid, x, y, allowOutside);
-      if (index !== null && canPlaceOnPage(drag.workingOrder, itemsByKey(items), index, span, grid.columns, pageSize)) return index;
+      if (index !== null && canPlaceOnPage(drag.workingOrder, this.itemsByKeyOf(), index, span, grid.columns, pageSize)) return index;
     }
     return (
       findDropSlot({
@@ -800,7 +827,7 @@ export class DragController {
     }
     const grid = this.outerGrid(drag.workingOrder);
     if (grid === null) return null;
-    const byKey = itemsByKey(this.host.getLayout().items);
+    const byKey = this.itemsByKeyOf();
     const candidates: OverlapCandidate[] = [];
     const pageEnd = grid.pageOffset + this.host.getPageSize();
     for (let i = grid.pageOffset; i < pageEnd && i < drag.workingOrder.length; i += 1) {
@@ -1449,7 +1476,7 @@ export class DragController {
 
   /** The items a compact preview may show: the outer items, the lead and the dragged icons in folders. */
   private compactPreviewItems(drag: { draggingIds: readonly string[]; draggingItem: LauncherItem }, layout: DragLayout = this.host.getLayout()): LauncherItem[] {
-    const out = this.outerItems(layout);
+    const out = [...this.outerItems(layout)];
     const keys = new Set(out.map(slotKeyOf));
     const add = (item: LauncherItem | undefined) => {
       if (item === undefined || keys.has(slotKeyOf(item))) return;

@@ -4,13 +4,22 @@
 
 import type { DragState } from "../drag/dragController";
 import { placeDroppedItem, placeDroppedItems } from "../drag/dropPlacement";
-import { DRAG_HOLE_KEY, canPlaceAt, itemSpan, itemsByKey } from "../layout/slots";
+import { canPlaceOnPage } from "../drag/dragKit";
+import { DRAG_HOLE_KEY, itemSpan, itemsByKey } from "../layout/slots";
 import type { LauncherItem, Slots } from "../layout/types";
 
 type PreviewDrag = Pick<
   DragState,
   "draggingId" | "draggingItem" | "draggingIds" | "previewSlotIndex" | "sourceSlotIndex" | "sourceFolderId" | "pointerX" | "pointerY" | "workingOrder" | "folderPreviewTargetId"
 >;
+
+// The view renders for every published drag change with the same items: their map is made once.
+const byKeyMemo = new WeakMap<readonly LauncherItem[], ReadonlyMap<string, LauncherItem>>();
+function byKeyOf(items: readonly LauncherItem[]): ReadonlyMap<string, LauncherItem> {
+  let map = byKeyMemo.get(items);
+  if (map === undefined) byKeyMemo.set(items, (map = itemsByKey(items)));
+  return map;
+}
 
 const shows = (drag: PreviewDrag) => drag.previewSlotIndex !== null && drag.folderPreviewTargetId === null;
 
@@ -96,7 +105,7 @@ function onlyCellMoved(a: PreviewDrag, b: PreviewDrag, slots: Slots, items: read
   };
   if (!single(b.draggingItem)) return false;
   // The page as committed too: what a drag moved off it is placed back on it first.
-  const byKey = itemsByKey(items);
+  const byKey = byKeyOf(items);
   for (const order of [b.workingOrder, slots]) {
     for (let i = page * size; i < (page + 1) * size; i += 1) {
       const key = order[i];
@@ -124,7 +133,13 @@ export function previewFootprintOf(drag: PreviewDrag, items: readonly LauncherIt
   const col = local % columns;
   const row = Math.floor(local / columns);
   if (col + span.cols > columns || row + span.rows > Math.ceil(size / columns)) return null;
-  const order = drag.workingOrder.map((key) => (key !== null && drag.draggingIds.includes(key) ? null : key));
-  if (!canPlaceAt(order, items, index, span, columns, size)) return null;
+  // Spans never cross pages, so the shown page's own cells answer for the whole order.
+  const start = page * size;
+  const cells: Slots = [];
+  for (let i = start; i < start + size; i += 1) {
+    const key = drag.workingOrder[i] ?? null;
+    cells.push(key !== null && drag.draggingIds.includes(key) ? null : key);
+  }
+  if (!canPlaceOnPage(cells, byKeyOf(items), local, span, columns, size)) return null;
   return { col, row, cols: span.cols, rows: span.rows };
 }
