@@ -65,6 +65,7 @@ import {
 } from "../scroll/scrollGroupLayout";
 import { intersectRects, rectArea } from "../layout/slots";
 import { computeEvasionOrder } from "./evasion";
+import { dragFrames } from "./frameLoop";
 import {
   addIconsToFolder,
   collapseFolderInLayout,
@@ -175,6 +176,8 @@ export interface DragLayout extends FolderLayout {}
 
 /** Rectangles of what is on screen, in client px. Null when not shown. */
 export interface DragGeometry {
+  /** Forgets rectangles kept from earlier reads: the screen may have changed since. */
+  invalidate?(): void;
   containerRect(): Rect | null;
   gridRect(): Rect | null;
   dockRect(): Rect | null;
@@ -242,8 +245,9 @@ export const browserScheduler: Scheduler = {
   now: () => performance.now(),
   setTimeout: (fn, ms) => setTimeout(fn, ms),
   clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-  requestFrame: (fn) => requestAnimationFrame(() => fn()),
-  cancelFrame: (h) => cancelAnimationFrame(h as number),
+  // Moves are processed in the read phase of the shared frame loop, before the ghost writes.
+  requestFrame: (fn) => dragFrames.read(() => fn()),
+  cancelFrame: (h) => (h as () => void)(),
 };
 
 type TimerName = "longPress" | "dwell" | "edge" | "autoOpen" | "folderExit" | "create" | "transition" | "flights";
@@ -272,6 +276,7 @@ export class DragController {
   private readonly timers = new Map<TimerName, unknown>();
   private frame: unknown = null;
   private suppressClicksUntil = -Infinity;
+  private geometryStale = true;
   private enteredFolderContent = false;
   private edgeTarget: string | null = null;
   private dwellKey: string | null = null;
@@ -303,8 +308,21 @@ export class DragController {
   }
 
   private emit(patch: Partial<DragSnapshot>): void {
+    // The views render what was emitted: rectangles kept until now are read again by the
+    // next frame or timer, which runs after that render.
+    this.geometryStale = true;
     this.snapshot = { ...this.snapshot, ...patch };
     for (const listener of this.listeners) listener();
+  }
+
+  /** The screen changed in a way the views do not publish (a resize, a scroll). */
+  invalidateGeometry(): void {
+    this.geometryStale = false;
+    this.geometry.invalidate?.();
+  }
+
+  private refreshGeometry(): void {
+    if (this.geometryStale) this.invalidateGeometry();
   }
 
   // ---- Timers ----
@@ -315,6 +333,7 @@ export class DragController {
       name,
       this.scheduler.setTimeout(() => {
         this.timers.delete(name);
+        this.refreshGeometry();
         fn();
       }, ms),
     );
@@ -501,6 +520,7 @@ export class DragController {
   // ---- Begin ----
 
   private begin(press: PendingPress, x: number, y: number): void {
+    this.invalidateGeometry();
     this.clearDragTimers();
     this.pendingPress = null;
     this.enteredFolderContent = false;
@@ -692,6 +712,7 @@ export class DragController {
   private processLatest(): void {
     const drag = this.drag;
     if (drag === null) return;
+    this.refreshGeometry();
     const x = this.pointer.pointerX;
     const y = this.pointer.pointerY;
     if (drag.context === "folder") {
@@ -1092,6 +1113,7 @@ export class DragController {
   clearOuterDragInteractionForPageSwitch(): void {
     const drag = this.drag;
     if (drag === null || drag.context !== "outer") return;
+    this.invalidateGeometry();
     this.clearEdge();
     this.clearDwell();
     this.publish({ ...drag, hoverTargetId: null, hoverZone: null, hoverIou: 0, folderPreviewTargetId: null, previewSlotIndex: null, dockPreviewIndex: null });
@@ -1099,6 +1121,7 @@ export class DragController {
 
   /** The dock scrolled under a dock drag. */
   syncDockDragPreview(): void {
+    this.invalidateGeometry();
     if (this.drag?.context === "dock") this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
   }
 
@@ -1775,6 +1798,7 @@ export class DragController {
   retargetOuterDragToScrollGroup(groupItemIds: readonly string[]): void {
     const drag = this.drag;
     if (drag === null || drag.context !== "outer" || !this.compact) return;
+    this.invalidateGeometry();
     this.clearDwell();
     this.clearTimer("autoOpen");
     this.compactLastHit = null;
@@ -1794,6 +1818,7 @@ export class DragController {
 
   /** Processes the latest pointer again (the pointer left the sidebar, or the column scrolled). */
   syncOuterDragPreview(): void {
+    this.invalidateGeometry();
     if (this.drag?.context === "outer") this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
   }
 

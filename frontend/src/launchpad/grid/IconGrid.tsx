@@ -224,7 +224,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const stateRef = useRef({ arrangement, tracker, currentPage });
   stateRef.current = { arrangement, tracker, currentPage };
   const seenPlacementTokens = useRef(new Set<number>());
-  const surfaces = useGridDragSurfaces(container, gridBox);
+  // The drag measures the grid's frame, which a page slide does not move (the grid box does).
+  const gridFrame = useRef<HTMLDivElement>(null);
+  const surfaces = useGridDragSurfaces(container, gridFrame);
   const folders = surfaces.folders;
   const windowWidth = useWindowWidth();
   const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
@@ -722,7 +724,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
       >
         {tracker !== null && (
-          <div className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
+          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
             <div ref={slideLayer} className="pointer-events-none absolute inset-0" />
             <div
               ref={gridBox}
