@@ -378,12 +378,7 @@ export class DragController {
     if (this.drag !== null && this.drag.pointerId === pointerId) {
       this.pointer.pointerX = x;
       this.pointer.pointerY = y;
-      if (this.frame === null) {
-        this.frame = this.scheduler.requestFrame(() => {
-          this.frame = null;
-          this.processLatest();
-        });
-      }
+      this.requestProcessing();
       return true;
     }
     const pending = this.pendingPress;
@@ -393,6 +388,15 @@ export class DragController {
       else if (decision === "abort") this.abortPress();
     }
     return false;
+  }
+
+  /** Processes the latest pointer in the next frame (once, however often asked). */
+  private requestProcessing(): void {
+    if (this.frame !== null) return;
+    this.frame = this.scheduler.requestFrame(() => {
+      this.frame = null;
+      this.processLatest();
+    });
   }
 
   pointerUp(pointerId: number, x: number, y: number): void {
@@ -1105,7 +1109,8 @@ export class DragController {
         previewSlotIndex: null,
         dockPreviewIndex: null,
       });
-      this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
+      // The new page is hit-tested in the next frame: this one already renders the turn.
+      this.requestProcessing();
     });
   }
 
