@@ -147,8 +147,9 @@ export async function benchDrag(page, { seconds = 5, runs = 2, profile = false }
   for (let run = 0; run < runs + (profile ? 1 : 0); run += 1) {
     if (run === runs) {
       // One more drag under the sampling profiler (it slows the page, so it is not counted).
-      const { functions } = await profileFunctions(page, () => benchDragOnce(page, { seconds }));
+      const { functions, inclusive } = await profileFunctions(page, () => benchDragOnce(page, { seconds }));
       console.log(`  profiled drag, most self time: ${functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
+      console.log(`  profiled drag, most time with callees: ${inclusive.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
       continue;
     }
     const result = await benchDragOnce(page, { seconds });

@@ -209,5 +209,24 @@ export async function profileFunctions(page, body, { top = 25 } = {}) {
     self.set(name, (self.get(name) ?? 0) + (node.hitCount ?? 0) * interval);
   }
   const functions = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
-  return { result, functions };
+  // Inclusive time: each function's samples with those of everything it called, counted once
+  // per sample however deep the recursion.
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parent = new Map();
+  for (const node of profile.nodes) for (const child of node.children ?? []) parent.set(child, node.id);
+  const total = new Map();
+  for (const node of profile.nodes) {
+    if (!node.hitCount) continue;
+    const seen = new Set();
+    for (let id = node.id; id !== undefined; id = parent.get(id)) {
+      const { functionName, url, lineNumber } = byId.get(id).callFrame;
+      if (functionName === "(root)" || functionName === "(idle)" || functionName === "(program)") continue;
+      const name = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+      if (seen.has(name)) continue;
+      seen.add(name);
+      total.set(name, (total.get(name) ?? 0) + node.hitCount * interval);
+    }
+  }
+  const inclusive = [...total.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
+  return { result, functions, inclusive };
 }

@@ -805,24 +805,27 @@ export class DragController {
       const index = nearestSlotIndex(grid, x, y, allowOutside);
       if (index !== null && canPlaceOnPage(drag.workingOrder, this.itemsByKeyOf(), index, span, grid.columns, pageSize)) return index;
     }
-    return (
-      findDropSlot({
-        pointerX: x,
-        pointerY: y,
-        gridRect: grid.rect,
-        slots: drag.workingOrder,
-        items,
-        draggingItem: drag.draggingItem,
-        columns: grid.columns,
-        rows: grid.rows,
-        itemWidth: grid.itemWidth,
-        itemHeight: grid.itemHeight,
-        pageOffset: grid.pageOffset,
-        pageSize,
-        gridGap: grid.gap,
-        allowOutside,
-      }) ?? null
-    );
+    // The shown page's cells alone: spans never cross pages, and covering the whole order
+    // for every move would cost a pass over every item.
+    const page: Slots = [];
+    for (let i = grid.pageOffset; i < grid.pageOffset + pageSize; i += 1) page.push(drag.workingOrder[i] ?? null);
+    const local = findDropSlot({
+      pointerX: x,
+      pointerY: y,
+      gridRect: grid.rect,
+      slots: page,
+      items,
+      draggingItem: drag.draggingItem,
+      columns: grid.columns,
+      rows: grid.rows,
+      itemWidth: grid.itemWidth,
+      itemHeight: grid.itemHeight,
+      pageOffset: 0,
+      pageSize,
+      gridGap: grid.gap,
+      allowOutside,
+    });
+    return local === undefined ? null : grid.pageOffset + local;
   }
 
   private candidateAnchor(drag: DragState, x: number, y: number): number | null {
