@@ -282,8 +282,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     const dock = new Set(activeDockKeys);
     return (arrangement?.items ?? []).filter((item) => !dock.has(slotKeyOf(item)));
   }, [arrangement, activeDockKeys]);
-  const outerIds = outerItems.map(slotKeyOf).join("\n");
-  const spanSignature = outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join("");
+  // Both run over every item: only a new arrangement changes them, not a drag's render.
+  const outerIds = useMemo(() => outerItems.map(slotKeyOf).join("\n"), [outerItems]);
+  const spanSignature = useMemo(() => outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join(""), [outerItems]);
 
   // ---- Measuring: once per animation frame, metrics frozen per geometry key ----
   const measure = useCallback(() => {
