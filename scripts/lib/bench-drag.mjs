@@ -4,7 +4,7 @@
 // time. Reports the frame rate over the drag and the 95th percentile of the main thread's
 // script time per frame, from a Chromium trace.
 
-import { describeFrames, percentile, profileFunctions, traceFrames } from "./bench-frames.mjs";
+import { describeFrames, describeSlowFrames, percentile, profileFunctions, traceFrames } from "./bench-frames.mjs";
 
 const REST_MS = 380; // longer than the evasion dwell (250 ms) and its cooldown
 const SPEED = 0.9; // px per ms while gliding
@@ -147,8 +147,9 @@ export async function benchDrag(page, { seconds = 5, runs = 2, profile = false }
   for (let run = 0; run < runs + (profile ? 1 : 0); run += 1) {
     if (run === runs) {
       // One more drag under the sampling profiler (it slows the page, so it is not counted).
-      const { functions } = await profileFunctions(page, () => benchDragOnce(page, { seconds }));
+      const { functions, inclusive } = await profileFunctions(page, () => benchDragOnce(page, { seconds }));
       console.log(`  profiled drag, most self time: ${functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
+      console.log(`  profiled drag, most time with callees: ${inclusive.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
       continue;
     }
     const result = await benchDragOnce(page, { seconds });
@@ -157,5 +158,6 @@ export async function benchDrag(page, { seconds = 5, runs = 2, profile = false }
         `${result.fps.toFixed(1)} fps, script p95 ${result.scriptP95.toFixed(2)} ms per frame (target 60 fps, at most 4 ms)`,
     );
     console.log(`  ${describeFrames(result.frames)}`);
+    if (profile) for (const line of describeSlowFrames(result.frames)) console.log(`    slow frame: ${line}`);
   }
 }

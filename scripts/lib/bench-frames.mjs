@@ -104,24 +104,70 @@ export async function traceFrames(page, body) {
   const toTrace = (ms) => mark.ts + (ms - anchor) * 1000;
   const kinds = { script: [], style: [], layout: [], paint: [] };
   const decodes = [];
+  const scriptEvents = [];
   for (const e of events) {
     if (e.pid !== mark.pid) continue;
     if (DECODE.has(e.name) && (e.ph === "X" || e.ph === "B")) decodes.push(e.ts);
     if (e.tid !== mark.tid || e.ph !== "X" || typeof e.dur !== "number") continue;
     const kind = SCRIPT.has(e.name) ? "script" : STYLE.has(e.name) ? "style" : LAYOUT.has(e.name) ? "layout" : PAINT.has(e.name) ? "paint" : null;
     if (kind !== null) kinds[kind].push([e.ts, e.ts + e.dur]);
+    if (kind === "script") scriptEvents.push(e);
   }
   for (const kind of Object.keys(kinds)) kinds[kind] = merged(kinds[kind]);
   decodes.sort((a, b) => a - b);
+  const tops = outermost(scriptEvents);
   const frames = [];
   for (let i = 0; i + 1 < stamps.length; i += 1) {
     const from = toTrace(stamps[i]);
     const to = toTrace(stamps[i + 1]);
     const frame = { ms: stamps[i + 1] - stamps[i], decodes: decodes.filter((ts) => ts >= from && ts < to).length };
     for (const kind of Object.keys(kinds)) frame[kind] = overlap(kinds[kind], from, to) / 1000;
+    // The script tasks of the frame, each with the style and layout it forced (ran inside it).
+    frame.tasks = tops
+      .filter((e) => e.ts < to && e.ts + e.dur > from)
+      .map((e) => ({
+        what: taskName(e),
+        ms: e.dur / 1000,
+        forced: (overlap(kinds.style, e.ts, e.ts + e.dur) + overlap(kinds.layout, e.ts, e.ts + e.dur)) / 1000,
+      }));
     frames.push(frame);
   }
   return frames;
+}
+
+// Script events that no other script event contains, in time order.
+function outermost(events) {
+  const sorted = [...events].sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+  const out = [];
+  let end = -Infinity;
+  for (const e of sorted) {
+    if (e.ts >= end) {
+      out.push(e);
+      end = e.ts + e.dur;
+    }
+  }
+  return out;
+}
+
+function taskName(e) {
+  const data = e.args?.data ?? {};
+  if (e.name === "EventDispatch") return `event ${data.type ?? "?"}`;
+  if (e.name === "FireAnimationFrame") return "animation frame";
+  if (e.name === "TimerFire") return "timer";
+  if (e.name === "FunctionCall" && data.functionName !== undefined) return `call ${data.functionName || "(anonymous)"} ${String(data.url ?? "").split("/").pop()}:${(data.lineNumber ?? 0) + 1}`;
+  return e.name;
+}
+
+/** The `count` frames with the most script time, each with its largest script tasks. */
+export function describeSlowFrames(frames, { count = 12, tasks = 3 } = {}) {
+  return [...frames]
+    .sort((a, b) => b.script - a.script)
+    .slice(0, count)
+    .map((f) => {
+      const top = [...f.tasks].sort((a, b) => b.ms - a.ms).slice(0, tasks);
+      const list = top.map((t) => `${t.what} ${t.ms.toFixed(1)}${t.forced >= 0.05 ? ` (forced style+layout ${t.forced.toFixed(1)})` : ""}`).join("; ");
+      return `${f.ms.toFixed(1)} ms frame, script ${f.script.toFixed(1)}, style ${f.style.toFixed(1)}, layout ${f.layout.toFixed(1)}, decodes ${f.decodes}: ${list}`;
+    });
 }
 
 /** One line about traced frames: the mean of each kind per frame, the worst frame, decodes. */
@@ -163,5 +209,24 @@ export async function profileFunctions(page, body, { top = 25 } = {}) {
     self.set(name, (self.get(name) ?? 0) + (node.hitCount ?? 0) * interval);
   }
   const functions = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
-  return { result, functions };
+  // Inclusive time: each function's samples with those of everything it called, counted once
+  // per sample however deep the recursion.
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const parent = new Map();
+  for (const node of profile.nodes) for (const child of node.children ?? []) parent.set(child, node.id);
+  const total = new Map();
+  for (const node of profile.nodes) {
+    if (!node.hitCount) continue;
+    const seen = new Set();
+    for (let id = node.id; id !== undefined; id = parent.get(id)) {
+      const { functionName, url, lineNumber } = byId.get(id).callFrame;
+      if (functionName === "(root)" || functionName === "(idle)" || functionName === "(program)") continue;
+      const name = `${functionName || "(anonymous)"} ${url.split("/").pop()}:${lineNumber + 1}`;
+      if (seen.has(name)) continue;
+      seen.add(name);
+      total.set(name, (total.get(name) ?? 0) + node.hitCount * interval);
+    }
+  }
+  const inclusive = [...total.entries()].sort((a, b) => b[1] - a[1]).slice(0, top);
+  return { result, functions, inclusive };
 }

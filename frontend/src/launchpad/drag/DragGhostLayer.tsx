@@ -9,6 +9,7 @@ import { itemSpan } from "../layout/slots";
 import { ghostTransform, restingGhost, stepGhostMotion, type GhostMotion } from "./ghostMotion";
 import { TrailState, stackedGhostScale } from "./ghostTrail";
 import { FolderDragPreview } from "./FolderTile";
+import { dragFrames } from "./frameLoop";
 import type { TitleLines } from "./folderGeometry";
 
 export interface StackedIcon {
@@ -56,7 +57,6 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
     const pointer = props.dragPointerRef;
     let motion: GhostMotion = restingGhost(pointer.pointerX, pointer.pointerY, performance.now());
     const trail = new TrailState(stackedIcons.map((s) => s.sourceCenter));
-    let frame = 0;
     const tick = (now: number) => {
       const x = pointer.pointerX;
       const y = pointer.pointerY;
@@ -68,10 +68,9 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
         const node = stack.current[i];
         if (p && node) node.style.transform = `translate3d(${p.x - iconImageSize / 2}px, ${p.y - iconImageSize / 2}px, 0) scale(${stackedGhostScale(i)})`;
       });
-      frame = requestAnimationFrame(tick);
     };
-    frame = requestAnimationFrame(tick);
-    return () => cancelAnimationFrame(frame);
+    // The write phase of the drag's frame loop: the controller has read the page by then.
+    return dragFrames.write(tick);
     // The loop restarts only for a new drag or a new lead.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [dragStartedAt, ghostItem]);

@@ -110,6 +110,23 @@ describe("moving in the grid", () => {
   });
 });
 
+describe("the nearest free cell on a later page", () => {
+  // The drag runs on page 2 (index 1); the cell under the pointer is taken or too small, so
+  // the nearest free anchor of that page is previewed, as an index into the whole order.
+  const F = folder("F", "2x2");
+  it.each([
+    // pointer: cell of the shown page and offset; expected preview index
+    ["a 2x2 folder over free cells", "x . . . / . . . . | F # . . / # # . .", "folder:F", [2, 10, 0], 10],
+    ["an icon below a taken cell's picture", "x . . . / . . . . | a b c . / . . . .", "c", [0, 0, 50], 12],
+  ] as const)("%s", (_name, slots, lead, [cell, dx, dy], preview) => {
+    const g = new TestGrid(itemsOf(slots, [F]), sketch(slots));
+    g.page = 1;
+    g.grab(lead, g.cell(sketch(slots).indexOf(lead) - 8)).move(g.cell(cell, dx, dy));
+    expect(g.controller.state?.hoverTargetId).toBeNull();
+    expect(g.controller.state?.previewSlotIndex).toBe(preview);
+  });
+});
+
 describe("edge page switch", () => {
   const rightBand = (g: TestGrid): [number, number] => [CONTAINER.left + CONTAINER.width - 10, g.cell(0)[1]];
 

@@ -65,6 +65,7 @@ import {
 } from "../scroll/scrollGroupLayout";
 import { intersectRects, rectArea } from "../layout/slots";
 import { computeEvasionOrder } from "./evasion";
+import { dragFrames } from "./frameLoop";
 import {
   addIconsToFolder,
   collapseFolderInLayout,
@@ -175,6 +176,8 @@ export interface DragLayout extends FolderLayout {}
 
 /** Rectangles of what is on screen, in client px. Null when not shown. */
 export interface DragGeometry {
+  /** Forgets rectangles kept from earlier reads: the screen may have changed since. */
+  invalidate?(): void;
   containerRect(): Rect | null;
   gridRect(): Rect | null;
   dockRect(): Rect | null;
@@ -242,8 +245,9 @@ export const browserScheduler: Scheduler = {
   now: () => performance.now(),
   setTimeout: (fn, ms) => setTimeout(fn, ms),
   clearTimeout: (h) => clearTimeout(h as ReturnType<typeof setTimeout>),
-  requestFrame: (fn) => requestAnimationFrame(() => fn()),
-  cancelFrame: (h) => cancelAnimationFrame(h as number),
+  // Moves are processed in the read phase of the shared frame loop, before the ghost writes.
+  requestFrame: (fn) => dragFrames.read(() => fn()),
+  cancelFrame: (h) => (h as () => void)(),
 };
 
 type TimerName = "longPress" | "dwell" | "edge" | "autoOpen" | "folderExit" | "create" | "transition" | "flights";
@@ -272,6 +276,7 @@ export class DragController {
   private readonly timers = new Map<TimerName, unknown>();
   private frame: unknown = null;
   private suppressClicksUntil = -Infinity;
+  private geometryStale = true;
   private enteredFolderContent = false;
   private edgeTarget: string | null = null;
   private dwellKey: string | null = null;
@@ -303,8 +308,21 @@ export class DragController {
   }
 
   private emit(patch: Partial<DragSnapshot>): void {
+    // The views render what was emitted: rectangles kept until now are read again by the
+    // next frame or timer, which runs after that render.
+    this.geometryStale = true;
     this.snapshot = { ...this.snapshot, ...patch };
     for (const listener of this.listeners) listener();
+  }
+
+  /** The screen changed in a way the views do not publish (a resize, a scroll). */
+  invalidateGeometry(): void {
+    this.geometryStale = false;
+    this.geometry.invalidate?.();
+  }
+
+  private refreshGeometry(): void {
+    if (this.geometryStale) this.invalidateGeometry();
   }
 
   // ---- Timers ----
@@ -315,6 +333,7 @@ export class DragController {
       name,
       this.scheduler.setTimeout(() => {
         this.timers.delete(name);
+        this.refreshGeometry();
         fn();
       }, ms),
     );
@@ -359,12 +378,7 @@ export class DragController {
     if (this.drag !== null && this.drag.pointerId === pointerId) {
       this.pointer.pointerX = x;
       this.pointer.pointerY = y;
-      if (this.frame === null) {
-        this.frame = this.scheduler.requestFrame(() => {
-          this.frame = null;
-          this.processLatest();
-        });
-      }
+      this.requestProcessing();
       return true;
     }
     const pending = this.pendingPress;
@@ -374,6 +388,15 @@ export class DragController {
       else if (decision === "abort") this.abortPress();
     }
     return false;
+  }
+
+  /** Processes the latest pointer in the next frame (once, however often asked). */
+  private requestProcessing(): void {
+    if (this.frame !== null) return;
+    this.frame = this.scheduler.requestFrame(() => {
+      this.frame = null;
+      this.processLatest();
+    });
   }
 
   pointerUp(pointerId: number, x: number, y: number): void {
@@ -446,9 +469,32 @@ export class DragController {
 
   // ---- Orders ----
 
+  // Lookups over the items, kept for the last items and dock keys seen: a pointer move asks
+  // for them several times, and the layout stays the same object for a whole drag.
+  private lookups: { items: readonly LauncherItem[]; dockKeys: readonly string[]; outer: LauncherItem[] | null; byKey: Map<string, LauncherItem> | null; anyByKey: Map<string, LauncherItem> | null } | null = null;
+
+  private lookupsOf(layout: DragLayout) {
+    const memo = this.lookups;
+    if (memo !== null && memo.items === layout.items && memo.dockKeys === layout.dockKeys) return memo;
+    this.lookups = { items: layout.items, dockKeys: layout.dockKeys, outer: null, byKey: null, anyByKey: null };
+    return this.lookups;
+  }
+
+  /** The items outside the dock. The array is shared: callers copy before changing it. */
   private outerItems(layout: DragLayout = this.host.getLayout()): LauncherItem[] {
-    const dock = new Set(layout.dockKeys);
-    return layout.items.filter((item) => !dock.has(slotKeyOf(item)));
+    const memo = this.lookupsOf(layout);
+    if (memo.outer === null) {
+      const dock = new Set(layout.dockKeys);
+      memo.outer = layout.items.filter((item) => !dock.has(slotKeyOf(item)));
+    }
+    return memo.outer;
+  }
+
+  /** Top-level items by slot key. */
+  private itemsByKeyOf(layout: DragLayout = this.host.getLayout()): ReadonlyMap<string, LauncherItem> {
+    const memo = this.lookupsOf(layout);
+    memo.byKey ??= itemsByKey(layout.items);
+    return memo.byKey;
   }
 
   private packedOuterSlots(layout: DragLayout): Slots {
@@ -456,15 +502,19 @@ export class DragController {
     return packSlots(layout.outerSlots, this.outerItems(layout), this.host.getPageSize(), columns);
   }
 
+  /** A top-level item by slot key, else a folder's child by key (the first in item order). */
   private itemOf(key: string, layout: DragLayout = this.host.getLayout()): LauncherItem | undefined {
-    for (const item of layout.items) {
-      if (slotKeyOf(item) === key) return item;
-      if (item.kind === "folder") {
-        const child = item.children.find((c) => c.key === key);
-        if (child) return child;
+    const memo = this.lookupsOf(layout);
+    if (memo.anyByKey === null) {
+      const map = new Map<string, LauncherItem>();
+      for (const item of layout.items) {
+        const slot = slotKeyOf(item);
+        if (!map.has(slot)) map.set(slot, item);
+        if (item.kind === "folder") for (const child of item.children) if (!map.has(child.key)) map.set(child.key, child);
       }
+      memo.anyByKey = map;
     }
-    return undefined;
+    return memo.anyByKey.get(key);
   }
 
   private topLevelOrder(context: "outer" | "dock", layout: DragLayout): Slots {
@@ -474,6 +524,7 @@ export class DragController {
   // ---- Begin ----
 
   private begin(press: PendingPress, x: number, y: number): void {
+    this.invalidateGeometry();
     this.clearDragTimers();
     this.pendingPress = null;
     this.enteredFolderContent = false;
@@ -665,6 +716,7 @@ export class DragController {
   private processLatest(): void {
     const drag = this.drag;
     if (drag === null) return;
+    this.refreshGeometry();
     const x = this.pointer.pointerX;
     const y = this.pointer.pointerY;
     if (drag.context === "folder") {
@@ -751,26 +803,29 @@ export class DragController {
     const pageSize = this.host.getPageSize();
     if (span.cols === 1 && span.rows === 1) {
       const index = nearestSlotIndex(grid, x, y, allowOutside);
-      if (index !== null && canPlaceOnPage(drag.workingOrder, itemsByKey(items), index, span, grid.columns, pageSize)) return index;
+      if (index !== null && canPlaceOnPage(drag.workingOrder, this.itemsByKeyOf(), index, span, grid.columns, pageSize)) return index;
     }
-    return (
-      findDropSlot({
-        pointerX: x,
-        pointerY: y,
-        gridRect: grid.rect,
-        slots: drag.workingOrder,
-        items,
-        draggingItem: drag.draggingItem,
-        columns: grid.columns,
-        rows: grid.rows,
-        itemWidth: grid.itemWidth,
-        itemHeight: grid.itemHeight,
-        pageOffset: grid.pageOffset,
-        pageSize,
-        gridGap: grid.gap,
-        allowOutside,
-      }) ?? null
-    );
+    // The shown page's cells alone: spans never cross pages, and covering the whole order
+    // for every move would cost a pass over every item.
+    const page: Slots = [];
+    for (let i = grid.pageOffset; i < grid.pageOffset + pageSize; i += 1) page.push(drag.workingOrder[i] ?? null);
+    const local = findDropSlot({
+      pointerX: x,
+      pointerY: y,
+      gridRect: grid.rect,
+      slots: page,
+      items,
+      draggingItem: drag.draggingItem,
+      columns: grid.columns,
+      rows: grid.rows,
+      itemWidth: grid.itemWidth,
+      itemHeight: grid.itemHeight,
+      pageOffset: 0,
+      pageSize,
+      gridGap: grid.gap,
+      allowOutside,
+    });
+    return local === undefined ? null : grid.pageOffset + local;
   }
 
   private candidateAnchor(drag: DragState, x: number, y: number): number | null {
@@ -800,7 +855,7 @@ export class DragController {
     }
     const grid = this.outerGrid(drag.workingOrder);
     if (grid === null) return null;
-    const byKey = itemsByKey(this.host.getLayout().items);
+    const byKey = this.itemsByKeyOf();
     const candidates: OverlapCandidate[] = [];
     const pageEnd = grid.pageOffset + this.host.getPageSize();
     for (let i = grid.pageOffset; i < pageEnd && i < drag.workingOrder.length; i += 1) {
@@ -1057,7 +1112,8 @@ export class DragController {
         previewSlotIndex: null,
         dockPreviewIndex: null,
       });
-      this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
+      // The new page is hit-tested in the next frame: this one already renders the turn.
+      this.requestProcessing();
     });
   }
 
@@ -1065,6 +1121,7 @@ export class DragController {
   clearOuterDragInteractionForPageSwitch(): void {
     const drag = this.drag;
     if (drag === null || drag.context !== "outer") return;
+    this.invalidateGeometry();
     this.clearEdge();
     this.clearDwell();
     this.publish({ ...drag, hoverTargetId: null, hoverZone: null, hoverIou: 0, folderPreviewTargetId: null, previewSlotIndex: null, dockPreviewIndex: null });
@@ -1072,6 +1129,7 @@ export class DragController {
 
   /** The dock scrolled under a dock drag. */
   syncDockDragPreview(): void {
+    this.invalidateGeometry();
     if (this.drag?.context === "dock") this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
   }
 
@@ -1449,7 +1507,7 @@ export class DragController {
 
   /** The items a compact preview may show: the outer items, the lead and the dragged icons in folders. */
   private compactPreviewItems(drag: { draggingIds: readonly string[]; draggingItem: LauncherItem }, layout: DragLayout = this.host.getLayout()): LauncherItem[] {
-    const out = this.outerItems(layout);
+    const out = [...this.outerItems(layout)];
     const keys = new Set(out.map(slotKeyOf));
     const add = (item: LauncherItem | undefined) => {
       if (item === undefined || keys.has(slotKeyOf(item))) return;
@@ -1748,6 +1806,7 @@ export class DragController {
   retargetOuterDragToScrollGroup(groupItemIds: readonly string[]): void {
     const drag = this.drag;
     if (drag === null || drag.context !== "outer" || !this.compact) return;
+    this.invalidateGeometry();
     this.clearDwell();
     this.clearTimer("autoOpen");
     this.compactLastHit = null;
@@ -1767,6 +1826,7 @@ export class DragController {
 
   /** Processes the latest pointer again (the pointer left the sidebar, or the column scrolled). */
   syncOuterDragPreview(): void {
+    this.invalidateGeometry();
     if (this.drag?.context === "outer") this.processTopLevel(this.pointer.pointerX, this.pointer.pointerY);
   }
 

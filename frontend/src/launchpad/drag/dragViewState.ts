@@ -5,6 +5,7 @@
 import { useEffect, useMemo, useState } from "react";
 import type { FolderLauncherItem, IconListItem, LauncherItem } from "../layout/types";
 import type { StackedIcon } from "./DragGhostLayer";
+import type { Rect } from "../layout/slots";
 import type { DragGeometry, DragSnapshot } from "./dragController";
 import type { DragBindings } from "./useDragController";
 
@@ -65,13 +66,30 @@ export function useWindowWidth(): number {
 
 type ElementRef = { readonly current: Element | null };
 
-/** The controller's view of the screen, read from the view's elements when asked. */
+/**
+ * The controller's view of the screen, read from the view's elements when asked. The
+ * container, the grid and the dock keep their boxes while the pointer moves, so theirs are
+ * read once and kept until `invalidate` (the controller calls it when a drag begins, after a
+ * change it published, when the page turns, the dock scrolls or the window is resized): a
+ * rectangle read in a frame after a style change costs a style and layout pass. The folder
+ * panel (which animates open) and the dock's slots (which scroll) are read each time.
+ */
 export function elementGeometry(refs: { container: ElementRef; grid: ElementRef; dock: ElementRef; folderPanel: ElementRef; folderGrid: ElementRef }): DragGeometry {
   const rectOf = (ref: ElementRef) => ref.current?.getBoundingClientRect() ?? null;
+  const kept = new Map<ElementRef, { element: Element | null; rect: Rect | null }>();
+  const keptRectOf = (ref: ElementRef) => {
+    const entry = kept.get(ref);
+    // A remounted element (the dock switched off and on) is measured afresh.
+    if (entry !== undefined && entry.element === ref.current) return entry.rect;
+    const rect = rectOf(ref);
+    kept.set(ref, { element: ref.current, rect });
+    return rect;
+  };
   return {
-    containerRect: () => rectOf(refs.container),
-    gridRect: () => rectOf(refs.grid),
-    dockRect: () => rectOf(refs.dock),
+    invalidate: () => kept.clear(),
+    containerRect: () => keptRectOf(refs.container),
+    gridRect: () => keptRectOf(refs.grid),
+    dockRect: () => keptRectOf(refs.dock),
     dockSlots: () =>
       [...(refs.dock.current?.querySelectorAll("[data-dock-slot]") ?? [])].map((el) => ({
         key: el.querySelector("[data-dock-key]")?.getAttribute("data-dock-key") ?? null,

@@ -74,9 +74,11 @@ export class ReorderMotion {
   constructor(private readonly reducedMotion: () => boolean) {}
 
   capture(tiles: ReadonlyMap<string, HTMLElement>): void {
+    // Read before cancelling: the rectangles then hold where a running slide has carried each
+    // tile (the next slide starts there), and no style recalculation is forced by the cancel.
+    this.positions = new Map([...tiles].map(([key, el]) => [key, el.getBoundingClientRect()]));
     for (const animation of this.running.values()) animation.cancel();
     this.running.clear();
-    this.positions = new Map([...tiles].map(([key, el]) => [key, el.getBoundingClientRect()]));
   }
 
   /** A tile that takes another's place (a new folder where its target stood) slides from there. */

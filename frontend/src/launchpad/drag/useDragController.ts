@@ -86,6 +86,7 @@ export function useDragController(
       },
     });
     const liveGeometry: DragGeometry = {
+      invalidate: () => geometryRef.current.invalidate?.(),
       containerRect: () => geometryRef.current.containerRect(),
       gridRect: () => geometryRef.current.gridRect(),
       dockRect: () => geometryRef.current.dockRect(),
@@ -112,6 +113,7 @@ export function useDragController(
       controller.cancel();
     };
     const onBlur = () => controller.cancel();
+    const onResize = () => controller.invalidateGeometry();
     const onVisibility = () => {
       if (document.visibilityState === "hidden") controller.cancel();
     };
@@ -120,6 +122,7 @@ export function useDragController(
     window.addEventListener("pointercancel", onCancel);
     window.addEventListener("keydown", onKey, true);
     window.addEventListener("blur", onBlur);
+    window.addEventListener("resize", onResize);
     document.addEventListener("visibilitychange", onVisibility);
     return () => {
       window.removeEventListener("pointermove", onMove);
@@ -127,6 +130,7 @@ export function useDragController(
       window.removeEventListener("pointercancel", onCancel);
       window.removeEventListener("keydown", onKey, true);
       window.removeEventListener("blur", onBlur);
+      window.removeEventListener("resize", onResize);
       document.removeEventListener("visibilitychange", onVisibility);
     };
   }, [controller]);

@@ -224,7 +224,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const stateRef = useRef({ arrangement, tracker, currentPage });
   stateRef.current = { arrangement, tracker, currentPage };
   const seenPlacementTokens = useRef(new Set<number>());
-  const surfaces = useGridDragSurfaces(container, gridBox);
+  // The drag measures the grid's frame, which a page slide does not move (the grid box does).
+  const gridFrame = useRef<HTMLDivElement>(null);
+  const surfaces = useGridDragSurfaces(container, gridFrame);
   const folders = surfaces.folders;
   const windowWidth = useWindowWidth();
   const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
@@ -280,8 +282,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     const dock = new Set(activeDockKeys);
     return (arrangement?.items ?? []).filter((item) => !dock.has(slotKeyOf(item)));
   }, [arrangement, activeDockKeys]);
-  const outerIds = outerItems.map(slotKeyOf).join("\n");
-  const spanSignature = outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join("");
+  // Both run over every item: only a new arrangement changes them, not a drag's render.
+  const outerIds = useMemo(() => outerItems.map(slotKeyOf).join("\n"), [outerItems]);
+  const spanSignature = useMemo(() => outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join(""), [outerItems]);
 
   // ---- Measuring: once per animation frame, metrics frozen per geometry key ----
   const measure = useCallback(() => {
@@ -722,7 +725,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
       >
         {tracker !== null && (
-          <div className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
+          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
             <div ref={slideLayer} className="pointer-events-none absolute inset-0" />
             <div
               ref={gridBox}

@@ -108,6 +108,28 @@ describe("the remembered preview order", () => {
     expect(shown.size).toBeGreaterThan(1);
   });
 
+  it.each([
+    // committed slots, dragged ids, working order before and after an evasion, preview cell.
+    // Keys moved within a page that keeps a free cell: the other pages stay as they were.
+    ["c steps right into the hole", "a b c d / e f g h | i j . . / . . . .", ["a"], "_ b c d / e f g h | i j . . / . . . .", "b c _ d / e f g h | i j . . / . . . .", 1],
+    ["with a large folder on the next page", "a b c . / e f g h | F # i . / # # . .", ["x"], "a b c . / e f g h | F # i . / # # . .", "a . b c / e f g h | F # i . / # # . .", 1],
+    ["on the second page", "a b c d / e f g h | i j k . / . . . .", ["x"], "a b c d / e f g h | i j k . / . . . .", "a b c d / e f g h | i . j k / . . . .", 9],
+    // A full page (the icon comes from the dock), whose drop pushes its last key off.
+    ["a full page rearranged", "a b c d / e f g h | i . . . / . . . .", ["x"], "a b c d / e f g h | i . . . / . . . .", "a b c d / e f h g | i . . . / . . . .", 2],
+    // A page whose last free cell the evasion filled from the row above.
+    ["a row shifted down into the last free cell", "a b c d / e f g . | i . . . / . . . .", ["x"], "a b c d / e f g . | i . . . / . . . .", "a . b c / d e f g | i . . . / . . . .", 1],
+    // The page pushed forward: h leaves it for the next page.
+    ["a key pushed onto the next page", "a b c d / e f g h | i . . . / . . . .", ["x"], "a b c d / e f g h | i . . . / . . . .", "a . b c / d e f g | h i . . / . . . .", 1],
+  ])("an evasion: %s", (_name, slots, ids, before, after, cell) => {
+    const items = [...itemsOf(slots, [F]), ...(ids.includes("x") ? [icon("x")] : [])];
+    const committed = sketch(slots);
+    const cache = new PreviewOrderCache();
+    const first = drag(ids[0]!, ids, before, cell);
+    cache.order(first, committed, items, 8, 4);
+    const evaded = { ...first, workingOrder: sketch(after) };
+    expect(draw(cache.order(evaded, committed, items, 8, 4), 4, 8)).toBe(draw(previewShownOrder(evaded, committed, items, 8, 4), 4, 8));
+  });
+
   it("a preview on another page, or a new working order, places again", () => {
     const slots = "a b c d / e f g h | i . . . / . . . .";
     const items = [...itemsOf(slots), icon("x")];

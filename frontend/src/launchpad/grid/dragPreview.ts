@@ -4,13 +4,22 @@
 
 import type { DragState } from "../drag/dragController";
 import { placeDroppedItem, placeDroppedItems } from "../drag/dropPlacement";
-import { DRAG_HOLE_KEY, canPlaceAt, itemSpan, itemsByKey } from "../layout/slots";
+import { canPlaceOnPage } from "../drag/dragKit";
+import { DRAG_HOLE_KEY, itemSpan, itemsByKey } from "../layout/slots";
 import type { LauncherItem, Slots } from "../layout/types";
 
 type PreviewDrag = Pick<
   DragState,
   "draggingId" | "draggingItem" | "draggingIds" | "previewSlotIndex" | "sourceSlotIndex" | "sourceFolderId" | "pointerX" | "pointerY" | "workingOrder" | "folderPreviewTargetId"
 >;
+
+// The view renders for every published drag change with the same items: their map is made once.
+const byKeyMemo = new WeakMap<readonly LauncherItem[], ReadonlyMap<string, LauncherItem>>();
+function byKeyOf(items: readonly LauncherItem[]): ReadonlyMap<string, LauncherItem> {
+  let map = byKeyMemo.get(items);
+  if (map === undefined) byKeyMemo.set(items, (map = itemsByKey(items)));
+  return map;
+}
 
 const shows = (drag: PreviewDrag) => drag.previewSlotIndex !== null && drag.folderPreviewTargetId === null;
 
@@ -64,6 +73,12 @@ export class PreviewOrderCache {
     if (last !== null && last.slots === slots && last.items === outerItems && last.pageSize === pageSize && last.columns === columns && onlyCellMoved(last.drag, drag, slots, outerItems, pageSize)) {
       return last.order;
     }
+    if (last !== null && last.slots === slots && last.items === outerItems && last.pageSize === pageSize && last.columns === columns && onlyPageRearranged(last.drag, drag, slots, outerItems, pageSize)) {
+      // An evasion moved keys within the preview page: the other pages come out as before.
+      const order = withPreviewPage(last.order, drag, pageSize);
+      this.last = { drag, slots, items: outerItems, pageSize, columns, order };
+      return order;
+    }
     const order = previewShownOrder(drag, slots, outerItems, pageSize, columns);
     this.last = { drag, slots, items: outerItems, pageSize, columns, order };
     return order;
@@ -75,8 +90,49 @@ export class PreviewOrderCache {
 }
 
 function onlyCellMoved(a: PreviewDrag, b: PreviewDrag, slots: Slots, items: readonly LauncherItem[], pageSize: number): boolean {
+  return a.workingOrder === b.workingOrder && singleCellDropOnSamePage(a, b, slots, items, pageSize);
+}
+
+/** The preview page of `order` replaced by the drag's working order there, as `previewShownOrder` shows it. */
+function withPreviewPage(order: Slots, drag: PreviewDrag, pageSize: number): Slots {
+  const size = Math.max(1, pageSize);
+  const start = Math.floor(drag.previewSlotIndex! / size) * size;
+  const out = [...order];
+  for (let i = start; i < start + size; i += 1) {
+    const key = drag.workingOrder[i] ?? null;
+    out[i] = key === null || key === DRAG_HOLE_KEY || drag.draggingIds.includes(key) ? null : key;
+  }
+  return out;
+}
+
+/**
+ * Whether the working order changed only by moving keys within the preview page, which keeps
+ * a free cell. The drop then pushes nothing off that page, whatever the arrangement on it, and
+ * the placement of every other page is the one before.
+ */
+function onlyPageRearranged(a: PreviewDrag, b: PreviewDrag, slots: Slots, items: readonly LauncherItem[], pageSize: number): boolean {
+  if (a.workingOrder.length !== b.workingOrder.length || !singleCellDropOnSamePage(a, b, slots, items, pageSize)) return false;
+  const size = Math.max(1, pageSize);
+  const start = Math.floor(b.previewSlotIndex! / size) * size;
+  for (let i = 0; i < b.workingOrder.length; i += 1) {
+    if ((i < start || i >= start + size) && a.workingOrder[i] !== b.workingOrder[i]) return false;
+  }
+  const keysOn = (order: Slots) => {
+    const keys: string[] = [];
+    for (let i = start; i < start + size; i += 1) {
+      const key = order[i];
+      if (typeof key === "string" && key !== DRAG_HOLE_KEY && !b.draggingIds.includes(key)) keys.push(key);
+    }
+    return keys.sort();
+  };
+  const before = keysOn(a.workingOrder);
+  const after = keysOn(b.workingOrder);
+  return before.length < size && before.length === after.length && before.every((key, i) => key === after[i]);
+}
+
+/** Same drag but for the working order and the cell; a single-cell drop on the same page of single cells. */
+function singleCellDropOnSamePage(a: PreviewDrag, b: PreviewDrag, slots: Slots, items: readonly LauncherItem[], pageSize: number): boolean {
   if (
-    a.workingOrder !== b.workingOrder ||
     a.draggingId !== b.draggingId ||
     a.draggingItem !== b.draggingItem ||
     a.draggingIds !== b.draggingIds ||
@@ -96,7 +152,7 @@ function onlyCellMoved(a: PreviewDrag, b: PreviewDrag, slots: Slots, items: read
   };
   if (!single(b.draggingItem)) return false;
   // The page as committed too: what a drag moved off it is placed back on it first.
-  const byKey = itemsByKey(items);
+  const byKey = byKeyOf(items);
   for (const order of [b.workingOrder, slots]) {
     for (let i = page * size; i < (page + 1) * size; i += 1) {
       const key = order[i];
@@ -124,7 +180,13 @@ export function previewFootprintOf(drag: PreviewDrag, items: readonly LauncherIt
   const col = local % columns;
   const row = Math.floor(local / columns);
   if (col + span.cols > columns || row + span.rows > Math.ceil(size / columns)) return null;
-  const order = drag.workingOrder.map((key) => (key !== null && drag.draggingIds.includes(key) ? null : key));
-  if (!canPlaceAt(order, items, index, span, columns, size)) return null;
+  // Spans never cross pages, so the shown page's own cells answer for the whole order.
+  const start = page * size;
+  const cells: Slots = [];
+  for (let i = start; i < start + size; i += 1) {
+    const key = drag.workingOrder[i] ?? null;
+    cells.push(key !== null && drag.draggingIds.includes(key) ? null : key);
+  }
+  if (!canPlaceOnPage(cells, byKeyOf(items), local, span, columns, size)) return null;
   return { col, row, cols: span.cols, rows: span.rows };
 }

@@ -1,0 +1,42 @@
+import { describe, expect, it } from "vitest";
+import { elementGeometry } from "./dragViewState";
+
+function measured(left: number) {
+  const el = document.createElement("div");
+  let reads = 0;
+  el.getBoundingClientRect = () => {
+    reads += 1;
+    return { left, top: 0, width: 10, height: 10, right: left + 10, bottom: 10, x: left, y: 0, toJSON: () => ({}) } as DOMRect;
+  };
+  return { el, reads: () => reads };
+}
+
+describe("elementGeometry", () => {
+  it("keeps the container, grid and dock boxes until invalidated, and measures a new element afresh", () => {
+    const container = measured(0);
+    const grid = measured(1);
+    const dock = measured(2);
+    const panel = measured(3);
+    const refs = { container: { current: container.el }, grid: { current: grid.el }, dock: { current: dock.el as Element | null }, folderPanel: { current: panel.el }, folderGrid: { current: null } };
+    const g = elementGeometry(refs);
+    for (let i = 0; i < 3; i += 1) {
+      expect(g.containerRect()?.left).toBe(0);
+      expect(g.gridRect()?.left).toBe(1);
+      expect(g.dockRect()?.left).toBe(2);
+      g.folderPanelRect();
+    }
+    expect([container.reads(), grid.reads(), dock.reads()]).toEqual([1, 1, 1]);
+    // The folder panel animates open, so it is read every time.
+    expect(panel.reads()).toBe(3);
+
+    g.invalidate?.();
+    g.gridRect();
+    expect(grid.reads()).toBe(2);
+
+    const remounted = measured(7);
+    refs.dock.current = remounted.el;
+    expect(g.dockRect()?.left).toBe(7);
+    refs.dock.current = null;
+    expect(g.dockRect()).toBeNull();
+  });
+});
