@@ -338,3 +338,60 @@ test("screenshots: the compact sidebar, and the view in the dark theme", async (
   await page.keyboard.press("Escape");
   await expect(page.getByRole("dialog")).toBeHidden();
 });
+
+test("the shrunken ghost over an entry's glyph leaves that entry's name and count readable, wide and compact", async ({ page }) => {
+  test.setTimeout(120_000);
+  await openLaunchpad(page);
+  await expect(sidebar(page)).toBeVisible({ timeout: 30_000 });
+  const overlaps = (a: { x: number; y: number; width: number; height: number }, b: typeof a) =>
+    a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  for (const compact of [false, true]) {
+    if (compact) {
+      await sidebar(page).getByRole("button", { name: "收起侧栏" }).click();
+      await expect(page.locator(".launchpad-scroll-sidebar-compact")).toBeVisible();
+    }
+    const entries = sidebar(page).locator("[data-scroll-group-id]");
+    await entries.first().click();
+    await expect(entries.first()).toHaveAttribute("aria-current", "page");
+    const target = entries.nth(1);
+    const id = (await shownIds(page))[0]!;
+    const from = await centre(page, `[data-scroll-sortable-id="${id}"]`);
+    // The sidebar settles its width after a toggle: the glyph is measured once it stands still.
+    let glyph = (await target.locator("span").first().boundingBox())!;
+    await expect
+      .poll(async () => {
+        const before = glyph;
+        glyph = (await target.locator("span").first().boundingBox())!;
+        return glyph.x === before.x && glyph.y === before.y;
+      })
+      .toBe(true);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 12, from.y, { steps: 3 });
+    await page.mouse.move(glyph.x + glyph.width / 2, glyph.y + glyph.height / 2, { steps: 12 });
+    await expect(target).toHaveAttribute("data-drop-target", "true");
+    const ghost = page.locator(".launchpad-drag-ghost");
+    // The ghost eases after the pointer: read it once it has come to rest.
+    let box = (await ghost.boundingBox())!;
+    await expect
+      .poll(async () => {
+        const before = box;
+        box = (await ghost.boundingBox())!;
+        return box.width === (compact ? 47 : 37) && box.x === before.x && box.y === before.y;
+      })
+      .toBe(true);
+    const labels = await target.locator("span.truncate, [data-scroll-group-count]").evaluateAll((els) =>
+      els.map((el) => {
+        const r = el.getBoundingClientRect();
+        return { x: r.x, y: r.y, width: r.width, height: r.height };
+      }),
+    );
+    expect(labels.length).toBeGreaterThan(0);
+    for (const label of labels) expect(overlaps(box, label), `ghost ${JSON.stringify(box)} over label ${JSON.stringify(label)}`).toBe(false);
+    await page.keyboard.press("Escape");
+    await page.mouse.up();
+    await expect(page.locator("[data-scroll-grid]")).not.toHaveAttribute("data-drag-context", /.+/);
+  }
+  await sidebar(page).getByRole("button", { name: "展开侧栏" }).click();
+  await expect(page.locator(".launchpad-scroll-sidebar-compact")).toHaveCount(0);
+});

@@ -63,6 +63,8 @@ export interface GridDragLayersProps {
   itemOf: (key: string) => LauncherItem | undefined;
   /** The ghost's shrunken size while it is over a compact target, else null. */
   compactGhostSize?: number | null;
+  /** Where that ghost's centre sits from the pointer, clear of what it is dropped on. */
+  compactGhostOffset?: { x: number; y: number } | null;
 }
 
 export function GridDragLayers(props: GridDragLayersProps) {
@@ -88,6 +90,7 @@ export function GridDragLayers(props: GridDragLayersProps) {
       tileElement={props.tileElement}
       itemOf={props.itemOf}
       compactGhostSize={props.compactGhostSize ?? null}
+      compactGhostOffset={props.compactGhostOffset ?? null}
     />
   );
 }

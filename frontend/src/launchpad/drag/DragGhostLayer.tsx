@@ -30,6 +30,8 @@ export interface DragGhostLayerProps {
   reducedMotion: boolean;
   /** A square the ghost shrinks to, while the scroll view's sidebar is hovered. */
   compactSize?: number | null;
+  /** Where the shrunken ghost's centre sits from the pointer (px); below and right when not given. */
+  compactOffset?: { x: number; y: number } | null;
   /** The grid's title lines, which shape a multi-cell folder's body. */
   titleLines?: TitleLines;
 }
@@ -46,11 +48,13 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
   const width = compact ?? (folderFootprint ? span.cols * slotWidth + (span.cols - 1) * gridGap : iconImageSize);
   const height = compact ?? (folderFootprint ? span.rows * slotHeight + (span.rows - 1) * gridGap : iconImageSize);
   // The frame loop outlives a size change (compact ghost), so it reads the size through a ref.
-  // A compact ghost (over the scroll view's sidebar) sits below and right of the pointer, so
-  // that it does not hide the name of the group it is about to be dropped on.
-  const shift = compact === null ? 0 : compact / 2 + COMPACT_GHOST_POINTER_GAP;
-  const size = useRef({ width, height, shift });
-  size.current = { width, height, shift };
+  // A compact ghost (over the scroll view's sidebar) sits off the pointer, so that it does not
+  // hide the name of the group it is about to be dropped on; the view says where that name is.
+  const corner = compact === null ? 0 : compact / 2 + COMPACT_GHOST_POINTER_GAP;
+  const shiftX = compact === null ? 0 : (props.compactOffset?.x ?? corner);
+  const shiftY = compact === null ? 0 : (props.compactOffset?.y ?? corner);
+  const size = useRef({ width, height, shiftX, shiftY });
+  size.current = { width, height, shiftX, shiftY };
 
   useEffect(() => {
     if (dragStartedAt === null || ghostItem === null) return;
@@ -62,7 +66,7 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
       const y = pointer.pointerY;
       motion = stepGhostMotion(motion, x, y, now, reducedMotion);
       const el = ghost.current;
-      if (el) el.style.transform = ghostTransform(motion, x + size.current.shift, y + size.current.shift, size.current.width, size.current.height);
+      if (el) el.style.transform = ghostTransform(motion, x + size.current.shiftX, y + size.current.shiftY, size.current.width, size.current.height);
       const moved = trail.step(x, y, now);
       moved.forEach((p, i) => {
         const node = stack.current[i];
@@ -76,7 +80,7 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
   }, [dragStartedAt, ghostItem]);
 
   if (dragStartedAt === null || ghostItem === null) return null;
-  const start = `translate3d(${props.dragPointerRef.pointerX + shift - width / 2}px, ${props.dragPointerRef.pointerY + shift - height / 2}px, 0)`;
+  const start = `translate3d(${props.dragPointerRef.pointerX + shiftX - width / 2}px, ${props.dragPointerRef.pointerY + shiftY - height / 2}px, 0)`;
   return (
     <div className="pointer-events-none fixed inset-0 z-[60]" aria-hidden="true">
       {stackedIcons.map((s, i) => (

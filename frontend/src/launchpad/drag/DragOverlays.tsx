@@ -33,6 +33,8 @@ export interface DragOverlaysProps {
   itemOf: (key: string) => LauncherItem | undefined;
   /** The ghost's shrunken size while it is over a compact target, else null. */
   compactGhostSize?: number | null;
+  /** Where that shrunken ghost sits from the pointer. */
+  compactGhostOffset?: { x: number; y: number } | null;
 }
 
 export function DragOverlays(props: DragOverlaysProps) {
@@ -95,6 +97,7 @@ export function DragOverlays(props: DragOverlaysProps) {
         stackedIcons={props.stackedIcons}
         reducedMotion={prefersReducedMotion()}
         compactSize={props.compactGhostSize ?? null}
+        compactOffset={props.compactGhostOffset ?? null}
         titleLines={cell.titleLines}
       />
     </>

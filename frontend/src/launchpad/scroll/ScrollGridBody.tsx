@@ -7,12 +7,13 @@
 import { DndContext, DragOverlay, KeyboardSensor, MeasuringStrategy, closestCenter, useSensor, useSensors, type DragOverEvent } from "@dnd-kit/core";
 import { SortableContext, sortableKeyboardCoordinates, useSortable } from "@dnd-kit/sortable";
 import { Plus } from "lucide-react";
-import { memo, useCallback, useMemo, useRef } from "react";
+import { memo, useCallback, useLayoutEffect, useMemo, useRef } from "react";
 import { useI18n } from "../../i18n";
 import { titleHeightOf } from "../drag/folderGeometry";
 import { LauncherEntryBody, type EntryCell } from "../grid/LauncherEntryBody";
 import { itemSpan } from "../layout/slots";
 import type { FolderSize, LauncherItem } from "../layout/types";
+import { inKeptOrder } from "./scrollGeometry";
 import type { PackedEntry } from "./scrollGroupLayout";
 import { addTileCell } from "./scrollMetrics";
 
@@ -87,6 +88,15 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
   const gridWidth = Math.max(columns * cell.width + (columns - 1) * gap, layoutColumns * cell.width + (layoutColumns - 1) * gap);
   const gridHeight = rowsShown * cell.height + (rowsShown - 1) * gap;
   const moving = keyboardMove === null ? undefined : props.itemMap.get(keyboardMove.id);
+  // A pointer drag reorders the group many times; the tiles keep the document order they had
+  // before it (placed by offsets, they need none), so that React does not move them in the
+  // document at each reorder. The drop brings back the group's order (the keyboard's focus order).
+  const keptRank = useRef<ReadonlyMap<string, number>>(new Map());
+  const pointerDragging = props.pointerDragging;
+  const drawn = useMemo(() => (pointerDragging ? inKeptOrder(entries, keptRank.current) : entries), [entries, pointerDragging]);
+  useLayoutEffect(() => {
+    if (!pointerDragging) keptRank.current = new Map(entries.map((e, i) => [e.id, i]));
+  }, [entries, pointerDragging]);
   return (
     <DndContext
       sensors={sensors}
@@ -112,7 +122,7 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
             // afresh as they come into view).
             style={{ width: gridWidth, height: gridHeight, willChange: props.pointerDragging ? "transform" : undefined }}
           >
-            {entries.map((entry) => (
+            {drawn.map((entry) => (
               <ScrollTile
                 key={entry.id}
                 entry={entry}

@@ -32,7 +32,7 @@ import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { ScrolledRectCache, idsNearView } from "./scrollGeometry";
-import { SCROLL_DRAG_CONFIG, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
+import { SCROLL_DRAG_CONFIG, compactGhostOffset, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
   applyScrollGroupPreview,
@@ -912,6 +912,7 @@ export function ScrollableIconGrid({
           tileElement={(key) => tiles.current.get(key) ?? null}
           itemOf={(key) => itemMap.get(key)}
           compactGhostSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
+          compactGhostOffset={overSidebar ? compactGhostOffset(sidebarCompact) : null}
         />
       </div>
     </LayoutGroup>

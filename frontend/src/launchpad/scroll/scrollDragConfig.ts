@@ -30,3 +30,18 @@ export function edgeScrollSpeed(y: number, top: number, bottom: number): number 
 export function compactGhostSize(sidebarCompact: boolean): number {
   return sidebarCompact ? Math.round((56 * 30) / 36) : Math.round((44 * 30) / 36);
 }
+
+const COMPACT_GHOST_POINTER_GAP = 6;
+
+/**
+ * Where the ghost's centre sits from the pointer over the sidebar, so that it leaves the
+ * hovered entry's name readable: that name lies under the glyph in the compact sidebar (the
+ * ghost goes above and right of the pointer) and beside it in the wide one (the ghost goes
+ * below it, in the column of glyphs).
+ */
+export function compactGhostOffset(sidebarCompact: boolean): { readonly x: number; readonly y: number } {
+  return sidebarCompact ? COMPACT_SIDEBAR_GHOST_OFFSET : WIDE_SIDEBAR_GHOST_OFFSET;
+}
+const clearOf = (sidebarCompact: boolean) => compactGhostSize(sidebarCompact) / 2 + COMPACT_GHOST_POINTER_GAP;
+const COMPACT_SIDEBAR_GHOST_OFFSET = Object.freeze({ x: clearOf(true), y: -clearOf(true) });
+const WIDE_SIDEBAR_GHOST_OFFSET = Object.freeze({ x: 0, y: clearOf(false) });

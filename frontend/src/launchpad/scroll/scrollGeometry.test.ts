@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ScrolledRectCache, idsNearView } from "./scrollGeometry";
+import { ScrolledRectCache, idsNearView, inKeptOrder } from "./scrollGeometry";
 
 describe("ScrolledRectCache", () => {
   it("reads once, follows the scroll offset by arithmetic, and reads again after a layout change", () => {
@@ -48,5 +48,24 @@ describe("idsNearView", () => {
   it("counts a tall entry by all its rows", () => {
     expect([...idsNearView([{ id: "F", row: 0, span: { rows: 2 } }], 0, 100, 250, 450, 0)]).toEqual([]);
     expect([...idsNearView([{ id: "F", row: 0, span: { rows: 3 } }], 0, 100, 250, 450, 0)]).toEqual(["F"]);
+  });
+});
+
+describe("inKeptOrder", () => {
+  const rank = new Map(["a", "b", "c", "d"].map((id, i) => [id, i]));
+  const ids = (list: readonly { id: string }[]) => list.map((e) => e.id);
+  it.each([
+    { name: "a reorder keeps the earlier order", order: ["c", "a", "b", "d"], kept: ["a", "b", "c", "d"] },
+    { name: "new ids follow the known ones, in their own order", order: ["y", "b", "x", "a"], kept: ["a", "b", "y", "x"] },
+    { name: "ids gone from the list are skipped", order: ["d", "b"], kept: ["b", "d"] },
+    { name: "an empty list", order: [], kept: [] },
+  ])("$name", ({ order, kept }) => {
+    expect(ids(inKeptOrder(order.map((id) => ({ id })), rank))).toEqual(kept);
+  });
+
+  it("returns the very list when it already is in that order, so memoised children skip", () => {
+    const list = ["a", "c", "z"].map((id) => ({ id }));
+    expect(inKeptOrder(list, rank)).toBe(list);
+    expect(inKeptOrder(list, new Map())).toBe(list);
   });
 });

@@ -48,3 +48,19 @@ export function idsNearView(
   }
   return out;
 }
+
+/**
+ * `entries` in the order of `rank` (an id's place in the list drawn before), those it does not
+ * know after them in their own order; the very list when that order is already its own.
+ * Tiles are placed by offsets, so their document order is free: kept while a drag reorders
+ * them, the tiles are not moved in the document, which would lay each one out afresh.
+ */
+export function inKeptOrder<T extends { id: string }>(entries: readonly T[], rank: ReadonlyMap<string, number>): readonly T[] {
+  const placeOf = (e: T, i: number) => rank.get(e.id) ?? rank.size + i;
+  const places = entries.map(placeOf);
+  if (places.every((p, i) => i === 0 || places[i - 1]! < p)) return entries;
+  return entries
+    .map((e, i) => [e, places[i]!] as const)
+    .sort((a, b) => a[1] - b[1])
+    .map(([e]) => e);
+}
