@@ -9,6 +9,7 @@ import { LaunchpadPage } from "../launchpad/LaunchpadPage";
 import { LaunchpadUpdateButton } from "../launchpad/LaunchpadUpdateButton";
 import { installContextMenuGuard } from "./contextMenuGuard";
 import { RenderErrorBoundary } from "./RenderErrorBoundary";
+import { markSoftwareDrawing } from "./softwareDrawing";
 
 const Settings = lazy(() => import("../settings/Settings"));
 const WallpaperViewer = lazy(() => import("../wallpaper/WallpaperViewer"));
@@ -49,6 +50,7 @@ function Page({ page }: { page: PageName }) {
 export function AppRoot({ search }: { search: string }) {
   const [page] = useState(() => pageFromSearch(search));
   useEffect(() => installContextMenuGuard(), []);
+  useEffect(() => (page === "launchpad" ? markSoftwareDrawing() : undefined), [page]);
   return (
     <I18nProvider>
       <ToastProvider>
