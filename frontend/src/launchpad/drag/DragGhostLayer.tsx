@@ -30,13 +30,11 @@ export interface DragGhostLayerProps {
   reducedMotion: boolean;
   /** A square the ghost shrinks to, while the scroll view's sidebar is hovered. */
   compactSize?: number | null;
-  /** Where the shrunken ghost's centre sits from the pointer (px); below and right when not given. */
+  /** Where the shrunken ghost's centre sits from the pointer (px), clear of what it is dropped on. */
   compactOffset?: { x: number; y: number } | null;
   /** The grid's title lines, which shape a multi-cell folder's body. */
   titleLines?: TitleLines;
 }
-
-const COMPACT_GHOST_POINTER_GAP = 6;
 
 export function DragGhostLayer(props: DragGhostLayerProps) {
   const { ghostItem, dragStartedAt, iconImageSize, slotWidth, slotHeight, gridGap, reducedMotion, stackedIcons } = props;
@@ -50,9 +48,8 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
   // The frame loop outlives a size change (compact ghost), so it reads the size through a ref.
   // A compact ghost (over the scroll view's sidebar) sits off the pointer, so that it does not
   // hide the name of the group it is about to be dropped on; the view says where that name is.
-  const corner = compact === null ? 0 : compact / 2 + COMPACT_GHOST_POINTER_GAP;
-  const shiftX = compact === null ? 0 : (props.compactOffset?.x ?? corner);
-  const shiftY = compact === null ? 0 : (props.compactOffset?.y ?? corner);
+  const shiftX = compact === null ? 0 : (props.compactOffset?.x ?? 0);
+  const shiftY = compact === null ? 0 : (props.compactOffset?.y ?? 0);
   const size = useRef({ width, height, shiftX, shiftY });
   size.current = { width, height, shiftX, shiftY };
 

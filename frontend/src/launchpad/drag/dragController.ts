@@ -63,7 +63,7 @@ import {
   scrollDropPosition,
   scrollGroupOrderFromWorkingOrder,
 } from "../scroll/scrollGroupLayout";
-import { intersectRects, rectArea } from "../layout/slots";
+import { intersectRects, rectArea, sharedItemsByKey } from "../layout/slots";
 import { computeEvasionOrder } from "./evasion";
 import { dragFrames } from "./frameLoop";
 import {
@@ -471,12 +471,12 @@ export class DragController {
 
   // Lookups over the items, kept for the last items and dock keys seen: a pointer move asks
   // for them several times, and the layout stays the same object for a whole drag.
-  private lookups: { items: readonly LauncherItem[]; dockKeys: readonly string[]; outer: LauncherItem[] | null; byKey: Map<string, LauncherItem> | null; anyByKey: Map<string, LauncherItem> | null } | null = null;
+  private lookups: { items: readonly LauncherItem[]; dockKeys: readonly string[]; outer: LauncherItem[] | null; anyByKey: Map<string, LauncherItem> | null } | null = null;
 
   private lookupsOf(layout: DragLayout) {
     const memo = this.lookups;
     if (memo !== null && memo.items === layout.items && memo.dockKeys === layout.dockKeys) return memo;
-    this.lookups = { items: layout.items, dockKeys: layout.dockKeys, outer: null, byKey: null, anyByKey: null };
+    this.lookups = { items: layout.items, dockKeys: layout.dockKeys, outer: null, anyByKey: null };
     return this.lookups;
   }
 
@@ -492,9 +492,7 @@ export class DragController {
 
   /** Top-level items by slot key. */
   private itemsByKeyOf(layout: DragLayout = this.host.getLayout()): ReadonlyMap<string, LauncherItem> {
-    const memo = this.lookupsOf(layout);
-    memo.byKey ??= itemsByKey(layout.items);
-    return memo.byKey;
+    return sharedItemsByKey(layout.items);
   }
 
   private packedOuterSlots(layout: DragLayout): Slots {

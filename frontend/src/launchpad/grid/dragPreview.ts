@@ -5,21 +5,13 @@
 import type { DragState } from "../drag/dragController";
 import { placeDroppedItem, placeDroppedItems } from "../drag/dropPlacement";
 import { canPlaceOnPage } from "../drag/dragKit";
-import { DRAG_HOLE_KEY, itemSpan, itemsByKey } from "../layout/slots";
+import { DRAG_HOLE_KEY, itemSpan, sharedItemsByKey } from "../layout/slots";
 import type { LauncherItem, Slots } from "../layout/types";
 
 type PreviewDrag = Pick<
   DragState,
   "draggingId" | "draggingItem" | "draggingIds" | "previewSlotIndex" | "sourceSlotIndex" | "sourceFolderId" | "pointerX" | "pointerY" | "workingOrder" | "folderPreviewTargetId"
 >;
-
-// The view renders for every published drag change with the same items: their map is made once.
-const byKeyMemo = new WeakMap<readonly LauncherItem[], ReadonlyMap<string, LauncherItem>>();
-function byKeyOf(items: readonly LauncherItem[]): ReadonlyMap<string, LauncherItem> {
-  let map = byKeyMemo.get(items);
-  if (map === undefined) byKeyMemo.set(items, (map = itemsByKey(items)));
-  return map;
-}
 
 const shows = (drag: PreviewDrag) => drag.previewSlotIndex !== null && drag.folderPreviewTargetId === null;
 
@@ -152,7 +144,7 @@ function singleCellDropOnSamePage(a: PreviewDrag, b: PreviewDrag, slots: Slots, 
   };
   if (!single(b.draggingItem)) return false;
   // The page as committed too: what a drag moved off it is placed back on it first.
-  const byKey = byKeyOf(items);
+  const byKey = sharedItemsByKey(items);
   for (const order of [b.workingOrder, slots]) {
     for (let i = page * size; i < (page + 1) * size; i += 1) {
       const key = order[i];
@@ -187,6 +179,6 @@ export function previewFootprintOf(drag: PreviewDrag, items: readonly LauncherIt
     const key = drag.workingOrder[i] ?? null;
     cells.push(key !== null && drag.draggingIds.includes(key) ? null : key);
   }
-  if (!canPlaceOnPage(cells, byKeyOf(items), local, span, columns, size)) return null;
+  if (!canPlaceOnPage(cells, sharedItemsByKey(items), local, span, columns, size)) return null;
   return { col, row, cols: span.cols, rows: span.rows };
 }

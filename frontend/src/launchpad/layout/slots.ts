@@ -65,6 +65,17 @@ export function itemsByKey(items: readonly LauncherItem[]): Map<string, Launcher
   return map;
 }
 
+// An arrangement's item list stays the same array for a whole drag, which asks for its map
+// at every pointer move and render: made once per list.
+const sharedMaps = new WeakMap<readonly LauncherItem[], ReadonlyMap<string, LauncherItem>>();
+
+/** `itemsByKey`, kept per item list; the map must not be changed. */
+export function sharedItemsByKey(items: readonly LauncherItem[]): ReadonlyMap<string, LauncherItem> {
+  let map = sharedMaps.get(items);
+  if (map === undefined) sharedMaps.set(items, (map = itemsByKey(items)));
+  return map;
+}
+
 // ---- Index and cell arithmetic ----
 
 export function indexToCell(index: number, columns: number, pageSize: number): GridCell {
