@@ -24,7 +24,7 @@ async function cellRects(page) {
 }
 
 /** Runs one drag of `seconds`; resolves with its figures. */
-export async function benchDragOnce(page, { seconds = 5 } = {}) {
+export async function benchDragOnce(page, { seconds = 5, trace = {} } = {}) {
   const grid = page.locator("[data-paged-grid]");
   const cells = await cellRects(page);
   const columns = Number(
@@ -122,7 +122,7 @@ export async function benchDragOnce(page, { seconds = 5 } = {}) {
       window.__benchDragFrames.running = false;
       return window.__benchDragFrames.stamps;
     });
-  });
+  }, trace);
 
   await page.keyboard.press("Escape");
   await page.mouse.up();
@@ -142,8 +142,11 @@ export async function benchDragOnce(page, { seconds = 5 } = {}) {
   };
 }
 
-/** The drag benchmark's lines. */
-export async function benchDrag(page, { seconds = 5, runs = 2, profile = false } = {}) {
+/**
+ * The drag benchmark's lines. With `traceFile`, each counted run's raw trace is kept in
+ * `<traceFile>.<run>` (see traceFrames; `samples` adds the sampler's stacks to it).
+ */
+export async function benchDrag(page, { seconds = 5, runs = 2, profile = false, traceFile = null, samples = false } = {}) {
   for (let run = 0; run < runs + (profile ? 1 : 0); run += 1) {
     if (run === runs) {
       // One more drag under the sampling profiler (it slows the page, so it is not counted).
@@ -152,7 +155,8 @@ export async function benchDrag(page, { seconds = 5, runs = 2, profile = false }
       console.log(`  profiled drag, most time with callees: ${inclusive.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
       continue;
     }
-    const result = await benchDragOnce(page, { seconds });
+    const trace = { saveTo: traceFile === null ? null : `${traceFile}.${run + 1}`, samples };
+    const result = await benchDragOnce(page, { seconds, trace });
     console.log(
       `drag ${seconds} s (${result.moves} pointer moves, ${result.evasions} evasions, page switch ${result.switched ? "yes" : "NO"}): ` +
         `${result.fps.toFixed(1)} fps, script p95 ${result.scriptP95.toFixed(2)} ms per frame (target 60 fps, at most 4 ms)`,

@@ -3,6 +3,8 @@
 // Chromium trace of a scripted stretch cut into those frames, with the main thread's script,
 // style, layout and paint time and the image decodes of each.
 
+import { writeFileSync } from "node:fs";
+
 /** Frames per second between the first and the last of `stamps` (ms). */
 export function frameRate(stamps) {
   if (stamps.length < 2) return 0;
@@ -83,12 +85,15 @@ function overlap(intervals, from, to) {
  * Runs `body()` under a Chromium trace. `body` resolves with the page's animation frame times
  * (performance.now(), ms); the result gives, per frame between two of them, the main thread's
  * script, style, layout and paint time (ms) and the number of image decodes in the page's process.
+ * With `saveTo`, the raw trace is written there and the frame times beside it (`.frames.json`),
+ * for a closer look (framesOfTrace reads them back); `samples` adds the V8 sampler's stacks to
+ * the trace, which slows the page, so such a run is for reading, not for the figures.
  */
-export async function traceFrames(page, body) {
+export async function traceFrames(page, body, { saveTo = null, samples = false } = {}) {
   const browser = page.context().browser();
-  await browser.startTracing(page, {
-    categories: ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "v8.execute"],
-  });
+  const categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "v8.execute"];
+  if (samples) categories.push("disabled-by-default-v8.cpu_profiler");
+  await browser.startTracing(page, { categories });
   let stamps;
   let anchor;
   let buffer;
@@ -98,7 +103,18 @@ export async function traceFrames(page, body) {
   } finally {
     buffer = await browser.stopTracing();
   }
-  const events = JSON.parse(buffer.toString("utf8")).traceEvents ?? [];
+  if (saveTo !== null) {
+    writeFileSync(saveTo, buffer);
+    writeFileSync(`${saveTo}.frames.json`, JSON.stringify({ anchor, stamps }));
+  }
+  return framesOfTrace(JSON.parse(buffer.toString("utf8")).traceEvents ?? [], stamps, anchor);
+}
+
+/**
+ * The frames of a trace's `events` between the animation frame times `stamps` (performance.now(),
+ * ms; `anchor` is the time of the trace's "bench:trace-anchor" mark), as traceFrames gives them.
+ */
+export function framesOfTrace(events, stamps, anchor) {
   const mark = events.find((e) => e.name === "bench:trace-anchor");
   if (mark === undefined) throw new Error("the trace holds no anchor mark");
   const toTrace = (ms) => mark.ts + (ms - anchor) * 1000;
@@ -120,13 +136,14 @@ export async function traceFrames(page, body) {
   for (let i = 0; i + 1 < stamps.length; i += 1) {
     const from = toTrace(stamps[i]);
     const to = toTrace(stamps[i + 1]);
-    const frame = { ms: stamps[i + 1] - stamps[i], decodes: decodes.filter((ts) => ts >= from && ts < to).length };
+    const frame = { ms: stamps[i + 1] - stamps[i], from, to, decodes: decodes.filter((ts) => ts >= from && ts < to).length };
     for (const kind of Object.keys(kinds)) frame[kind] = overlap(kinds[kind], from, to) / 1000;
     // The script tasks of the frame, each with the style and layout it forced (ran inside it).
     frame.tasks = tops
       .filter((e) => e.ts < to && e.ts + e.dur > from)
       .map((e) => ({
         what: taskName(e),
+        ts: e.ts,
         ms: e.dur / 1000,
         forced: (overlap(kinds.style, e.ts, e.ts + e.dur) + overlap(kinds.layout, e.ts, e.ts + e.dur)) / 1000,
       }));

@@ -17,6 +17,10 @@ const dragSeconds = option("--drag-seconds", 5);
 const drags = option("--drags", 2);
 const skipDrag = process.argv.includes("--no-drag");
 const profile = process.argv.includes("--profile");
+const traceFileAt = process.argv.indexOf("--trace-file");
+const traceFile = traceFileAt < 0 ? null : process.argv[traceFileAt + 1];
+if (traceFile === undefined) throw new Error("--trace-file needs a path");
+const samples = process.argv.includes("--trace-samples");
 const viewport = { width: 1280, height: 720 };
 const fpsList = (rates) => `${rates.map((r) => r.toFixed(1)).join(", ")} fps (mean ${(rates.reduce((a, b) => a + b, 0) / Math.max(1, rates.length)).toFixed(1)})`;
 const targets = writeIconTargets("pinnacove-bench-grid", iconCount);
@@ -93,7 +97,7 @@ try {
       console.log(`  profiled slides, most self time: ${functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
     }
 
-    if (!skipDrag) await benchDrag(page, { seconds: dragSeconds, runs: drags, profile });
+    if (!skipDrag) await benchDrag(page, { seconds: dragSeconds, runs: drags, profile, traceFile, samples });
   }, { viewport });
 } finally {
   targets.remove();
