@@ -110,6 +110,30 @@ describe("moving in the grid", () => {
   });
 });
 
+describe("kept rectangles", () => {
+  // The container, grid and dock boxes are read once and kept; each read after a change costs
+  // the frame a style and layout pass, so only a change that can move them drops them.
+  const page = "a b c d / e f g h";
+  it.each([
+    { mode: "paged", config: PAGED_DRAG_CONFIG, droppedByGridChanges: false },
+    { mode: "compact", config: { ...PAGED_DRAG_CONFIG, gridDropMode: "compact-page" as const }, droppedByGridChanges: true },
+  ])("$mode: changes within the grid drop them: $droppedByGridChanges; entering the dock does", ({ config, droppedByGridChanges }) => {
+    const g = new TestGrid(itemsOf(page, []), sketch(page), [], config, { getActiveScrollGroupItemIds: () => page.split(/[ /]+/) });
+    const [cx, cy] = g.cell(2);
+    g.grab("a", g.cell(0)).move(g.cell(0, 2));
+    const atStart = g.geometryInvalidations;
+    const shown = g.controller.getSnapshot();
+    // Over c, then resting there until it makes room: each step publishes a grid change.
+    g.move([cx + 34, cy]).advance(300).move([cx + 35, cy]);
+    expect(g.controller.getSnapshot()).not.toBe(shown);
+    expect(g.geometryInvalidations > atStart).toBe(droppedByGridChanges);
+    const beforeDock = g.geometryInvalidations;
+    g.move(g.dockCell(0)).move(g.dockCell(0));
+    expect(g.controller.state?.context).toBe("dock");
+    expect(g.geometryInvalidations).toBeGreaterThan(beforeDock);
+  });
+});
+
 describe("the nearest free cell on a later page", () => {
   // The drag runs on page 2 (index 1); the cell under the pointer is taken or too small, so
   // the nearest free anchor of that page is previewed, as an index into the whole order.

@@ -307,10 +307,10 @@ export class DragController {
     return this.drag;
   }
 
-  private emit(patch: Partial<DragSnapshot>): void {
+  private emit(patch: Partial<DragSnapshot>, keepsGeometry = false): void {
     // The views render what was emitted: rectangles kept until now are read again by the
-    // next frame or timer, which runs after that render.
-    this.geometryStale = true;
+    // next frame or timer, which runs after that render (unless the change cannot move them).
+    if (!keepsGeometry) this.geometryStale = true;
     this.snapshot = { ...this.snapshot, ...patch };
     for (const listener of this.listeners) listener();
   }
@@ -743,7 +743,17 @@ export class DragController {
         !sameOrder(prev.scrollGroupOrder ?? null, next.scrollGroupOrder ?? null));
     if (changed && outerTouched) this.host.onBeforeOuterPreviewChange?.();
     this.drag = next;
-    if (changed) this.emit({ drag: next });
+    if (changed) this.emit({ drag: next }, this.keepsGeometry(prev, next));
+  }
+
+  /**
+   * Whether the views' kept rectangles outlast a change from `prev` to `next`: in the paged
+   * grid a change within the grid rearranges tiles in fixed cells, and the container, the grid
+   * and the dock keep their boxes. Reading them again would cost the frame a style and layout
+   * pass. (The scroll view's grid grows and shrinks with its order.)
+   */
+  private keepsGeometry(prev: DragState, next: DragState): boolean {
+    return !this.compact && prev.context === "outer" && next.context === "outer";
   }
 
   private moveToTopLevel(context: "outer" | "dock", x: number, y: number): void {

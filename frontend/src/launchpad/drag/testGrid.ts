@@ -35,6 +35,8 @@ export class TestGrid {
   selectionMode = false;
   reduced = false;
   previewChanges = 0;
+  /** How often the controller dropped the rectangles it kept. */
+  geometryInvalidations = 0;
   panelShown = false;
   readonly controller: DragController;
   private frames: Array<() => void> = [];
@@ -70,6 +72,7 @@ export class TestGrid {
       ...hostExtras,
     };
     this.controller = new DragController(config, host, {
+      invalidate: () => (this.geometryInvalidations += 1),
       containerRect: () => CONTAINER,
       gridRect: () => GRID,
       dockRect: () => DOCK,
