@@ -56,9 +56,6 @@ import {
   GRID_GAP,
   GRID_PADDING,
   IMPORT_HIGHLIGHT_MS,
-  PAGE_SLIDE_CLEANUP_MS,
-  PAGE_SLIDE_EASING,
-  PAGE_SLIDE_MS,
   WheelPager,
   buildGeometryKey,
   hasResetTokenChanged,
@@ -69,6 +66,7 @@ import {
   type FrozenMetrics,
 } from "./gridKit";
 import { LauncherEntryBody, type EntryCell } from "./LauncherEntryBody";
+import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
 
 export interface ImportPlacementRequest {
@@ -514,7 +512,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     if (hoverPage !== null && hoverPage > pages - 1) setHoverPage(null);
   }, [currentPage, hoverPage, pages]);
 
-  const slideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const pageSlide = useRef(new PageSlide());
   const shownGridWidth = useRef(0);
   const switchPage = useCallback(
     (next: number) => {
@@ -523,35 +521,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       const box = gridBox.current;
       const layer = slideLayer.current;
       if (box !== null && layer !== null && typeof box.animate === "function") {
-        if (slideTimer.current !== null) clearTimeout(slideTimer.current);
-        layer.replaceChildren();
-        const copy = box.cloneNode(true) as HTMLElement;
-        copy.removeAttribute("data-grid-page");
-        copy.setAttribute("aria-hidden", "true");
-        copy.style.position = "absolute";
-        copy.style.inset = "0";
-        copy.style.pointerEvents = "none";
-        copy.style.opacity = ""; // the box may still wait for an earlier turn's tiles
-        layer.appendChild(copy);
         // The width the grid was drawn with: reading the box's own would lay out the copy
         // just added, in the frame the slide starts.
-        const width = shownGridWidth.current;
-        const forward = next > from ? -1 : 1;
-        const options = { duration: PAGE_SLIDE_MS, easing: PAGE_SLIDE_EASING, fill: "forwards" as const };
-        copy.animate(
-          [
-            { transform: "translateX(0)", opacity: 1 },
-            { transform: `translateX(${forward * width}px)`, opacity: 0 },
-          ],
-          options,
-        );
-        box.animate([{ transform: `translateX(${-forward * width}px)` }, { transform: "translateX(0)" }], options);
-        slideTimer.current = setTimeout(() => {
-          layer.replaceChildren();
-          box.getAnimations().forEach((a) => a.cancel());
-          box.style.opacity = "";
-          slideTimer.current = null;
-        }, PAGE_SLIDE_CLEANUP_MS);
+        pageSlide.current.turn(box, layer, shownGridWidth.current, next > from ? -1 : 1);
       }
       stateRef.current = { ...stateRef.current, currentPage: next };
       // The new page's tiles are rendered as a transition, in slices between the slide's
@@ -569,7 +541,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   useLayoutEffect(() => {
     if (gridBox.current !== null) gridBox.current.style.opacity = "";
   }, [page]);
-  useEffect(() => () => void (slideTimer.current !== null && clearTimeout(slideTimer.current)), []);
+  useEffect(() => () => pageSlide.current.dispose(), []);
 
   const pager = useRef(new WheelPager());
   const root = useRef<HTMLDivElement>(null);
