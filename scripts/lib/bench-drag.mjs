@@ -15,7 +15,7 @@ const shownOrder = (page) =>
 const currentPage = (page) => page.locator("[data-paged-grid]").getAttribute("data-current-page");
 
 async function cellRects(page) {
-  return page.$$eval("[data-grid-item]", (els) =>
+  return page.$$eval("[data-grid-page] [data-grid-item]", (els) =>
     els.map((el) => {
       const r = el.getBoundingClientRect();
       return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
@@ -26,13 +26,15 @@ async function cellRects(page) {
 /** Runs one drag of `seconds`; resolves with its figures. */
 export async function benchDragOnce(page, { seconds = 5, trace = {} } = {}) {
   const grid = page.locator("[data-paged-grid]");
+  // A page turn's sliding copy of the old page holds tiles and cells too, until it is removed,
+  // and the grid slides in meanwhile: the cells are measured once it has settled (the turn back
+  // at the end of a run is still sliding when the next run begins).
+  await page.waitForFunction(() => document.querySelectorAll("[data-grid-entry]").length === document.querySelectorAll("[data-grid-page] [data-grid-entry]").length);
   const cells = await cellRects(page);
   const columns = Number(
     await page.locator("[data-grid-page]").evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(" ").length),
   );
   const container = await page.locator("[data-grid-container]").boundingBox();
-  // A page turn's sliding copy of the old page holds tiles too, until it is removed.
-  await page.waitForFunction(() => document.querySelectorAll("[data-grid-entry]").length === document.querySelectorAll("[data-grid-page] [data-grid-entry]").length);
   const first = await page.locator("[data-grid-page] [data-grid-entry] .icon-image").first().boundingBox();
   if (cells.length < columns * 3 || container === null || first === null) throw new Error("the grid is too small to drag over");
   // The gap right of a cell, at the height of its picture: the dragged icon's side meets the
