@@ -65,7 +65,9 @@ import {
   resolveMetrics,
   type FrozenMetrics,
 } from "./gridKit";
-import { LauncherEntryBody, type EntryCell } from "./LauncherEntryBody";
+import type { EntryCell } from "./LauncherEntryBody";
+import { PagedTileLayer, type TileHandlers } from "./PagedTileLayer";
+import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
 
@@ -621,9 +623,15 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // ---- Rendering ----
   const columns = tracker?.columns ?? grid?.columns ?? 1;
   const rows = Math.ceil(pageSize / columns);
-  const entries = arrangement && tracker ? pageEntries(shownOrder, shownOuterItems, page, pageSize, columns) : [];
+  const hasPage = arrangement !== null && tracker !== null;
+  // Only a new shown order or page changes the entries: a publish for the hovered cell alone
+  // (which moves the footprint) hands the tile layer the same list.
+  const entries = useMemo(
+    () => (hasPage ? pageEntries(shownOrder, shownOuterItems, page, pageSize, columns) : []),
+    [hasPage, shownOrder, shownOuterItems, page, pageSize, columns],
+  );
   const footprint = dragState?.context === "outer" && tracker ? previewFootprintOf(dragState, shownOuterItems, page, pageSize, columns) : null;
-  const hiddenTileIds = useHiddenTileIds(drag.snapshot);
+  const hiddenTileIds = useSteadySet(useHiddenTileIds(drag.snapshot));
   // Read by scripts/bench-grid: the first frame that shows tiles.
   const painted = useRef(false);
   useEffect(() => {
@@ -640,9 +648,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     workingOrder:
       dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
   });
-  const previewTargets = new Set(
-    [dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId].filter((k): k is string => typeof k === "string"),
-  );
+  const idsOf = (...ids: Array<string | null | undefined>) => new Set(ids.filter((k): k is string => typeof k === "string"));
+  const iconPreviewIds = useSteadySet(idsOf(dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId));
+  const folderPreviewIds = useSteadySet(idsOf(dragState?.folderPreviewTargetId, drag.snapshot.folderCreateTransitionTargetId));
   const cell: EntryCell = useMemo(
     () => ({
       width: metrics.columnWidth,
@@ -655,6 +663,13 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     }),
     [metrics, titleLineCount],
   );
+  const cellBoxes = useMemo(
+    () =>
+      Array.from({ length: pageSize }, (_, i) => (
+        <div key={`cell-${i}`} data-grid-item="" style={{ gridColumn: (i % columns) + 1, gridRow: Math.floor(i / columns) + 1 }} />
+      )),
+    [pageSize, columns],
+  );
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
@@ -662,10 +677,12 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
   // The entries get handlers of a fixed identity that call the latest ones, so that an entry
   // whose item did not change skips its render.
-  const latestHandlers = useRef({ openFolder, launch, onResizeFolder, onDissolveFolder });
-  latestHandlers.current = { openFolder, launch, onResizeFolder, onDissolveFolder };
-  const entryHandlers = useMemo(
+  const latestHandlers = useRef({ openFolder, launch, onResizeFolder, onDissolveFolder, drag });
+  latestHandlers.current = { openFolder, launch, onResizeFolder, onDissolveFolder, drag };
+  const tileHandlers: TileHandlers = useMemo(
     () => ({
+      onPress: (e: React.PointerEvent, id: string) => latestHandlers.current.drag.pressItem(e, "outer", id),
+      onClickCapture: (e: React.MouseEvent) => latestHandlers.current.drag.clickCapture(e),
       onToggleSelect: (key: string) => iconStore.toggleSelectIcon(key),
       onOpenFolder: (id: string) => latestHandlers.current.openFolder(id),
       onLaunchIcon: (path: string) => latestHandlers.current.launch(path),
@@ -709,13 +726,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                 gap: GRID_GAP,
               }}
             >
-              {Array.from({ length: pageSize }, (_, i) => (
-                <div
-                  key={`cell-${i}`}
-                  data-grid-item=""
-                  style={{ gridColumn: (i % columns) + 1, gridRow: Math.floor(i / columns) + 1 }}
-                />
-              ))}
+              {cellBoxes}
               {footprint !== null && (
                 <div
                   aria-hidden="true"
@@ -724,35 +735,20 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                   style={{ gridColumn: `${footprint.col + 1} / span ${footprint.cols}`, gridRow: `${footprint.row + 1} / span ${footprint.rows}` }}
                 />
               )}
-              {entries.map((entry) => (
-                <div
-                  key={entry.id}
-                  data-grid-entry={entry.id}
-                  onPointerDown={(e) => drag.pressItem(e, "outer", entry.id)}
-                  onClickCapture={drag.clickCapture}
-                  className="flex items-start justify-center"
-                  style={{
-                    gridColumn: `${entry.col + 1} / span ${entry.span.cols}`,
-                    gridRow: `${entry.row + 1} / span ${entry.span.rows}`,
-                    opacity: hiddenTileIds.has(entry.id) ? 0 : 1,
-                    transition: "opacity 150ms",
-                  }}
-                >
-                  <LauncherEntryBody
-                    item={entry.item}
-                    span={entry.span}
-                    cell={cell}
-                    selectionMode={selectionMode}
-                    selected={entry.item.kind === "icon" && selectedSet.has(entry.item.key)}
-                    highlighted={entry.item.kind === "icon" && highlighted.has(entry.item.key)}
-                    iconPreview={previewTargets.has(entry.id)}
-                    folderPreview={dragState?.folderPreviewTargetId === entry.id || drag.snapshot.folderCreateTransitionTargetId === entry.id}
-                    folderOpen={entry.item.kind === "folder" && folders.openFolderId === entry.item.id}
-                    sharedLayoutActive={entry.item.kind === "folder" && folders.sharedFolderId === entry.item.id}
-                    {...entryHandlers}
-                  />
-                </div>
-              ))}
+              <PagedTileLayer
+                entries={entries}
+                cell={cell}
+                keepOrder={dragState !== null}
+                selectionMode={selectionMode}
+                selectedSet={selectedSet}
+                highlighted={highlighted}
+                hiddenIds={hiddenTileIds}
+                iconPreviewIds={iconPreviewIds}
+                folderPreviewIds={folderPreviewIds}
+                openFolderId={folders.openFolderId}
+                sharedFolderId={folders.sharedFolderId}
+                handlers={tileHandlers}
+              />
             </div>
           </div>
         )}

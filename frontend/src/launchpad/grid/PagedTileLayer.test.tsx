@@ -1,0 +1,62 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { cleanup, render } from "@testing-library/react";
+import { createFakeIpc } from "../../testing/fakeIpc";
+import { icon } from "../drag/gridSketch";
+import type { PageEntry } from "../layout/slots";
+import type { EntryCell } from "./LauncherEntryBody";
+
+const ipc = createFakeIpc();
+vi.mock("../../ipc", () => ipc.module);
+const { PagedTileLayer } = await import("./PagedTileLayer");
+
+afterEach(cleanup);
+
+const cell: EntryCell = { width: 76, height: 93, imageSize: 48, gap: 8, titleLines: "two", reorderAnimationMs: 280, fadeMs: 150 };
+const none: ReadonlySet<string> = new Set();
+const handlers = { onPress: vi.fn(), onClickCapture: vi.fn(), onToggleSelect: vi.fn(), onOpenFolder: vi.fn(), onLaunchIcon: vi.fn(), onResizeFolder: vi.fn(), onDissolveFolder: vi.fn() };
+// Keys in cell order on a page of 4 columns.
+const entriesOf = (keys: string[]): PageEntry[] =>
+  keys.map((key, i) => ({ id: key, item: icon(key), index: i, localIndex: i, col: i % 4, row: Math.floor(i / 4), span: { cols: 1, rows: 1 } }));
+
+function layer(keys: string[], keepOrder: boolean, hidden: ReadonlySet<string> = none) {
+  return (
+    <div>
+      <PagedTileLayer
+        entries={entriesOf(keys)}
+        cell={cell}
+        keepOrder={keepOrder}
+        selectionMode={false}
+        selectedSet={none}
+        highlighted={none}
+        hiddenIds={hidden}
+        iconPreviewIds={none}
+        folderPreviewIds={none}
+        openFolderId={null}
+        sharedFolderId={null}
+        handlers={handlers}
+      />
+    </div>
+  );
+}
+
+const drawn = () => [...document.querySelectorAll<HTMLElement>("[data-grid-entry]")].map((el) => `${el.dataset.gridEntry}@${el.style.gridColumn.split(" ")[0]}`);
+
+describe("PagedTileLayer", () => {
+  it("keeps the tiles' document order while a drag rearranges their cells, and takes the page's order back after it", () => {
+    const { rerender } = render(layer(["a", "b", "c"], false));
+    expect(drawn()).toEqual(["a@1", "b@2", "c@3"]);
+    const moved = document.querySelector("[data-grid-entry='c']");
+    // c evades to the first cell; a new key arrives at the end.
+    rerender(layer(["c", "a", "b", "d"], true));
+    expect(drawn()).toEqual(["a@2", "b@3", "c@1", "d@4"]);
+    expect(document.querySelector("[data-grid-entry='c']")).toBe(moved);
+    rerender(layer(["c", "a", "b", "d"], false));
+    expect(drawn()).toEqual(["c@1", "a@2", "b@3", "d@4"]);
+  });
+
+  it("hides the tiles it is given as hidden", () => {
+    render(layer(["a", "b"], true, new Set(["b"])));
+    const opacity = (key: string) => document.querySelector<HTMLElement>(`[data-grid-entry='${key}']`)!.style.opacity;
+    expect([opacity("a"), opacity("b")]).toEqual(["1", "0"]);
+  });
+});

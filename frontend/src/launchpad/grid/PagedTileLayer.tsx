@@ -1,0 +1,131 @@
+// The shown page's tiles in the paged grid. A drag publishes many changes a second and each
+// renders the grid view; the layer is memoised on what it draws, and each tile on its own
+// cell, item and flags, so that a publish renders only the tiles it changed.
+
+import { memo, useLayoutEffect, useMemo, useRef } from "react";
+import type { PageEntry } from "../layout/slots";
+import type { FolderSize, LauncherItem } from "../layout/types";
+import { inKeptOrder } from "../scroll/scrollGeometry";
+import { LauncherEntryBody, type EntryCell } from "./LauncherEntryBody";
+
+/** Callbacks of a fixed identity: the layer and its tiles skip their render for their sake. */
+export interface TileHandlers {
+  onPress: (event: React.PointerEvent, id: string) => void;
+  onClickCapture: (event: React.MouseEvent) => void;
+  onToggleSelect: (key: string) => void;
+  onOpenFolder: (id: string) => void;
+  onLaunchIcon: (path: string) => void;
+  onResizeFolder: (id: string, size: FolderSize) => void;
+  onDissolveFolder: (id: string) => void;
+}
+
+export interface PagedTileLayerProps {
+  entries: readonly PageEntry[];
+  cell: EntryCell;
+  /** A drag runs: the tiles keep the document order they had before it. */
+  keepOrder: boolean;
+  selectionMode: boolean;
+  selectedSet: ReadonlySet<string>;
+  highlighted: ReadonlySet<string>;
+  hiddenIds: ReadonlySet<string>;
+  /** Icons that show the folder preview in their place. */
+  iconPreviewIds: ReadonlySet<string>;
+  /** Tiles that show that a drop would go into them. */
+  folderPreviewIds: ReadonlySet<string>;
+  openFolderId: string | null;
+  sharedFolderId: string | null;
+  handlers: TileHandlers;
+}
+
+export const PagedTileLayer = memo(function PagedTileLayer(props: PagedTileLayerProps) {
+  const { entries, keepOrder } = props;
+  // Tiles are placed in their grid cells, so their document order is free: kept while a drag
+  // rearranges them, they are not moved in the document at each change (a moved tile is styled
+  // and laid out afresh). The drop brings back the page's order, the keyboard's focus order.
+  const keptRank = useRef<ReadonlyMap<string, number>>(new Map());
+  const drawn = useMemo(() => (keepOrder ? inKeptOrder(entries, keptRank.current) : entries), [entries, keepOrder]);
+  useLayoutEffect(() => {
+    if (!keepOrder) keptRank.current = new Map(entries.map((e, i) => [e.id, i]));
+  }, [entries, keepOrder]);
+  return (
+    <>
+      {drawn.map((entry) => (
+        <PagedTile
+          key={entry.id}
+          id={entry.id}
+          item={entry.item}
+          col={entry.col}
+          row={entry.row}
+          cols={entry.span.cols}
+          rows={entry.span.rows}
+          hidden={props.hiddenIds.has(entry.id)}
+          cell={props.cell}
+          selectionMode={props.selectionMode}
+          selected={entry.item.kind === "icon" && props.selectedSet.has(entry.item.key)}
+          highlighted={entry.item.kind === "icon" && props.highlighted.has(entry.item.key)}
+          iconPreview={props.iconPreviewIds.has(entry.id)}
+          folderPreview={props.folderPreviewIds.has(entry.id)}
+          folderOpen={entry.item.kind === "folder" && props.openFolderId === entry.item.id}
+          sharedLayoutActive={entry.item.kind === "folder" && props.sharedFolderId === entry.item.id}
+          handlers={props.handlers}
+        />
+      ))}
+    </>
+  );
+});
+
+interface PagedTileProps {
+  id: string;
+  item: LauncherItem;
+  col: number;
+  row: number;
+  cols: number;
+  rows: number;
+  hidden: boolean;
+  cell: EntryCell;
+  selectionMode: boolean;
+  selected: boolean;
+  highlighted: boolean;
+  iconPreview: boolean;
+  folderPreview: boolean;
+  folderOpen: boolean;
+  sharedLayoutActive: boolean;
+  handlers: TileHandlers;
+}
+
+const PagedTile = memo(function PagedTile(props: PagedTileProps) {
+  const { id, handlers } = props;
+  const span = useMemo(() => ({ cols: props.cols, rows: props.rows }), [props.cols, props.rows]);
+  return (
+    <div
+      data-grid-entry={id}
+      onPointerDown={(e) => handlers.onPress(e, id)}
+      onClickCapture={handlers.onClickCapture}
+      className="flex items-start justify-center"
+      style={{
+        gridColumn: `${props.col + 1} / span ${props.cols}`,
+        gridRow: `${props.row + 1} / span ${props.rows}`,
+        opacity: props.hidden ? 0 : 1,
+        transition: "opacity 150ms",
+      }}
+    >
+      <LauncherEntryBody
+        item={props.item}
+        span={span}
+        cell={props.cell}
+        selectionMode={props.selectionMode}
+        selected={props.selected}
+        highlighted={props.highlighted}
+        iconPreview={props.iconPreview}
+        folderPreview={props.folderPreview}
+        folderOpen={props.folderOpen}
+        sharedLayoutActive={props.sharedLayoutActive}
+        onToggleSelect={handlers.onToggleSelect}
+        onOpenFolder={handlers.onOpenFolder}
+        onLaunchIcon={handlers.onLaunchIcon}
+        onResizeFolder={handlers.onResizeFolder}
+        onDissolveFolder={handlers.onDissolveFolder}
+      />
+    </div>
+  );
+});
