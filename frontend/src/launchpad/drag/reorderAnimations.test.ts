@@ -1,5 +1,15 @@
 import { describe, expect, it, vi } from "vitest";
-import { IndexSlides, ReorderMotion, indexSlideOffsets, rippleFalloff, rippleKeyframes, ripplePush, runningTranslation } from "./reorderAnimations";
+import {
+  IndexSlides,
+  ReorderMotion,
+  indexSlideOffsets,
+  rippleFalloff,
+  rippleKeyframes,
+  ripplePush,
+  rippleTranslation,
+  runningTranslation,
+  slideTranslation,
+} from "./reorderAnimations";
 
 describe("impact ripple", () => {
   it("runs five keyframes from the old position plus the push back to rest", () => {
@@ -99,6 +109,92 @@ describe("reorder slides", () => {
     const firstStart = log.findIndex((entry) => entry.startsWith("start"));
     expect(log.filter((entry) => entry.startsWith("start"))).toEqual(["start a", "start b", "start c"]);
     expect(log.slice(firstStart).some((entry) => entry.startsWith("read"))).toBe(false);
+  });
+});
+
+describe("slides worked out from cells", () => {
+  // A tile whose player reports the eased progress it has reached; reading its layout fails.
+  const cellTile = () => {
+    const players: Array<{ frames: Keyframe[]; progress: number | null; cancel: ReturnType<typeof vi.fn> }> = [];
+    const el = {
+      getBoundingClientRect: () => expect.unreachable("a layout read"),
+      animate: (frames: Keyframe[]) => {
+        const player = { frames, progress: 0 as number | null, cancel: vi.fn() };
+        players.push(player);
+        return { cancel: player.cancel, effect: { getComputedTiming: () => ({ progress: player.progress }) } };
+      },
+    } as unknown as HTMLElement;
+    return { el, players };
+  };
+  const at = (entries: Record<string, [number, number]>) => new Map(Object.entries(entries).map(([k, [x, y]]) => [k, { x, y }]));
+
+  it.each([
+    { progress: 0, shown: { x: 84, y: -101 } },
+    { progress: 0.5, shown: { x: 42, y: -50.5 } },
+    { progress: 1, shown: { x: 0, y: 0 } },
+    // The spring easing overshoots: past 1 the tile is beyond its place.
+    { progress: 1.01, shown: { x: -0.84, y: 1.01 } },
+  ])("a slide from (84, -101) shows $shown at progress $progress", ({ progress, shown }) => {
+    const t = slideTranslation({ x: 84, y: -101 }, progress);
+    expect(t.x).toBeCloseTo(shown.x, 9);
+    expect(t.y).toBeCloseTo(shown.y, 9);
+  });
+
+  it.each([
+    { progress: 0, x: 84 },
+    { progress: 0.12, x: (84 + 0.72 * 84 + 2) / 2 },
+    { progress: 0.24, x: 0.72 * 84 + 2 },
+    { progress: 0.62, x: (0.2 * 84 + 0.35 * 2 + 0.035 * 84) / 2 },
+    { progress: 1, x: 0 },
+  ])("the ripple from 84 px left shows x = $x at progress $progress", ({ progress, x }) => {
+    expect(rippleTranslation(rippleKeyframes({ x: 84, y: 0 }, { x: 2, y: 0 }, 1), progress).x).toBeCloseTo(x, 9);
+  });
+
+  it("slides the tiles whose cell changed, looking up only those, and reads no layout", () => {
+    const motion = new ReorderMotion(() => false);
+    const a = cellTile();
+    const looked: string[] = [];
+    motion.captureCells(at({ a: [0, 0], b: [84, 0], c: [168, 0] }));
+    // a and b swap cells; c stays; b is the dragged one.
+    motion.playCellSlides(at({ a: [84, 0], b: [0, 0], c: [168, 0] }), (key) => (looked.push(key), key === "a" ? a.el : null), new Set(["b"]), 280);
+    expect(looked).toEqual(["a"]);
+    expect(a.players.map((p) => p.frames)).toEqual([[{ transform: "translate(-84px, 0px)" }, { transform: "translate(0, 0)" }]]);
+  });
+
+  it("a slide cut short by the next change starts where its player shows the tile; an ended one adds nothing", () => {
+    const motion = new ReorderMotion(() => false);
+    const a = cellTile();
+    motion.captureCells(at({ a: [0, 0] }));
+    motion.playCellSlides(at({ a: [84, 0] }), () => a.el, new Set(), 280);
+    a.players[0]!.progress = 0.5; // shown at -42 from its cell, 42 px from the origin
+    motion.captureCells(at({ a: [84, 0] }));
+    expect(a.players[0]!.cancel).toHaveBeenCalledTimes(1);
+    motion.playCellSlides(at({ a: [168, 101] }), () => a.el, new Set(), 280);
+    expect(a.players[1]!.frames[0]).toEqual({ transform: "translate(-126px, -101px)" });
+    a.players[1]!.progress = null;
+    motion.captureCells(at({ a: [168, 101] }));
+    motion.playCellSlides(at({ a: [84, 101] }), () => a.el, new Set(), 280);
+    expect(a.players[2]!.frames[0]).toEqual({ transform: "translate(84px, 0px)" });
+  });
+
+  it("under reduced motion, or after a capture of rectangles, nothing slides", () => {
+    const a = cellTile();
+    const reduced = new ReorderMotion(() => true);
+    reduced.captureCells(at({ a: [0, 0] }));
+    reduced.playCellSlides(at({ a: [84, 0] }), () => a.el, new Set(), 280);
+    const mixed = new ReorderMotion(() => false);
+    mixed.capture(new Map([["a", { getBoundingClientRect: () => ({ left: 500, top: 300 }) } as unknown as HTMLElement]]));
+    mixed.playCellSlides(at({ a: [84, 0] }), () => a.el, new Set(), 280);
+    expect(a.players).toEqual([]);
+  });
+
+  it("the drop's ripple after a capture of cells moves a tile from its old cell", () => {
+    const motion = new ReorderMotion(() => false);
+    const b = { getBoundingClientRect: () => ({ left: 400, top: 200, width: 76, height: 93 }) as DOMRect, animate: vi.fn((_frames: Keyframe[]) => ({ cancel: vi.fn() })) };
+    motion.captureCells(at({ b: [84, 0] }));
+    motion.playImpact(new Map([["b", b as unknown as HTMLElement]]), { itemId: "a", targetId: "b" }, 76, 93, 8, new Set(), at({ b: [0, 0] }));
+    const frames = b.animate.mock.calls[0]![0] as Keyframe[];
+    expect(frames[0]!.transform).toBe("translate(84px, 0px) scale(1, 1) rotate(0deg)");
   });
 });
 

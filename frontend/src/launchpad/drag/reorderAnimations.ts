@@ -66,10 +66,56 @@ const toKeyframe = (f: RippleFrame): Keyframe => ({
   transform: `translate(${f.tx}px, ${f.ty}px) scale(${f.sx}, ${f.sy}) rotate(${f.rotate}deg)`,
 });
 
-/** Tile positions captured before a change, and the players that run after it. */
+/** The translation a two-keyframe slide from offset `d` back to rest shows at eased `progress`. */
+export function slideTranslation(d: Vec, progress: number): Vec {
+  return { x: (1 - progress) * d.x, y: (1 - progress) * d.y };
+}
+
+/** The translation of ripple keyframes at eased `progress`; linear between the keyframes. */
+export function rippleTranslation(frames: readonly RippleFrame[], progress: number): Vec {
+  const last = frames[frames.length - 1];
+  if (last === undefined) return { x: 0, y: 0 };
+  let i = 1;
+  while (i < frames.length - 1 && frames[i]!.offset < progress) i += 1;
+  const a = frames[i - 1] ?? last;
+  const b = frames[i] ?? last;
+  const f = b.offset === a.offset ? 0 : (progress - a.offset) / (b.offset - a.offset);
+  return { x: a.tx + (b.tx - a.tx) * f, y: a.ty + (b.ty - a.ty) * f };
+}
+
+/** A player started by ReorderMotion, with the translation it shows at an eased progress. */
+interface Player {
+  animation: Animation;
+  translationAt(progress: number): Vec;
+}
+
+/**
+ * Where a player has its tile now, from its own timing: the effect's eased progress (null once it
+ * ended) gives the translation without reading any style.
+ */
+export function shownTranslation(player: Player): Vec {
+  const progress = player.animation.effect?.getComputedTiming().progress;
+  return progress === null || progress === undefined ? { x: 0, y: 0 } : player.translationAt(progress);
+}
+
+interface Place {
+  left: number;
+  top: number;
+}
+
+/**
+ * Tile positions captured before a change, and the players that run after it.
+ *
+ * Two ways to use it, one per capture: `capture` reads every tile's rectangle and
+ * `playSlides` / `playImpact` read them again after the change (any layout); in a grid of
+ * fixed cells, `captureCells` takes the tiles' cell origins and `playCellSlides` /
+ * `playImpact(..., places)` the new ones, and neither reads the page's layout: the capture
+ * adds what a running slide still shows from its player, as the rectangle would.
+ */
 export class ReorderMotion {
-  private positions = new Map<string, DOMRect>();
-  private running = new Map<string, Animation>();
+  private positions = new Map<string, Place>();
+  private space: "client" | "cells" = "client";
+  private running = new Map<string, Player>();
 
   constructor(private readonly reducedMotion: () => boolean) {}
 
@@ -77,8 +123,21 @@ export class ReorderMotion {
     // Read before cancelling: the rectangles then hold where a running slide has carried each
     // tile (the next slide starts there), and no style recalculation is forced by the cancel.
     this.positions = new Map([...tiles].map(([key, el]) => [key, el.getBoundingClientRect()]));
-    for (const animation of this.running.values()) animation.cancel();
-    this.running.clear();
+    this.space = "client";
+    this.cancelRunning();
+  }
+
+  /** The tiles' cell origins (`places`, any fixed origin) before a change, each where its running slide shows it. */
+  captureCells(places: ReadonlyMap<string, Vec>): void {
+    const positions = new Map<string, Place>();
+    for (const [key, place] of places) {
+      const player = this.running.get(key);
+      const shown = player === undefined ? { x: 0, y: 0 } : shownTranslation(player);
+      positions.set(key, { left: place.x + shown.x, top: place.y + shown.y });
+    }
+    this.positions = positions;
+    this.space = "cells";
+    this.cancelRunning();
   }
 
   /** A tile that takes another's place (a new folder where its target stood) slides from there. */
@@ -87,33 +146,60 @@ export class ReorderMotion {
     if (from !== undefined) this.positions.set(toKey, from);
   }
 
-  /** Tiles that moved slide from their old offset to rest. */
+  /** Tiles that moved slide from their old offset to rest (after `capture`). */
   playSlides(tiles: ReadonlyMap<string, HTMLElement>, skip: ReadonlySet<string>, durationMs: number): void {
     if (this.positions.size === 0 || this.reducedMotion()) return;
+    if (this.space !== "client") return this.positions.clear();
     // Every rectangle is read before the first animation starts: a read after a start would
     // recompute the page's style once per tile.
-    const moves: Array<[string, HTMLElement, number, number]> = [];
+    const moves: Array<[string, HTMLElement, Vec]> = [];
     for (const [key, el] of tiles) {
       const before = this.positions.get(key);
       if (before === undefined || skip.has(key) || typeof el.animate !== "function") continue;
       const now = el.getBoundingClientRect();
-      const dx = before.left - now.left;
-      const dy = before.top - now.top;
-      if (Math.abs(dx) < SLIDE_THRESHOLD && Math.abs(dy) < SLIDE_THRESHOLD) continue;
-      moves.push([key, el, dx, dy]);
+      const d = { x: before.left - now.left, y: before.top - now.top };
+      if (Math.abs(d.x) < SLIDE_THRESHOLD && Math.abs(d.y) < SLIDE_THRESHOLD) continue;
+      moves.push([key, el, d]);
     }
-    for (const [key, el, dx, dy] of moves) {
-      this.running.set(
-        key,
-        el.animate([{ transform: `translate(${dx}px, ${dy}px)` }, { transform: "translate(0, 0)" }], { duration: durationMs, easing: MOTION_EASING }),
-      );
+    for (const [key, el, d] of moves) this.slide(key, el, d, durationMs);
+    this.positions.clear();
+  }
+
+  /**
+   * Tiles whose cell origin moved from the one captured (`captureCells`) to the one in `places`
+   * slide from there to rest. Only the moved tiles are looked up.
+   */
+  playCellSlides(places: ReadonlyMap<string, Vec>, elementOf: (key: string) => HTMLElement | null, skip: ReadonlySet<string>, durationMs: number): void {
+    if (this.positions.size === 0 || this.reducedMotion()) return;
+    if (this.space !== "cells") return this.positions.clear();
+    for (const [key, now] of places) {
+      const before = this.positions.get(key);
+      if (before === undefined || skip.has(key)) continue;
+      const d = { x: before.left - now.x, y: before.top - now.y };
+      if (Math.abs(d.x) < SLIDE_THRESHOLD && Math.abs(d.y) < SLIDE_THRESHOLD) continue;
+      const el = elementOf(key);
+      if (el !== null && typeof el.animate === "function") this.slide(key, el, d, durationMs);
     }
     this.positions.clear();
+  }
+
+  private slide(key: string, el: HTMLElement, d: Vec, durationMs: number): void {
+    const animation = el.animate([{ transform: `translate(${d.x}px, ${d.y}px)` }, { transform: "translate(0, 0)" }], {
+      duration: durationMs,
+      easing: MOTION_EASING,
+    });
+    this.running.set(key, { animation, translationAt: (progress) => slideTranslation(d, progress) });
+  }
+
+  private cancelRunning(): void {
+    for (const player of this.running.values()) player.animation.cancel();
+    this.running.clear();
   }
 
   /**
    * The ripple of a drop around the target tile (else the dropped one). Tiles in `flying` are
    * left still: their drop flights carry them in, and a flight measures where its tile rests.
+   * After `captureCells`, `places` gives the new cell origins the tiles moved from.
    */
   playImpact(
     tiles: ReadonlyMap<string, HTMLElement>,
@@ -122,10 +208,12 @@ export class ReorderMotion {
     tileHeight: number,
     gap: number,
     flying: ReadonlySet<string> = new Set(),
+    places?: ReadonlyMap<string, Vec>,
   ): void {
     if (this.reducedMotion()) return;
     const centreEl = tiles.get(impact.targetId) ?? tiles.get(impact.itemId);
     if (centreEl === undefined) return;
+    const byCells = this.space === "cells";
     const c = centreEl.getBoundingClientRect();
     const centre = { x: c.left + c.width / 2, y: c.top + c.height / 2 };
     const radius = Math.max(tileWidth, tileHeight) * RIPPLE_RADIUS_FACTOR + gap;
@@ -136,15 +224,18 @@ export class ReorderMotion {
       const now = rects.get(key);
       if (now === undefined) continue;
       const before = this.positions.get(key);
-      const d = before ? { x: before.left - now.left, y: before.top - now.top } : { x: 0, y: 0 };
+      const at = byCells ? places?.get(key) : { x: now.left, y: now.top };
+      const d = before && at ? { x: before.left - at.x, y: before.top - at.y } : { x: 0, y: 0 };
       const offset = { x: now.left + now.width / 2 - centre.x, y: now.top + now.height / 2 - centre.y };
       const falloff = rippleFalloff(Math.hypot(offset.x, offset.y), radius);
       const isTarget = key === impact.targetId;
       const moved = Math.abs(d.x) >= SLIDE_THRESHOLD || Math.abs(d.y) >= SLIDE_THRESHOLD;
       if (!moved && falloff === 0 && !isTarget) continue;
       const strength = isTarget ? 1 : Math.max(0.22, falloff);
-      this.running.get(key)?.cancel();
-      this.running.set(key, el.animate(rippleKeyframes(d, ripplePush(offset, falloff), strength).map(toKeyframe), { duration: RIPPLE_MS, easing: MOTION_EASING }));
+      this.running.get(key)?.animation.cancel();
+      const frames = rippleKeyframes(d, ripplePush(offset, falloff), strength);
+      const animation = el.animate(frames.map(toKeyframe), { duration: RIPPLE_MS, easing: MOTION_EASING });
+      this.running.set(key, { animation, translationAt: (progress) => rippleTranslation(frames, progress) });
     }
     this.positions.clear();
   }

@@ -273,7 +273,10 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     new Map(
       [...(gridBox.current?.querySelectorAll<HTMLElement>("[data-grid-entry]") ?? [])].map((el) => [el.getAttribute("data-grid-entry")!, el]),
     );
-  const captureTilePositions = useRef<() => void>(() => motionRef.current.capture(tileElements()));
+  // Tiles stand in fixed cells: the slides are worked out from the cells shown before and after
+  // a change, so that neither the capture nor the slides read the page's layout.
+  const shownPlaces = useRef<ReadonlyMap<string, { x: number; y: number }>>(new Map());
+  const captureTilePositions = useRef<() => void>(() => motionRef.current.captureCells(shownPlaces.current));
   const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current);
   const dragState = drag.snapshot.drag;
 
@@ -568,18 +571,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     return () => el.removeEventListener("wheel", onWheel);
   }, [pages, switchPage]);
 
-  // Tiles slide to their new cells after each published change; a drop ripples instead.
-  const lastImpact = useRef<number | null>(null);
-  useLayoutEffect(() => {
-    const impact = drag.snapshot.dropImpact;
-    if (impact !== null && impact.sequence !== lastImpact.current) {
-      lastImpact.current = impact.sequence;
-      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds));
-      return;
-    }
-    motionRef.current.playSlides(tileElements(), new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [shownOrder, drag.snapshot.dropImpact]);
 
   // ---- Folders ----
   const openFolder = folders.open;
@@ -630,6 +621,29 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     () => (hasPage ? pageEntries(shownOrder, shownOuterItems, page, pageSize, columns) : []),
     [hasPage, shownOrder, shownOuterItems, page, pageSize, columns],
   );
+  // Each tile's cell origin in the grid box.
+  const places = useMemo(
+    () => new Map(entries.map((e) => [e.id, { x: e.col * (metrics.columnWidth + GRID_GAP), y: e.row * (metrics.tileHeight + GRID_GAP) }])),
+    [entries, metrics],
+  );
+  // Tiles slide to their new cells after each published change; a drop ripples instead.
+  const lastImpact = useRef<number | null>(null);
+  useLayoutEffect(() => {
+    const impact = drag.snapshot.dropImpact;
+    if (impact !== null && impact.sequence !== lastImpact.current) {
+      lastImpact.current = impact.sequence;
+      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds), places);
+      return;
+    }
+    const tileOf = (key: string) => gridBox.current?.querySelector<HTMLElement>(`[data-grid-entry="${CSS.escape(key)}"]`) ?? null;
+    motionRef.current.playCellSlides(places, tileOf, new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [shownOrder, drag.snapshot.dropImpact]);
+
+  useLayoutEffect(() => {
+    shownPlaces.current = places;
+  }, [places]);
+
   const footprint = dragState?.context === "outer" && tracker ? previewFootprintOf(dragState, shownOuterItems, page, pageSize, columns) : null;
   const hiddenTileIds = useSteadySet(useHiddenTileIds(drag.snapshot));
   // Read by scripts/bench-grid: the first frame that shows tiles.
