@@ -130,6 +130,21 @@ describe("the remembered preview order", () => {
     expect(draw(cache.order(evaded, committed, items, 8, 4), 4, 8)).toBe(draw(previewShownOrder(evaded, committed, items, 8, 4), 4, 8));
   });
 
+  it("a preview that went away (a folder preview, no cell) and came back on the same page reuses the placement", () => {
+    const slots = "a b c d / e f g h | i . . . / . . . .";
+    const items = [...itemsOf(slots), icon("x")];
+    const committed = sketch(slots);
+    const base = drag("x", ["x"], slots, 0);
+    const cache = new PreviewOrderCache();
+    const primed = cache.order(base, committed, items, 8, 4);
+    for (const away of [{ ...base, folderPreviewTargetId: "c" }, { ...base, previewSlotIndex: null }]) {
+      expect(cache.order(away, committed, items, 8, 4)).toBe(base.workingOrder);
+      const back = { ...base, previewSlotIndex: 5 };
+      expect(cache.order(back, committed, items, 8, 4)).toBe(primed);
+      expect(primed).toEqual(previewShownOrder(back, committed, items, 8, 4));
+    }
+  });
+
   it("a preview on another page, or a new working order, places again", () => {
     const slots = "a b c d / e f g h | i . . . / . . . .";
     const items = [...itemsOf(slots), icon("x")];

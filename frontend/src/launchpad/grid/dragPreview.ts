@@ -55,12 +55,15 @@ export function previewShownOrder(drag: PreviewDrag, slots: Slots, outerItems: r
  * the same page, and that page and the dragged item hold single cells only, the answer is the one
  * before: the page shows the working order either way, and one single-cell item dropped anywhere
  * on it pushes the same keys off (none when the page has a free cell, else the one in its last
- * cell), so the other pages come out alike.
+ * cell), so the other pages come out alike. The answer before is the last one with a preview.
  */
 export class PreviewOrderCache {
   private last: { drag: PreviewDrag; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number; order: Slots } | null = null;
 
   order(drag: PreviewDrag, slots: Slots, outerItems: readonly LauncherItem[], pageSize: number, columns: number): Slots {
+    // Without a preview the working order is shown as it is; the last placement is kept for the
+    // preview's return (a folder preview comes and goes as the pointer crosses a tile).
+    if (!shows(drag)) return drag.workingOrder;
     const last = this.last;
     if (last !== null && last.slots === slots && last.items === outerItems && last.pageSize === pageSize && last.columns === columns && onlyCellMoved(last.drag, drag, slots, outerItems, pageSize)) {
       return last.order;
