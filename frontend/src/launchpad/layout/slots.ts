@@ -225,7 +225,8 @@ export function buildOccupancy(
   columns: number,
   pageSize: number,
 ): { occupancy: Slots; anchors: Map<string, number> } {
-  const byKey = itemsByKey(items);
+  // A drag asks for the shown page's occupancy at every move, over the same item list.
+  const byKey = sharedItemsByKey(items);
   const occupancy: Slots = new Array<string | null>(atLeastOne(pageSize)).fill(null);
   const anchors = new Map<string, number>();
   slots.forEach((key, index) => {
