@@ -836,13 +836,14 @@ export class DragController {
     return local === undefined ? null : grid.pageOffset + local;
   }
 
-  private candidateAnchor(drag: DragState, x: number, y: number): number | null {
+  /** `nearest` is nearestSlot(drag, x, y, true), which a single cell's candidate is. */
+  private candidateAnchor(drag: DragState, x: number, y: number, nearest: number | null): number | null {
     const span = itemSpan(drag.draggingItem);
     if (drag.context === "outer" && (span.cols > 1 || span.rows > 1)) {
       const grid = this.outerGrid(drag.workingOrder);
       return grid === null ? null : nearestSlotIndex(grid, x, y, true, span);
     }
-    return this.nearestSlot(drag, x, y, true);
+    return nearest;
   }
 
   private findTopLevelHit(drag: DragState, x: number, y: number): OverlapHit | null {
@@ -914,7 +915,7 @@ export class DragController {
     } else this.clearEdge();
     drag = { ...drag, pointerX: x, pointerY: y };
     const nearest = this.nearestSlot(drag, x, y, true);
-    const candidate = this.candidateAnchor(drag, x, y);
+    const candidate = this.candidateAnchor(drag, x, y, nearest);
     const hit = this.findTopLevelHit(drag, x, y);
     const inContext = hit !== null && this.itemOf(hit.targetId) !== undefined;
     if (hit === null || !inContext) {
