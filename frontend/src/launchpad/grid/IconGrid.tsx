@@ -7,8 +7,7 @@
 // Dragging runs in the drag controller: the view hands it its layout state
 // and rectangles, shows the drag's working order and writes what it commits.
 
-import { ChevronLeft, ChevronRight } from "lucide-react";
-import { startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
 import type { DragHost, DragLayout } from "../drag/dragController";
@@ -67,6 +66,7 @@ import {
 } from "./gridKit";
 import type { EntryCell } from "./LauncherEntryBody";
 import { PagedTileLayer, type TileHandlers } from "./PagedTileLayer";
+import { PageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
@@ -206,7 +206,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const [laidOut, setLaidOut] = useState(false);
   const [hydrationCount, setHydrationCount] = useState(0);
   const [currentPage, setCurrentPage] = useState(0);
-  const [hoverPage, setHoverPage] = useState<number | null>(null);
   const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
 
   const container = useRef<HTMLDivElement>(null);
@@ -514,8 +513,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const page = Math.min(currentPage, pages - 1);
   useEffect(() => {
     if (currentPage > pages - 1) setCurrentPage(pages - 1);
-    if (hoverPage !== null && hoverPage > pages - 1) setHoverPage(null);
-  }, [currentPage, hoverPage, pages]);
+  }, [currentPage, pages]);
 
   const pageSlide = useRef(new PageSlide());
   const shownGridWidth = useRef(0);
@@ -719,8 +717,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       data-drag-context={dragState?.context}
       className="absolute inset-0"
     >
-      <EdgeGlow direction="left" active={drag.snapshot.edgeDirection === "left"} />
-      <EdgeGlow direction="right" active={drag.snapshot.edgeDirection === "right"} />
+      <SteadyEdgeGlow direction="left" active={drag.snapshot.edgeDirection === "left"} />
+      <SteadyEdgeGlow direction="right" active={drag.snapshot.edgeDirection === "right"} />
       <div
         ref={container}
         data-grid-container=""
@@ -769,33 +767,13 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       </div>
 
       {page > 0 && (
-        <SideArrow side="left" label="Previous page" gridWidth={gridWidth} top={GRID_PADDING.top + gridHeight / 2} onClick={() => switchPage(page - 1)} />
+        <SideArrow side="left" label="Previous page" gridWidth={gridWidth} top={GRID_PADDING.top + gridHeight / 2} to={page - 1} onTurn={switchPage} />
       )}
       {page < pages - 1 && (
-        <SideArrow side="right" label="Next page" gridWidth={gridWidth} top={GRID_PADDING.top + gridHeight / 2} onClick={() => switchPage(page + 1)} />
+        <SideArrow side="right" label="Next page" gridWidth={gridWidth} top={GRID_PADDING.top + gridHeight / 2} to={page + 1} onTurn={switchPage} />
       )}
 
-      {pages > 1 && (
-        <div
-          data-pagination=""
-          className="absolute left-1/2 flex -translate-x-1/2 items-center"
-          style={{ bottom: dockEnabled ? 112 : 20, gap: 10 }}
-          onMouseLeave={() => setHoverPage(null)}
-        >
-          {Array.from({ length: pages }, (_, i) => (
-            <button
-              key={i}
-              type="button"
-              aria-label={`Switch to page ${i + 1}`}
-              aria-current={i === page ? "page" : undefined}
-              onMouseEnter={() => setHoverPage(i)}
-              onClick={() => switchPage(i)}
-              className={`h-2 rounded-full transition-all duration-200 ${i === page ? "bg-white" : "bg-white/45"}`}
-              style={{ width: i === page || i === hoverPage ? 18 : 8 }}
-            />
-          ))}
-        </div>
-      )}
+      {pages > 1 && <PageDots pages={pages} page={page} bottom={dockEnabled ? 112 : 20} onTurn={switchPage} />}
 
       {dockEnabled && arrangement !== null && (
         <DockBar
@@ -836,19 +814,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   );
 }
 
-function SideArrow(props: { side: "left" | "right"; label: string; gridWidth: number; top: number; onClick: () => void }) {
-  const offset = `calc(50% ${props.side === "left" ? "-" : "+"} ${props.gridWidth / 2 + 56}px)`;
-  return (
-    <button
-      type="button"
-      aria-label={props.label}
-      onClick={props.onClick}
-      className="absolute flex h-10 w-10 -translate-x-1/2 -translate-y-1/2 items-center justify-center rounded-full border border-white/25 bg-white/20 text-white backdrop-blur-xl"
-      style={{ left: offset, top: props.top }}
-    >
-      {props.side === "left" ? <ChevronLeft size={20} /> : <ChevronRight size={20} />}
-    </button>
-  );
-}
+// The glow only changes with the edge band the pointer is in.
+const SteadyEdgeGlow = memo(EdgeGlow);
 
 export default IconGrid;

@@ -1,0 +1,56 @@
+// The paged grid's page controls: the arrows beside the grid and the dots below it. Memoised
+// with a fixed turn callback, so that a drag's publishes, which render the grid view many
+// times a second, pass them by.
+
+import { ChevronLeft, ChevronRight } from "lucide-react";
+import { memo, useState } from "react";
+
+export const SideArrow = memo(function SideArrow(props: {
+  side: "left" | "right";
+  label: string;
+  gridWidth: number;
+  top: number;
+  to: number;
+  onTurn: (page: number) => void;
+}) {
+  const offset = `calc(50% ${props.side === "left" ? "-" : "+"} ${props.gridWidth / 2 + 56}px)`;
+  return (
+    <button
+      type="button"
+      aria-label={props.label}
+      onClick={() => props.onTurn(props.to)}
+      className="absolute flex h-10 w-10 -translate-x-1/2 -translate-y-1/2 items-center justify-center rounded-full border border-white/25 bg-white/20 text-white backdrop-blur-xl"
+      style={{ left: offset, top: props.top }}
+    >
+      {props.side === "left" ? <ChevronLeft size={20} /> : <ChevronRight size={20} />}
+    </button>
+  );
+});
+
+/** One dot per page; the current one and the hovered one are drawn wide. */
+export const PageDots = memo(function PageDots(props: { pages: number; page: number; bottom: number; onTurn: (page: number) => void }) {
+  const [hovered, setHovered] = useState<number | null>(null);
+  // A hovered dot whose page went is forgotten, so that it is not drawn wide when one comes back.
+  if (hovered !== null && hovered >= props.pages) setHovered(null);
+  return (
+    <div
+      data-pagination=""
+      className="absolute left-1/2 flex -translate-x-1/2 items-center"
+      style={{ bottom: props.bottom, gap: 10 }}
+      onMouseLeave={() => setHovered(null)}
+    >
+      {Array.from({ length: props.pages }, (_, i) => (
+        <button
+          key={i}
+          type="button"
+          aria-label={`Switch to page ${i + 1}`}
+          aria-current={i === props.page ? "page" : undefined}
+          onMouseEnter={() => setHovered(i)}
+          onClick={() => props.onTurn(i)}
+          className={`h-2 rounded-full transition-all duration-200 ${i === props.page ? "bg-white" : "bg-white/45"}`}
+          style={{ width: i === props.page || i === hovered ? 18 : 8 }}
+        />
+      ))}
+    </div>
+  );
+});
