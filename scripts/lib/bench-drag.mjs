@@ -55,9 +55,14 @@ export async function benchDragOnce(page, { seconds = 5, trace = {} } = {}) {
   let switched = false;
   const until = Date.now() + seconds * 1000;
   let moves = 0;
+  // The moves go to the browser's input as they are, with the left button held, as
+  // page.mouse.move sends them. page.mouse.move also watches every move with the button down for
+  // an HTML drag starting: two script evaluations in the page, a timer and a mousemove listener
+  // per move, which the trace counted as the page's script (the grid uses pointer events only).
+  const input = await page.context().newCDPSession(page);
   const move = async (x, y) => {
     moves += 1;
-    await page.mouse.move(x, y);
+    await input.send("Input.dispatchMouseEvent", { type: "mouseMoved", x, y, button: "left", buttons: 1, force: 0.5 });
   };
   // The pointer follows the path in real time: when the page is slow to take a move, the next
   // one goes to where a hand would be by then, so a slow page gets fewer moves, not a slower hand.
@@ -126,7 +131,10 @@ export async function benchDragOnce(page, { seconds = 5, trace = {} } = {}) {
     });
   }, trace);
 
+  await input.detach();
   await page.keyboard.press("Escape");
+  // Where the last move went: page.mouse did not see the moves sent past it.
+  await page.mouse.move(pointer.x, pointer.y);
   await page.mouse.up();
   await page.waitForFunction(() => !document.querySelector("[data-paged-grid]")?.hasAttribute("data-drag-context"), null, { timeout: 10_000 });
   // Back to where the drag began, for the next run.
