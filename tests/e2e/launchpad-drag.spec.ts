@@ -51,7 +51,9 @@ async function imageCentre(page: Page, selector: string): Promise<{ x: number; y
 }
 
 async function cellCentre(page: Page, local: number): Promise<{ x: number; y: number }> {
-  const box = (await page.locator("[data-grid-item]").nth(local).boundingBox())!;
+  // The shown page's cells: right after a page turn the old page's sliding copy holds cells too,
+  // first in the document, until it is taken away.
+  const box = (await page.locator("[data-grid-page] [data-grid-item]").nth(local).boundingBox())!;
   return { x: box.x + box.width / 2, y: box.y + 28 };
 }
 
