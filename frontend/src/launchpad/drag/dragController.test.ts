@@ -72,6 +72,21 @@ describe("moving in the grid", () => {
     expect(g.grid()).toBe("b c a d / e f g h");
   });
 
+  // Over a full page the nearest cell the icon fits is the hole, wherever the pointer is; the
+  // cells it fits are kept between moves, and an evasion that moves the hole moves them.
+  it("over a full page the preview is the hole, and follows it when an evasion moves it", () => {
+    const g = make("a b c d / e f g h");
+    const [cx, cy] = g.cell(2);
+    // Below the grid, over no tile: the preview is the nearest cell the icon fits.
+    const below: [number, number] = [cx, 450];
+    g.grab("a", g.cell(0)).move(below);
+    expect(g.controller.state?.previewSlotIndex).toBe(0);
+    g.move([cx + 34, cy]).advance(250).move([cx + 35, cy]);
+    expect(g.working()).toBe("b c . d / e f g h");
+    g.move(below);
+    expect(g.controller.state?.previewSlotIndex).toBe(2);
+  });
+
   // Views render on every published snapshot, so moving over a neighbour from one side to the
   // other must publish nothing until something drawn changes (here the folder preview).
   it("a new hovered zone alone publishes nothing; a folder preview does", () => {

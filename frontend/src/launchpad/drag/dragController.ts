@@ -10,6 +10,7 @@ import {
   compactEmptyPages,
   dropZoneOf,
   filterDockKeys,
+  dropSlotAnchors,
   findDropSlot,
   itemSpan,
   itemsByKey,
@@ -282,6 +283,17 @@ export class DragController {
   private dwellKey: string | null = null;
   private flightCounter = 0;
   private impactCounter = 0;
+  /** The shown page's cells where the dragged item fits, for the order they were found in. */
+  private dropAnchors: {
+    order: Slots;
+    pageOffset: number;
+    item: LauncherItem;
+    items: readonly LauncherItem[];
+    pageSize: number;
+    columns: number;
+    rows: number;
+    anchors: readonly number[];
+  } | null = null;
   /** Set by a grid drop that the placement put in cells: the ids that fly there. */
   private placedIds: string[] | null = null;
   /** The latest pointer, read every frame by the ghost. */
@@ -814,14 +826,18 @@ export class DragController {
       if (index !== null && canPlaceOnPage(drag.workingOrder, this.itemsByKeyOf(), index, span, grid.columns, pageSize)) return index;
     }
     // The shown page's cells alone: spans never cross pages, and covering the whole order
-    // for every move would cost a pass over every item.
-    const page: Slots = [];
-    for (let i = grid.pageOffset; i < grid.pageOffset + pageSize; i += 1) page.push(drag.workingOrder[i] ?? null);
-    const local = findDropSlot({
+    // for every move would cost a pass over every item. Where the item fits is kept while the
+    // order, the page and the item stay: the pointer only picks the nearest of those cells.
+    const kept = this.dropAnchors;
+    const anchors =
+      kept !== null && kept.order === drag.workingOrder && kept.pageOffset === grid.pageOffset && kept.item === drag.draggingItem && kept.items === items && kept.pageSize === pageSize && kept.columns === grid.columns && kept.rows === grid.rows
+        ? kept.anchors
+        : null;
+    const query = {
       pointerX: x,
       pointerY: y,
       gridRect: grid.rect,
-      slots: page,
+      slots: anchors === null ? pageSlots(drag.workingOrder, grid.pageOffset, pageSize) : [],
       items,
       draggingItem: drag.draggingItem,
       columns: grid.columns,
@@ -832,7 +848,13 @@ export class DragController {
       pageSize,
       gridGap: grid.gap,
       allowOutside,
-    });
+    };
+    let found = anchors;
+    if (found === null) {
+      found = dropSlotAnchors(query);
+      this.dropAnchors = { order: drag.workingOrder, pageOffset: grid.pageOffset, item: drag.draggingItem, items, pageSize, columns: grid.columns, rows: grid.rows, anchors: found };
+    }
+    const local = findDropSlot(query, found);
     return local === undefined ? null : grid.pageOffset + local;
   }
 
@@ -1848,6 +1870,13 @@ export class DragController {
       this.emit({ hiddenOuterItemIds: EMPTY_SET, multiDropFlight: null, dropImpact: null, folderCreateTransitionTargetId: null });
     }
   }
+}
+
+/** The cells of the page at `offset`, empty where the order ends. */
+function pageSlots(order: Slots, offset: number, pageSize: number): Slots {
+  const page: Slots = [];
+  for (let i = offset; i < offset + pageSize; i += 1) page.push(order[i] ?? null);
+  return page;
 }
 
 function withHole(keys: string[], key: string): Slots {

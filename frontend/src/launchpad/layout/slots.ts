@@ -291,7 +291,7 @@ export function pageEntries(
 ): PageEntry[] {
   const size = atLeastOne(pageSize);
   const cols = atLeastOne(columns);
-  const byKey = itemsByKey(items);
+  const byKey = sharedItemsByKey(items);
   const start = Math.max(0, Math.floor(page)) * size;
   const out: PageEntry[] = [];
   for (let index = start; index < start + size && index < slots.length; index += 1) {
@@ -621,7 +621,28 @@ export interface DropSlotQuery {
   allowOutside?: boolean;
 }
 
-export function findDropSlot(q: DropSlotQuery): number | undefined {
+export type DropAnchorQuery = Pick<DropSlotQuery, "slots" | "items" | "draggingItem" | "columns" | "rows" | "pageOffset" | "pageSize">;
+
+/**
+ * The cells findDropSlot chooses among, in row-major order: open ones where the dragged item's
+ * span fits. They do not depend on the pointer, so a caller may keep them while the order stays.
+ */
+export function dropSlotAnchors(q: DropAnchorQuery): number[] {
+  const { occupancy } = buildOccupancy(q.slots, q.items, q.columns, q.pageSize);
+  const span = itemSpan(q.draggingItem);
+  const out: number[] = [];
+  for (let row = 0; row < q.rows; row += 1) {
+    for (let col = 0; col < q.columns; col += 1) {
+      const index = q.pageOffset + row * q.columns + col;
+      if (index >= q.pageOffset + q.pageSize) continue;
+      if (isOpen(q.slots[index]) && canOccupy(occupancy, index, span, q.columns, q.pageSize)) out.push(index);
+    }
+  }
+  return out;
+}
+
+/** The anchor nearest the pointer among `anchors` (dropSlotAnchors of the same query); the first of equals. */
+export function findDropSlot(q: DropSlotQuery, anchors: readonly number[] = dropSlotAnchors(q)): number | undefined {
   const { gridRect: rect } = q;
   const inside =
     q.pointerX >= rect.left &&
@@ -629,22 +650,19 @@ export function findDropSlot(q: DropSlotQuery): number | undefined {
     q.pointerY >= rect.top &&
     q.pointerY <= rect.top + rect.height;
   if (!inside && !q.allowOutside) return undefined;
-  const { occupancy } = buildOccupancy(q.slots, q.items, q.columns, q.pageSize);
   const span = itemSpan(q.draggingItem);
   let best: number | undefined;
   let bestDistance = Infinity;
-  for (let row = 0; row < q.rows; row += 1) {
-    for (let col = 0; col < q.columns; col += 1) {
-      const index = q.pageOffset + row * q.columns + col;
-      if (index >= q.pageOffset + q.pageSize) continue;
-      if (!isOpen(q.slots[index]) || !canOccupy(occupancy, index, span, q.columns, q.pageSize)) continue;
-      const cx = rect.left + col * (q.itemWidth + q.gridGap) + (span.cols * q.itemWidth + (span.cols - 1) * q.gridGap) / 2;
-      const cy = rect.top + row * (q.itemHeight + q.gridGap) + (span.rows * q.itemHeight + (span.rows - 1) * q.gridGap) / 2;
-      const distance = Math.abs(q.pointerX - cx) + Math.abs(q.pointerY - cy);
-      if (distance < bestDistance) {
-        best = index;
-        bestDistance = distance;
-      }
+  for (const index of anchors) {
+    const local = index - q.pageOffset;
+    const row = Math.floor(local / q.columns);
+    const col = local % q.columns;
+    const cx = rect.left + col * (q.itemWidth + q.gridGap) + (span.cols * q.itemWidth + (span.cols - 1) * q.gridGap) / 2;
+    const cy = rect.top + row * (q.itemHeight + q.gridGap) + (span.rows * q.itemHeight + (span.rows - 1) * q.gridGap) / 2;
+    const distance = Math.abs(q.pointerX - cx) + Math.abs(q.pointerY - cy);
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
     }
   }
   return best;
