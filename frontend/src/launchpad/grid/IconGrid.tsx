@@ -569,7 +569,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     return () => el.removeEventListener("wheel", onWheel);
   }, [pages, switchPage]);
 
-
   // ---- Folders ----
   const openFolder = folders.open;
   const closeFolder = folders.close;
