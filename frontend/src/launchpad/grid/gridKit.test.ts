@@ -110,10 +110,31 @@ describe("dock arithmetic", () => {
     expect(dockAutoScrollStep(pointer, { left: 100, right: 900, top: 600, bottom: 680 }, dt)).toBeCloseTo(step, 9),
   );
 
-  it("smooth scrolling closes 1 − 0.62 of the distance per 16.667 ms frame and snaps within 0.35 px", () => {
-    expect(smoothScrollStep(0, 100, 16.667).position).toBeCloseTo(38, 1);
-    expect(smoothScrollStep(0, 100, 500).position).toBeCloseTo(100 * (1 - 0.62 ** (34 / 16.667)), 5);
+  it("smooth scrolling closes 1 − 0.62 of the distance per 16.667 ms frame in whole pixels and snaps within 0.35 px", () => {
+    expect(smoothScrollStep(0, 100, 16.667).position).toBe(38);
+    expect(smoothScrollStep(0, 100, 500).position).toBe(Math.round(100 * (1 - 0.62 ** (34 / 16.667))));
     expect(smoothScrollStep(99.7, 100, 16)).toEqual({ position: 100, done: true });
+  });
+
+  // The browser keeps a scroller's offset in whole pixels and reads back what it kept.
+  it.each([
+    [1, 0],
+    [2, 0],
+    [100, 0],
+    [0, 1],
+    [0, 437],
+    [437, 12],
+    [3, 50.5],
+  ])("smooth scrolling from %d arrives at %d when the browser rounds the offset", (start, target) => {
+    let shown = start;
+    let frames = 0;
+    for (let done = false; !done && frames < 200; frames += 1) {
+      const next = smoothScrollStep(shown, target, 16.667);
+      shown = Math.round(next.position);
+      done = next.done;
+    }
+    expect(frames).toBeLessThan(30);
+    expect(shown).toBe(Math.round(target));
   });
 
   it("the thumb is at least 26 px and its value runs from 0 to 100", () => {

@@ -177,14 +177,20 @@ export function dockAutoScrollStep(
   return intoLeft >= intoRight ? -step : step;
 }
 
-/** One frame of smooth scrolling toward a target: the new position and whether it arrived. */
+/**
+ * One frame of smooth scrolling toward a target: the new position and whether it arrived.
+ * Steps are whole pixels and move at least one: the browser keeps the scroller's offset in
+ * whole pixels, so a fractional step near the end (0.62 from 1) would read back as where it
+ * started and the scroll would never arrive.
+ */
 export function smoothScrollStep(current: number, target: number, dt: number): { position: number; done: boolean } {
   const step = Math.min(dt, 34);
   const remaining = target - current;
   if (Math.abs(remaining) <= DOCK_SCROLL_SNAP) return { position: target, done: true };
-  const next = current + remaining * (1 - DOCK_SCROLL_DECAY ** (step / 16.667));
-  if (Math.abs(target - next) <= DOCK_SCROLL_SNAP) return { position: target, done: true };
-  return { position: next, done: false };
+  const eased = Math.round(current + remaining * (1 - DOCK_SCROLL_DECAY ** (step / 16.667)));
+  const next = remaining > 0 ? Math.max(eased, Math.floor(current) + 1) : Math.min(eased, Math.ceil(current) - 1);
+  const arrived = remaining > 0 ? next >= target - DOCK_SCROLL_SNAP : next <= target + DOCK_SCROLL_SNAP;
+  return arrived ? { position: target, done: true } : { position: next, done: false };
 }
 
 export function dockThumb(
