@@ -76,11 +76,13 @@ export interface ScrollGridBodyProps {
 const KEYBOARD_MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
 const POINTER_DRAG_MEASURING = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 const noSortingStrategy = () => null;
+// Of fixed identity: new sensor options make new sensors, and with them a new dnd-kit context
+// that renders every tile, at each render of the grid.
+const KEYBOARD_SENSOR_OPTIONS = { coordinateGetter: sortableKeyboardCoordinates };
 
 export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBodyProps) {
   const { entries, cell, columns, keyboardMove, events } = props;
-  const sensors = useSensors(useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
-  const sortableIds = useMemo(() => entries.map((e) => e.id), [entries]);
+  const sensors = useSensors(useSensor(KeyboardSensor, KEYBOARD_SENSOR_OPTIONS));
   const gap = cell.gap;
   const layoutColumns = Math.max(columns, ...entries.map((e) => e.span.cols));
   const addCell = addTileCell(entries, layoutColumns);
@@ -97,6 +99,11 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
   useLayoutEffect(() => {
     if (!pointerDragging) keptRank.current = new Map(entries.map((e, i) => [e.id, i]));
   }, [entries, pointerDragging]);
+  // A new list in the sortable context hands every tile a new context value, which renders all
+  // of them (twice: dnd-kit also marks the change for one render). The ids follow the drawn
+  // order, so during a pointer drag, where the keyboard sorting is off, the list stays the same
+  // one while the drag only reorders; the drop brings back the group's order.
+  const sortableIds = useSameList(useMemo(() => drawn.map((e) => e.id), [drawn]));
   return (
     <DndContext
       sensors={sensors}
@@ -157,6 +164,14 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
     </DndContext>
   );
 });
+
+/** The same array for as long as its elements stay the same, in the same order. */
+export function useSameList<T>(next: T[]): T[] {
+  const kept = useRef(next);
+  const prev = kept.current;
+  if (prev !== next && (prev.length !== next.length || next.some((v, i) => v !== prev[i]))) kept.current = next;
+  return kept.current;
+}
 
 /** A stand-in of fixed identity for a value of the latest render: `latest.current` is read at call time. */
 export function useLatest<T>(value: T): { readonly current: T } {
