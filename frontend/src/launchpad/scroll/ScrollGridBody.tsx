@@ -15,7 +15,7 @@ import { itemSpan } from "../layout/slots";
 import type { FolderSize, LauncherItem } from "../layout/types";
 import { inKeptOrder } from "./scrollGeometry";
 import type { PackedEntry } from "./scrollGroupLayout";
-import { addTileCell } from "./scrollMetrics";
+import { addTileCell, layoutColumnsOf } from "./scrollMetrics";
 
 export interface TileActions {
   press: (event: React.PointerEvent, id: string) => void;
@@ -84,7 +84,7 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
   const { entries, cell, columns, keyboardMove, events } = props;
   const sensors = useSensors(useSensor(KeyboardSensor, KEYBOARD_SENSOR_OPTIONS));
   const gap = cell.gap;
-  const layoutColumns = Math.max(columns, ...entries.map((e) => e.span.cols));
+  const layoutColumns = layoutColumnsOf(entries, columns);
   const addCell = addTileCell(entries, layoutColumns);
   const rowsShown = Math.max(1, ...entries.map((e) => e.row + e.span.rows), addCell.row + 1);
   const gridWidth = Math.max(columns * cell.width + (columns - 1) * gap, layoutColumns * cell.width + (layoutColumns - 1) * gap);

@@ -33,7 +33,7 @@ import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { ColumnScrollOffset } from "./columnScrollOffset";
-import { ScrolledRectCache, idsNearView } from "./scrollGeometry";
+import { ScrolledRectCache, idsNearView, idsThatMayMove } from "./scrollGeometry";
 import { SCROLL_DRAG_CONFIG, compactGhostOffset, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
@@ -50,7 +50,7 @@ import {
   scrollGroupOrderFromWorkingOrder,
   type PackedEntry,
 } from "./scrollGroupLayout";
-import { SCROLL_GRID_GAP, SCROLL_PADDING, scrollGridMetrics, scrollItemHeight, sidebarMeasureDelay, type ScrollMetrics } from "./scrollMetrics";
+import { SCROLL_GRID_GAP, SCROLL_PADDING, layoutColumnsOf, scrollGridMetrics, scrollItemHeight, sidebarMeasureDelay, type ScrollMetrics } from "./scrollMetrics";
 
 export interface ScrollableIconGridProps {
   icons: IconListItem[];
@@ -163,8 +163,10 @@ export function ScrollableIconGrid({
   const tiles = useRef(new Map<string, HTMLElement>());
   const renderedEntries = useRef<readonly PackedEntry[]>([]);
   const captured = useRef<ReadonlySet<string>>(new Set());
+  // The column's box, kept until it resizes: a slide after a reorder reads no layout for it.
+  const columnBox = useRef<DOMRect | null>(null);
   const tilesNearView = (extra: ReadonlySet<string> = new Set()): Map<string, HTMLElement> => {
-    const column = containerRef.current?.getBoundingClientRect();
+    const column = (columnBox.current ??= containerRef.current?.getBoundingClientRect() ?? null);
     const grid = gridRect.current.get();
     const all = tiles.current;
     if (!column || column.height <= 0 || grid === null) return new Map(all);
@@ -226,6 +228,7 @@ export function ScrollableIconGrid({
     let delayed: ReturnType<typeof setTimeout> | null = null;
     const schedule = () => {
       gridRect.current.invalidate();
+      columnBox.current = null;
       if (pending === null) pending = requestAnimationFrame(() => ((pending = null), measure()));
     };
     if (compactSeen.current !== sidebarCompact) {
@@ -631,9 +634,16 @@ export function ScrollableIconGrid({
   // Tiles slide from captured positions after each layout; drops and keyboard drops ripple.
   const lastImpact = useRef<number | null>(null);
   const keyboardImpact = useRef<{ itemId: string; targetId: string } | null>(null);
+  // The tiles handed to a slide, with when: for a slide's length they may stand between cells.
+  const slidStarts = useRef(new Map<string, number>());
+  const renderedColumns = useRef(columns);
   useLayoutEffect(() => {
+    const before = renderedEntries.current;
+    // The grid is centred in the column: it moves only when it is laid out on other columns.
+    const sameColumns = renderedColumns.current === columns && layoutColumnsOf(before, columns) === layoutColumnsOf(entries, columns);
     renderedEntries.current = entries;
-    gridRect.current.invalidate();
+    renderedColumns.current = columns;
+    if (!sameColumns) gridRect.current.invalidate();
     const impact = drag.snapshot.dropImpact;
     const tiles = tilesNearView(captured.current);
     captured.current = new Set();
@@ -649,7 +659,15 @@ export function ScrollableIconGrid({
     }
     const skip = new Set(dragState?.draggingIds ?? []);
     if (keyboardMove) skip.add(keyboardMove.id);
-    motionRef.current.playSlides(tiles, skip, REORDER_ANIMATION_MS);
+    // A reorder moves a few tiles among the hundred or so near the view; the others keep their
+    // cells and are not measured (with a new column count the grid itself may have moved).
+    const now = performance.now();
+    // (A slide starts with the next frame: one frame's more wait before it counts as done.)
+    for (const [id, at] of slidStarts.current) if (now - at > REORDER_ANIMATION_MS + 50) slidStarts.current.delete(id);
+    const mayMove = sameColumns ? idsThatMayMove(before, entries, new Set(slidStarts.current.keys())) : null;
+    const moving = mayMove === null ? tiles : new Map([...tiles].filter(([id]) => mayMove.has(id)));
+    for (const id of moving.keys()) slidStarts.current.set(id, now);
+    motionRef.current.playSlides(moving, skip, REORDER_ANIMATION_MS);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [entries, drag.snapshot.dropImpact]);
 

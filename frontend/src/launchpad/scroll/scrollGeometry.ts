@@ -64,3 +64,22 @@ export function inKeptOrder<T extends { id: string }>(entries: readonly T[], ran
     .sort((a, b) => a[1] - b[1])
     .map(([e]) => e);
 }
+
+/**
+ * The ids of `after` that a slide may have to move: those whose cell (or span) differs from
+ * `before`, those `before` did not hold, and those in `sliding` (a slide may still carry them
+ * between cells). A tile outside this set stands where it stood, so a slide needs not measure it.
+ */
+export function idsThatMayMove(
+  before: ReadonlyArray<{ id: string; row: number; col: number; span: { cols: number; rows: number } }>,
+  after: ReadonlyArray<{ id: string; row: number; col: number; span: { cols: number; rows: number } }>,
+  sliding: ReadonlySet<string>,
+): Set<string> {
+  const was = new Map(before.map((e) => [e.id, e]));
+  const out = new Set<string>();
+  for (const e of after) {
+    const b = was.get(e.id);
+    if (b === undefined || b.row !== e.row || b.col !== e.col || b.span.cols !== e.span.cols || b.span.rows !== e.span.rows || sliding.has(e.id)) out.add(e.id);
+  }
+  return out;
+}
