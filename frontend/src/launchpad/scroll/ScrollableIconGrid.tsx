@@ -33,7 +33,7 @@ import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { ColumnScrollOffset } from "./columnScrollOffset";
-import { ScrolledRectCache, idsNearView, idsThatMayMove } from "./scrollGeometry";
+import { ScrolledRectCache, idsNearView, idsWithNewCells } from "./scrollGeometry";
 import { SCROLL_DRAG_CONFIG, compactGhostOffset, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
@@ -659,14 +659,17 @@ export function ScrollableIconGrid({
     }
     const skip = new Set(dragState?.draggingIds ?? []);
     if (keyboardMove) skip.add(keyboardMove.id);
-    // A reorder moves a few tiles among the hundred or so near the view; the others keep their
-    // cells and are not measured (with a new column count the grid itself may have moved).
+    // A reorder moves a couple of dozen tiles among the hundred or so near the view: a slide
+    // measures those and the ones whose slide may still run (it restarts from where they are).
+    // A restarted slide is not timed anew (timing it would keep every tile that ever slid in the
+    // set): once the first slide's time is up, the restart has a fraction of a pixel left to go.
+    // With a new column count the grid itself may have moved.
     const now = performance.now();
     // (A slide starts with the next frame: one frame's more wait before it counts as done.)
     for (const [id, at] of slidStarts.current) if (now - at > REORDER_ANIMATION_MS + 50) slidStarts.current.delete(id);
-    const mayMove = sameColumns ? idsThatMayMove(before, entries, new Set(slidStarts.current.keys())) : null;
-    const moving = mayMove === null ? tiles : new Map([...tiles].filter(([id]) => mayMove.has(id)));
-    for (const id of moving.keys()) slidStarts.current.set(id, now);
+    const changed = sameColumns ? idsWithNewCells(before, entries) : null;
+    const moving = changed === null ? tiles : new Map([...tiles].filter(([id]) => changed.has(id) || slidStarts.current.has(id)));
+    for (const id of moving.keys()) if (changed === null || changed.has(id)) slidStarts.current.set(id, now);
     motionRef.current.playSlides(moving, skip, REORDER_ANIMATION_MS);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [entries, drag.snapshot.dropImpact]);

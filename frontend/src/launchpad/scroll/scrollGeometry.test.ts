@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ScrolledRectCache, idsNearView, idsThatMayMove, inKeptOrder } from "./scrollGeometry";
+import { ScrolledRectCache, idsNearView, idsWithNewCells, inKeptOrder } from "./scrollGeometry";
 
 describe("ScrolledRectCache", () => {
   it("reads once, follows the scroll offset by arithmetic, and reads again after a layout change", () => {
@@ -70,15 +70,14 @@ describe("inKeptOrder", () => {
   });
 });
 
-describe("idsThatMayMove", () => {
+describe("idsWithNewCells", () => {
   const at = (id: string, row: number, col: number, cols = 1) => ({ id, row, col, span: { cols, rows: 1 } });
   const before = [at("a", 0, 0), at("b", 0, 1), at("c", 0, 2), at("d", 1, 0)];
   it.each([
-    { name: "nothing when every cell stayed", after: before, sliding: [], ids: [] },
-    { name: "the entries that changed cells", after: [at("a", 0, 0), at("c", 0, 1), at("b", 0, 2), at("d", 1, 0)], sliding: [], ids: ["c", "b"] },
-    { name: "a new entry, and one whose span grew in place", after: [at("a", 0, 0, 2), at("x", 0, 2), at("d", 1, 0)], sliding: [], ids: ["a", "x"] },
-    { name: "an entry still sliding, though its cell stayed", after: before, sliding: ["d"], ids: ["d"] },
-  ])("$name", ({ after, sliding, ids }) => {
-    expect([...idsThatMayMove(before, after, new Set(sliding))]).toEqual(ids);
+    { name: "nothing when every cell stayed", after: before.map((e) => ({ ...e })), ids: [] },
+    { name: "the entries that changed cells", after: [at("a", 0, 0), at("c", 0, 1), at("b", 0, 2), at("d", 1, 0)], ids: ["c", "b"] },
+    { name: "a new entry, and one whose span grew in place", after: [at("a", 0, 0, 2), at("x", 0, 2), at("d", 1, 0)], ids: ["a", "x"] },
+  ])("$name", ({ after, ids }) => {
+    expect([...idsWithNewCells(before, after)]).toEqual(ids);
   });
 });

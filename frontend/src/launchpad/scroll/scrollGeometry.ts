@@ -66,20 +66,18 @@ export function inKeptOrder<T extends { id: string }>(entries: readonly T[], ran
 }
 
 /**
- * The ids of `after` that a slide may have to move: those whose cell (or span) differs from
- * `before`, those `before` did not hold, and those in `sliding` (a slide may still carry them
- * between cells). A tile outside this set stands where it stood, so a slide needs not measure it.
+ * The ids of `after` in a cell (or with a span) other than in `before`, or that `before` did not
+ * hold: after a reorder, the tiles a slide has to start. The others stand where they stood.
  */
-export function idsThatMayMove(
+export function idsWithNewCells(
   before: ReadonlyArray<{ id: string; row: number; col: number; span: { cols: number; rows: number } }>,
   after: ReadonlyArray<{ id: string; row: number; col: number; span: { cols: number; rows: number } }>,
-  sliding: ReadonlySet<string>,
 ): Set<string> {
   const was = new Map(before.map((e) => [e.id, e]));
   const out = new Set<string>();
   for (const e of after) {
     const b = was.get(e.id);
-    if (b === undefined || b.row !== e.row || b.col !== e.col || b.span.cols !== e.span.cols || b.span.rows !== e.span.rows || sliding.has(e.id)) out.add(e.id);
+    if (b === undefined || b.row !== e.row || b.col !== e.col || b.span.cols !== e.span.cols || b.span.rows !== e.span.rows) out.add(e.id);
   }
   return out;
 }
