@@ -23,7 +23,7 @@ vi.mock("@dnd-kit/sortable", async (importOriginal) => {
   };
 });
 
-const { ScrollGridBody } = await import("./ScrollGridBody");
+const { ScrollGridBody, isolatedTile } = await import("./ScrollGridBody");
 const { packScrollGroupEntries } = await import("./scrollGroupLayout");
 const { I18nProvider } = await import("../../i18n");
 
@@ -90,5 +90,16 @@ describe("ScrollGridBody", () => {
     const order = [...document.querySelectorAll("[data-scroll-sortable-id]")].map((el) => el.getAttribute("data-scroll-sortable-id"));
     expect(order).toEqual(["a", "c", "b", "d", "e", "f"]);
     expect(["a", "b", "c"].map((id) => sortableIndex.get(id))).toEqual([0, 2, 1]);
+  });
+});
+
+describe("isolatedTile", () => {
+  const folder: LauncherItem = { kind: "folder", id: "f", name: "F", size: "1x1", children: [] };
+  it.each([
+    { name: "an icon", entry: { item: item("a") }, selected: false, isolated: true },
+    { name: "a selected icon, raised above its neighbours", entry: { item: item("a") }, selected: true, isolated: false },
+    { name: "a folder", entry: { item: folder }, selected: false, isolated: false },
+  ])("$name", ({ entry, selected, isolated }) => {
+    expect(isolatedTile({ entry, selected })).toBe(isolated);
   });
 });

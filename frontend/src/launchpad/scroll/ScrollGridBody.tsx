@@ -246,6 +246,10 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
         height,
         opacity: props.hidden ? 0 : 1,
         transition: "opacity 220ms",
+        // Its own stacking context, so that the browser keeps the tile's painting as one piece
+        // and reuses it when other tiles move: without, a reorder repainted the whole grid.
+        // Not for a selected icon, which is raised above its neighbours, nor for folders.
+        isolation: isolatedTile(props) ? "isolate" : undefined,
       }}
     >
       <LauncherEntryBody
@@ -268,6 +272,11 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
     </div>
   );
 }, sameTile);
+
+/** Whether a tile paints as a whole of its own: an icon that nothing lifts out of its tile. */
+export function isolatedTile(props: { entry: { item: LauncherItem }; selected: boolean }): boolean {
+  return props.entry.item.kind === "icon" && !props.selected;
+}
 
 function AddIconTile(props: { left: number; top: number; width: number; imageSize: number; titleLines: "one" | "two"; disabled: boolean; hidden: boolean; onClick: () => void }) {
   const { t: translate } = useI18n();
