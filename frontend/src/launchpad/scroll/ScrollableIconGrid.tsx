@@ -169,7 +169,10 @@ export function ScrollableIconGrid({
     const column = (columnBox.current ??= containerRef.current?.getBoundingClientRect() ?? null);
     const grid = gridRect.current.get();
     const all = tiles.current;
-    if (!column || column.height <= 0 || grid === null) return new Map(all);
+    if (!column || column.height <= 0 || grid === null) {
+      columnBox.current = null; // not laid out yet: measured again next time
+      return new Map(all);
+    }
     const pitch = itemHeightRef.current + GAP;
     const near = idsNearView(renderedEntries.current, grid.top, pitch, column.top, column.bottom, 2 * pitch);
     const out = new Map<string, HTMLElement>();
