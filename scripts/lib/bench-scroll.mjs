@@ -49,7 +49,9 @@ async function sampleFrames(page, body) {
 }
 
 const describe = (r) => `${r.fps.toFixed(1)} fps (p95 frame ${r.p95.toFixed(1)} ms, longest ${r.max.toFixed(1)} ms, ${r.frames} frames)`;
-const scrollTop = (page) => page.$eval(COLUMN, (el) => el.scrollTop);
+// A plain evaluate, not $eval: the wheel loop reads the offset twice a step inside the measured
+// stretch, and $eval runs Playwright's selector engine in the page's own thread each time.
+const scrollTop = (page) => page.evaluate((selector) => document.querySelector(selector).scrollTop, COLUMN);
 const until = (ms) => {
   const end = Date.now() + ms;
   return () => Date.now() < end;

@@ -15,7 +15,7 @@ import { itemSpan } from "../layout/slots";
 import type { FolderSize, LauncherItem } from "../layout/types";
 import { inKeptOrder } from "./scrollGeometry";
 import type { PackedEntry } from "./scrollGroupLayout";
-import { addTileCell } from "./scrollMetrics";
+import { addTileCell, layoutColumnsOf } from "./scrollMetrics";
 
 export interface TileActions {
   press: (event: React.PointerEvent, id: string) => void;
@@ -76,13 +76,15 @@ export interface ScrollGridBodyProps {
 const KEYBOARD_MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
 const POINTER_DRAG_MEASURING = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 const noSortingStrategy = () => null;
+// Of fixed identity: new sensor options make new sensors, and with them a new dnd-kit context
+// that renders every tile, at each render of the grid.
+const KEYBOARD_SENSOR_OPTIONS = { coordinateGetter: sortableKeyboardCoordinates };
 
 export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBodyProps) {
   const { entries, cell, columns, keyboardMove, events } = props;
-  const sensors = useSensors(useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }));
-  const sortableIds = useMemo(() => entries.map((e) => e.id), [entries]);
+  const sensors = useSensors(useSensor(KeyboardSensor, KEYBOARD_SENSOR_OPTIONS));
   const gap = cell.gap;
-  const layoutColumns = Math.max(columns, ...entries.map((e) => e.span.cols));
+  const layoutColumns = layoutColumnsOf(entries, columns);
   const addCell = addTileCell(entries, layoutColumns);
   const rowsShown = Math.max(1, ...entries.map((e) => e.row + e.span.rows), addCell.row + 1);
   const gridWidth = Math.max(columns * cell.width + (columns - 1) * gap, layoutColumns * cell.width + (layoutColumns - 1) * gap);
@@ -97,6 +99,11 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
   useLayoutEffect(() => {
     if (!pointerDragging) keptRank.current = new Map(entries.map((e, i) => [e.id, i]));
   }, [entries, pointerDragging]);
+  // A new list in the sortable context hands every tile a new context value, which renders all
+  // of them (twice: dnd-kit also marks the change for one render). The ids follow the drawn
+  // order, so during a pointer drag, where the keyboard sorting is off, the list stays the same
+  // one while the drag only reorders; the drop brings back the group's order.
+  const sortableIds = useSameList(useMemo(() => drawn.map((e) => e.id), [drawn]));
   return (
     <DndContext
       sensors={sensors}
@@ -157,6 +164,14 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
     </DndContext>
   );
 });
+
+/** The same array for as long as its elements stay the same, in the same order. */
+export function useSameList<T>(next: T[]): T[] {
+  const kept = useRef(next);
+  const prev = kept.current;
+  if (prev !== next && (prev.length !== next.length || next.some((v, i) => v !== prev[i]))) kept.current = next;
+  return kept.current;
+}
 
 /** A stand-in of fixed identity for a value of the latest render: `latest.current` is read at call time. */
 export function useLatest<T>(value: T): { readonly current: T } {
@@ -231,6 +246,10 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
         height,
         opacity: props.hidden ? 0 : 1,
         transition: "opacity 220ms",
+        // Its own stacking context, so that the browser keeps the tile's painting as one piece
+        // and reuses it when other tiles move: without, a reorder repainted the whole grid.
+        // Not for a selected icon, which is raised above its neighbours, nor for folders.
+        isolation: isolatedTile(props) ? "isolate" : undefined,
       }}
     >
       <LauncherEntryBody
@@ -253,6 +272,11 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
     </div>
   );
 }, sameTile);
+
+/** Whether a tile paints as a whole of its own: an icon that nothing lifts out of its tile. */
+export function isolatedTile(props: { entry: { item: LauncherItem }; selected: boolean }): boolean {
+  return props.entry.item.kind === "icon" && !props.selected;
+}
 
 function AddIconTile(props: { left: number; top: number; width: number; imageSize: number; titleLines: "one" | "two"; disabled: boolean; hidden: boolean; onClick: () => void }) {
   const { t: translate } = useI18n();

@@ -17,6 +17,7 @@ import { useDragController } from "../drag/useDragController";
 import { dockDragProps, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { pullDraggedOutOfFolders, renameFolder } from "../drag/folderPolicy";
+import { dragFrames } from "../drag/frameLoop";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import { DockBar } from "../grid/DockBar";
 import { buildGeometryKey, IMPORT_HIGHLIGHT_MS } from "../grid/gridKit";
@@ -31,7 +32,8 @@ import { ScrollGridBody, useLatest, useSameSet, type GridBodyEvents, type Keyboa
 import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
-import { ScrolledRectCache, idsNearView } from "./scrollGeometry";
+import { ColumnScrollOffset } from "./columnScrollOffset";
+import { ScrolledRectCache, idsNearView, idsWithNewCells } from "./scrollGeometry";
 import { SCROLL_DRAG_CONFIG, compactGhostOffset, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
@@ -48,7 +50,7 @@ import {
   scrollGroupOrderFromWorkingOrder,
   type PackedEntry,
 } from "./scrollGroupLayout";
-import { SCROLL_GRID_GAP, SCROLL_PADDING, scrollGridMetrics, scrollItemHeight, sidebarMeasureDelay, type ScrollMetrics } from "./scrollMetrics";
+import { SCROLL_GRID_GAP, SCROLL_PADDING, layoutColumnsOf, scrollGridMetrics, scrollItemHeight, sidebarMeasureDelay, type ScrollMetrics } from "./scrollMetrics";
 
 export interface ScrollableIconGridProps {
   icons: IconListItem[];
@@ -141,38 +143,36 @@ export function ScrollableIconGrid({
     setCurrentPageState(page);
   }, []);
 
-  // The column's scroll offset as of its last scroll event or our own scrolling; the grid's
-  // rectangle is read once per layout and moved by it, so the drag's hit tests, run for every
-  // pointer move and auto-scroll frame, force no layout.
-  const scrollTop = useRef(0);
+  // The column's scroll offset, read again only after a scroll event; the grid's rectangle is
+  // read once per layout and moved by it, so the drag's hit tests, run for every pointer move
+  // and auto-scroll frame, force no layout.
+  const columnOffset = useRef<ColumnScrollOffset>(null!);
+  columnOffset.current ??= new ColumnScrollOffset(() => containerRef.current);
   const gridRect = useRef<ScrolledRectCache>(null!);
   gridRect.current ??= new ScrolledRectCache(
     () => {
       const grid = gridRef.current;
-      const column = containerRef.current;
-      if (grid === null || column === null) return null;
-      scrollTop.current = column.scrollTop;
-      return { rect: grid.getBoundingClientRect(), scrollTop: scrollTop.current };
+      if (grid === null || containerRef.current === null) return null;
+      return { rect: grid.getBoundingClientRect(), scrollTop: columnOffset.current.get() };
     },
-    () => scrollTop.current,
+    () => columnOffset.current.get(),
   );
-  const scrollColumnTo = (top: number) => {
-    const column = containerRef.current;
-    if (column === null) return;
-    column.scrollTop = top;
-    scrollTop.current = column.scrollTop;
-  };
 
   // Tiles register themselves; a slide or a ripple measures only those near the column's view
   // (two rows either side), since a group can hold hundreds and the others cannot be seen.
   const tiles = useRef(new Map<string, HTMLElement>());
   const renderedEntries = useRef<readonly PackedEntry[]>([]);
   const captured = useRef<ReadonlySet<string>>(new Set());
+  // The column's box, kept until it resizes: a slide after a reorder reads no layout for it.
+  const columnBox = useRef<DOMRect | null>(null);
   const tilesNearView = (extra: ReadonlySet<string> = new Set()): Map<string, HTMLElement> => {
-    const column = containerRef.current?.getBoundingClientRect();
+    const column = (columnBox.current ??= containerRef.current?.getBoundingClientRect() ?? null);
     const grid = gridRect.current.get();
     const all = tiles.current;
-    if (!column || column.height <= 0 || grid === null) return new Map(all);
+    if (!column || column.height <= 0 || grid === null) {
+      columnBox.current = null; // not laid out yet: measured again next time
+      return new Map(all);
+    }
     const pitch = itemHeightRef.current + GAP;
     const near = idsNearView(renderedEntries.current, grid.top, pitch, column.top, column.bottom, 2 * pitch);
     const out = new Map<string, HTMLElement>();
@@ -231,6 +231,7 @@ export function ScrollableIconGrid({
     let delayed: ReturnType<typeof setTimeout> | null = null;
     const schedule = () => {
       gridRect.current.invalidate();
+      columnBox.current = null;
       if (pending === null) pending = requestAnimationFrame(() => ((pending = null), measure()));
     };
     if (compactSeen.current !== sidebarCompact) {
@@ -251,8 +252,7 @@ export function ScrollableIconGrid({
   useEffect(() => {
     const column = containerRef.current;
     if (column === null) return;
-    const onScroll = () => void (scrollTop.current = column.scrollTop);
-    onScroll();
+    const onScroll = () => columnOffset.current.markScrolled();
     column.addEventListener("scroll", onScroll, { passive: true });
     return () => column.removeEventListener("scroll", onScroll);
   }, []);
@@ -512,13 +512,17 @@ export function ScrollableIconGrid({
   const handleCommitScrollGroupItemOrder = (groupId: string, order: readonly string[]) => withGroups((list) => reorderScrollGroupItems(list, groupId, order));
 
   // ---- The sidebar under a running outer drag (looked up every frame) ----
+  // In the drag's read phase, as the auto-scroll: a look-up after the frame's style writes
+  // would lay the page out again.
   useEffect(() => {
     if (dragState === null || dragState.context !== "outer") {
       setSidebarHover((h) => (h.active || h.groupId !== null ? { active: false, groupId: null } : h));
       return;
     }
-    let frame = 0;
+    let cancel = () => {};
     let wasOver = false;
+    // What the view was last told, so that a frame that changes nothing sets no state.
+    let told: { active: boolean; groupId: string | null } | null = null;
     // The sidebar does not move during a drag (but with the window): the element under the
     // pointer is looked up only while the pointer is inside the sidebar's box, since each
     // look-up forces a layout of the page.
@@ -533,7 +537,11 @@ export function ScrollableIconGrid({
       const sidebar = el?.closest("[data-scroll-group-sidebar]") ?? null;
       const entry = el?.closest<HTMLElement>("[data-scroll-group-id]") ?? null;
       const groupId = sidebar !== null ? (entry?.getAttribute("data-scroll-group-id") ?? null) : null;
-      setSidebarHover((h) => (h.active === (sidebar !== null) && h.groupId === groupId ? h : { active: sidebar !== null, groupId }));
+      if (told === null || told.active !== (sidebar !== null) || told.groupId !== groupId) {
+        const next = { active: sidebar !== null, groupId };
+        told = next;
+        setSidebarHover((h) => (h.active === next.active && h.groupId === next.groupId ? h : next));
+      }
       if (sidebar !== null && groupId !== null) {
         const a = stateRef.current.arrangement;
         const index = a?.groups.findIndex((g) => g.id === groupId) ?? -1;
@@ -541,51 +549,51 @@ export function ScrollableIconGrid({
           renderedPreview.current = null;
           drag.controller.retargetOuterDragToScrollGroup(a.groups[index]!.itemIds);
           setCurrentPage(index);
-          scrollColumnTo(0);
+          columnOffset.current.scrollTo(0);
         }
       }
       if (wasOver && sidebar === null) drag.controller.syncOuterDragPreview();
       wasOver = sidebar !== null;
-      frame = requestAnimationFrame(tick);
+      cancel = dragFrames.read(tick);
     };
-    frame = requestAnimationFrame(tick);
+    cancel = dragFrames.read(tick);
     return () => {
-      cancelAnimationFrame(frame);
+      cancel();
       window.removeEventListener("resize", onResize);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [dragState?.dragStartedAt, dragState?.context]);
 
   // ---- Auto-scroll of the column for drags of more than one item ----
+  // Each step runs in the drag's read phase, before the ghost's style writes of the frame: the
+  // offset write brings style and layout up to date, and after those writes it would do so
+  // a second time in the frame.
   useEffect(() => {
     if (dragState === null || dragState.context !== "outer" || dragState.draggingIds.length < 2) return;
-    let frame: number | null = null;
+    let cancel: (() => void) | null = null;
     // The column keeps its box during a drag; its band is read once (and after a resize).
     let rect = containerRef.current?.getBoundingClientRect() ?? null;
     const onResize = () => (rect = containerRef.current?.getBoundingClientRect() ?? null);
     window.addEventListener("resize", onResize);
     const step = () => {
-      frame = null;
-      const el = containerRef.current;
+      cancel = null;
       const current = dragRef.current;
-      if (el === null || rect === null || current === null || current.context !== "outer") return;
+      if (rect === null || current === null || current.context !== "outer") return;
       const speed = edgeScrollSpeed(drag.controller.pointer.pointerY, rect.top, rect.bottom);
       if (speed === 0) return;
-      // Writing the offset and reading it back tells whether the column can still scroll.
-      const before = scrollTop.current;
-      scrollColumnTo(before + speed);
-      if (scrollTop.current === before) return;
+      const offset = columnOffset.current;
+      if (!offset.scrollTo(offset.get() + speed)) return;
       drag.controller.syncOuterDragPreview();
-      frame = requestAnimationFrame(step);
+      cancel = dragFrames.read(step);
     };
     const onMove = () => {
-      if (frame === null) frame = requestAnimationFrame(step);
+      cancel ??= dragFrames.read(step);
     };
     window.addEventListener("pointermove", onMove);
     return () => {
       window.removeEventListener("pointermove", onMove);
       window.removeEventListener("resize", onResize);
-      if (frame !== null) cancelAnimationFrame(frame);
+      cancel?.();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [dragState?.dragStartedAt, dragState?.context, dragState?.draggingIds.length]);
@@ -629,9 +637,16 @@ export function ScrollableIconGrid({
   // Tiles slide from captured positions after each layout; drops and keyboard drops ripple.
   const lastImpact = useRef<number | null>(null);
   const keyboardImpact = useRef<{ itemId: string; targetId: string } | null>(null);
+  // The tiles handed to a slide, with when: for a slide's length they may stand between cells.
+  const slidStarts = useRef(new Map<string, number>());
+  const renderedColumns = useRef(columns);
   useLayoutEffect(() => {
+    const before = renderedEntries.current;
+    // The grid is centred in the column: it moves only when it is laid out on other columns.
+    const sameColumns = renderedColumns.current === columns && layoutColumnsOf(before, columns) === layoutColumnsOf(entries, columns);
     renderedEntries.current = entries;
-    gridRect.current.invalidate();
+    renderedColumns.current = columns;
+    if (!sameColumns) gridRect.current.invalidate();
     const impact = drag.snapshot.dropImpact;
     const tiles = tilesNearView(captured.current);
     captured.current = new Set();
@@ -647,7 +662,18 @@ export function ScrollableIconGrid({
     }
     const skip = new Set(dragState?.draggingIds ?? []);
     if (keyboardMove) skip.add(keyboardMove.id);
-    motionRef.current.playSlides(tiles, skip, REORDER_ANIMATION_MS);
+    // A reorder moves a couple of dozen tiles among the hundred or so near the view: a slide
+    // measures those and the ones whose slide may still run (it restarts from where they are).
+    // A restarted slide is not timed anew (timing it would keep every tile that ever slid in the
+    // set): once the first slide's time is up, the restart has a fraction of a pixel left to go.
+    // With a new column count the grid itself may have moved.
+    const now = performance.now();
+    // (A slide starts with the next frame: one frame's more wait before it counts as done.)
+    for (const [id, at] of slidStarts.current) if (now - at > REORDER_ANIMATION_MS + 50) slidStarts.current.delete(id);
+    const changed = sameColumns ? idsWithNewCells(before, entries) : null;
+    const moving = changed === null ? tiles : new Map([...tiles].filter(([id]) => changed.has(id) || slidStarts.current.has(id)));
+    for (const id of moving.keys()) if (changed === null || changed.has(id)) slidStarts.current.set(id, now);
+    motionRef.current.playSlides(moving, skip, REORDER_ANIMATION_MS);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [entries, drag.snapshot.dropImpact]);
 

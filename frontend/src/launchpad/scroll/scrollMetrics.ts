@@ -55,6 +55,13 @@ export function scrollItemHeight(itemWidth: number): number {
 }
 
 /** The add-icon tile's cell: right after the last cell any entry uses. */
+/** The columns the grid is laid out on: the view's, or more for an entry wider than them. */
+export function layoutColumnsOf(entries: ReadonlyArray<{ span: { cols: number } }>, columns: number): number {
+  let n = columns;
+  for (const e of entries) n = Math.max(n, e.span.cols);
+  return n;
+}
+
 export function addTileCell(entries: ReadonlyArray<{ row: number; col: number; span: { cols: number; rows: number } }>, layoutColumns: number): { row: number; col: number } {
   const L = Math.max(1, layoutColumns);
   let e = 0;
