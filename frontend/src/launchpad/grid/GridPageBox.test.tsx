@@ -53,9 +53,20 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-function box(shown: boolean, building: boolean, page = 2) {
+function box(shown: boolean, building: boolean, page = 2, layered = true) {
   return (
-    <GridPageBox page={page} shown={shown} building={building} entries={entries} tiles={tiles} cellCount={12} columns={4} gridStyle={{ gap: 8 }} boxRef={null} />
+    <GridPageBox
+      page={page}
+      shown={shown}
+      building={building}
+      layered={layered}
+      entries={entries}
+      tiles={tiles}
+      cellCount={12}
+      columns={4}
+      gridStyle={{ gap: 8 }}
+      boxRef={null}
+    />
   );
 }
 const tileCount = (root: Element) => root.firstElementChild!.querySelectorAll(":scope > .flex").length;
@@ -95,5 +106,15 @@ describe("GridPageBox", () => {
     expect(tileCount(container)).toBe(0);
     await nextFrame();
     expect(tileCount(container)).toBe(HIDDEN_PAGE_TILES_PER_FRAME);
+  });
+
+  it("is a layer of its own only while asked, so the shown page's text outside a drag is drawn as on the page", () => {
+    const { container, rerender } = render(box(true, false, 2, false));
+    const root = container.firstElementChild as HTMLElement;
+    expect(root.style.willChange).toBe("");
+    rerender(box(true, false, 2, true));
+    expect(root.style.willChange).toBe("opacity");
+    rerender(box(true, false, 2, false));
+    expect(root.style.willChange).toBe("");
   });
 });

@@ -21,6 +21,12 @@ export interface GridPageBoxProps {
   shown: boolean;
   /** A hidden page goes on building its tiles: a turn to it is pending. */
   building?: boolean;
+  /**
+   * The box is drawn on a layer of its own: while a drag may turn to a page built ahead, and
+   * while one is kept. Not otherwise: text on a transparent layer of its own loses the
+   * subpixel smoothing the browser gives text on the page.
+   */
+  layered: boolean;
   entries: readonly PageEntry[];
   tiles: Omit<PagedTileLayerProps, "entries" | "shown">;
   cellCount: number;
@@ -34,13 +40,13 @@ export interface GridPageBoxProps {
 // Showing a box changes only properties its tiles do not inherit: visibility or pointer-events
 // would restyle every tile in it at the turn. A page only kept is clipped away, which also keeps
 // the pointer off it; one a turn is pending to is painted ahead, transparent (the drag holds the
-// pointer, so its tiles are not pressed). Each box keeps its own layer, so that showing one
-// repaints nothing.
+// pointer, so its tiles are not pressed). Meanwhile each box keeps its own layer, so that
+// showing one repaints nothing.
 const hiddenStyle: CSSProperties = { clipPath: "inset(50%)" };
 const pendingStyle: CSSProperties = { opacity: 0 };
 const layerStyle: CSSProperties = { willChange: "opacity" };
 
-export function GridPageBox({ page, shown, building = false, entries, tiles, cellCount, columns, gridStyle, footprint, boxRef }: GridPageBoxProps) {
+export function GridPageBox({ page, shown, building = false, layered, entries, tiles, cellCount, columns, gridStyle, footprint, boxRef }: GridPageBoxProps) {
   // How many of the page's tiles are built; a shown page has all of them.
   const [built, setBuilt] = useState({ page, count: shown ? Infinity : 0 });
   let count = built.count;
@@ -65,8 +71,8 @@ export function GridPageBox({ page, shown, building = false, entries, tiles, cel
     [cellCount, columns, shown],
   );
   const style = useMemo(
-    () => ({ ...gridStyle, ...layerStyle, ...(shown ? null : building ? pendingStyle : hiddenStyle) }),
-    [shown, building, gridStyle],
+    () => ({ ...gridStyle, ...(layered ? layerStyle : null), ...(shown ? null : building ? pendingStyle : hiddenStyle) }),
+    [shown, building, layered, gridStyle],
   );
   return (
     <div

@@ -794,6 +794,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                   key={slot}
                   page={page}
                   shown
+                  layered={dragging || heldPage !== null}
                   entries={entries}
                   tiles={tileProps}
                   cellCount={pageSize}
@@ -808,6 +809,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
                   page={heldPage}
                   shown={false}
                   building={pending}
+                  layered
                   entries={heldEntries}
                   tiles={tileProps}
                   cellCount={pageSize}
