@@ -55,6 +55,7 @@ import {
   GRID_GAP,
   GRID_PADDING,
   IMPORT_HIGHLIGHT_MS,
+  PAGE_SLIDE_CLEANUP_MS,
   WheelPager,
   buildGeometryKey,
   hasResetTokenChanged,
@@ -65,7 +66,8 @@ import {
   type FrozenMetrics,
 } from "./gridKit";
 import type { EntryCell } from "./LauncherEntryBody";
-import { PagedTileLayer, type TileHandlers } from "./PagedTileLayer";
+import type { TileHandlers } from "./PagedTileLayer";
+import { GridPageBox, HIDDEN_PAGE_HOLD_MS } from "./GridPageBox";
 import { PageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
@@ -207,9 +209,13 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const [hydrationCount, setHydrationCount] = useState(0);
   const [currentPage, setCurrentPage] = useState(0);
   const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
+  // The page kept drawn in the hidden one of the two page boxes, and which box is shown.
+  const [heldPage, setHeldPage] = useState<number | null>(null);
+  const [shownBox, setShownBox] = useState<0 | 1>(0);
 
   const container = useRef<HTMLDivElement>(null);
   const gridBox = useRef<HTMLDivElement>(null);
+  const heldBox = useRef<HTMLDivElement>(null);
   const slideLayer = useRef<HTMLDivElement>(null);
   const frozen = useRef<FrozenMetrics | null>(null);
   const hydratedToken = useRef<number | null>(null);
@@ -220,8 +226,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const scrollGroups = useRef<ScrollGroup[] | undefined>(undefined);
   const writeChain = useRef<Promise<void>>(Promise.resolve());
   const hydration = useRef(0);
-  const stateRef = useRef({ arrangement, tracker, currentPage });
-  stateRef.current = { arrangement, tracker, currentPage };
+  const stateRef = useRef({ arrangement, tracker, currentPage, heldPage, shownBox });
+  stateRef.current = { arrangement, tracker, currentPage, heldPage, shownBox };
   const seenPlacementTokens = useRef(new Set<number>());
   // The drag measures the grid's frame, which a page slide does not move (the grid box does).
   const gridFrame = useRef<HTMLDivElement>(null);
@@ -519,14 +525,25 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const shownGridWidth = useRef(0);
   const switchPage = useCallback(
     (next: number) => {
-      const from = stateRef.current.currentPage;
+      const { currentPage: from, heldPage: held, shownBox: shown } = stateRef.current;
       if (next === from) return;
       const box = gridBox.current;
       const layer = slideLayer.current;
+      // The new page is drawn already in the hidden box: that box is shown instead, and the
+      // old page stays drawn in the other, now hidden.
+      const ready = held === next ? heldBox.current : null;
       if (box !== null && layer !== null && typeof box.animate === "function") {
         // The width the grid was drawn with: reading the box's own would lay out the copy
         // just added, in the frame the slide starts.
-        pageSlide.current.turn(box, layer, shownGridWidth.current, next > from ? -1 : 1);
+        pageSlide.current.turn(box, layer, shownGridWidth.current, next > from ? -1 : 1, ready ?? box);
+      }
+      if (ready !== null) {
+        const other = shown === 0 ? 1 : 0;
+        stateRef.current = { ...stateRef.current, currentPage: next, heldPage: from, shownBox: other };
+        setCurrentPage(next);
+        setHeldPage(from);
+        setShownBox(other);
+        return;
       }
       stateRef.current = { ...stateRef.current, currentPage: next };
       // The new page's tiles are rendered as a transition, in slices between the slide's
@@ -674,12 +691,34 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     }),
     [metrics, titleLineCount],
   );
-  const cellBoxes = useMemo(
-    () =>
-      Array.from({ length: pageSize }, (_, i) => (
-        <div key={`cell-${i}`} data-grid-item="" style={{ gridColumn: (i % columns) + 1, gridRow: Math.floor(i / columns) + 1 }} />
-      )),
-    [pageSize, columns],
+  const gridStyle = useMemo(
+    () => ({ gridTemplateColumns: `repeat(${columns}, ${metrics.columnWidth}px)`, gridTemplateRows: `repeat(${rows}, ${metrics.tileHeight}px)`, gap: GRID_GAP }),
+    [columns, rows, metrics],
+  );
+  // While a drag holds the pointer in an edge band, the page it would turn to is drawn hidden
+  // ahead of the turn (an added page is drawn empty). It is let go a while after the drag.
+  const edge = dragState?.context === "outer" ? drag.snapshot.edgeDirection : null;
+  const ahead = edge === null ? null : page + (edge === "right" ? 1 : -1);
+  const aheadPage = ahead !== null && ahead >= 0 && ahead <= pages ? ahead : null;
+  useEffect(() => {
+    if (aheadPage === null || aheadPage === heldPage) return;
+    const timer = setTimeout(() => setHeldPage(aheadPage), HIDDEN_PAGE_HOLD_MS);
+    return () => clearTimeout(timer);
+  }, [aheadPage, heldPage]);
+  const dragging = dragState !== null;
+  useEffect(() => {
+    if (dragging || heldPage === null) return;
+    const timer = setTimeout(() => setHeldPage(null), PAGE_SLIDE_CLEANUP_MS);
+    return () => clearTimeout(timer);
+  }, [dragging, heldPage]);
+  // The held page follows the drag's order only while a turn to it is pending: a drag's change
+  // often moves every later page's tiles by a cell, which would redraw a page no one sees.
+  const pending = heldPage !== null && heldPage === aheadPage;
+  const heldOrder = pending ? shownOrder : null;
+  const heldEntries = useMemo(
+    () => (hasPage && heldPage !== null && heldPage !== page ? pageEntries(heldOrder ?? shownOrder, shownOuterItems, heldPage, pageSize, columns) : []),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [hasPage, heldPage, page, heldOrder, shownOuterItems, pageSize, columns],
   );
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   shownGridWidth.current = gridWidth;
@@ -701,6 +740,28 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       onDissolveFolder: (id: string) => latestHandlers.current.onDissolveFolder(id),
     }),
     [],
+  );
+
+  const tileProps = {
+    cell,
+    keepOrder: dragState !== null,
+    selectionMode,
+    selectedSet,
+    highlighted,
+    hiddenIds: hiddenTileIds,
+    iconPreviewIds,
+    folderPreviewIds,
+    openFolderId: folders.openFolderId,
+    sharedFolderId: folders.sharedFolderId,
+    handlers: tileHandlers,
+  };
+  const footprintBox = footprint !== null && (
+    <div
+      aria-hidden="true"
+      data-preview-footprint=""
+      className="pointer-events-none rounded-2xl border-2 border-dashed border-white/70 bg-white/10"
+      style={{ gridColumn: `${footprint.col + 1} / span ${footprint.cols}`, gridRow: `${footprint.row + 1} / span ${footprint.rows}` }}
+    />
   );
 
   return (
@@ -727,40 +788,37 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         {tracker !== null && (
           <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
             <div ref={slideLayer} className="pointer-events-none absolute inset-0" />
-            <div
-              ref={gridBox}
-              data-grid-page={page}
-              className="absolute inset-0 grid"
-              style={{
-                gridTemplateColumns: `repeat(${columns}, ${metrics.columnWidth}px)`,
-                gridTemplateRows: `repeat(${rows}, ${metrics.tileHeight}px)`,
-                gap: GRID_GAP,
-              }}
-            >
-              {cellBoxes}
-              {footprint !== null && (
-                <div
-                  aria-hidden="true"
-                  data-preview-footprint=""
-                  className="pointer-events-none rounded-2xl border-2 border-dashed border-white/70 bg-white/10"
-                  style={{ gridColumn: `${footprint.col + 1} / span ${footprint.cols}`, gridRow: `${footprint.row + 1} / span ${footprint.rows}` }}
+            {([0, 1] as const).map((slot) =>
+              slot === shownBox ? (
+                <GridPageBox
+                  key={slot}
+                  page={page}
+                  shown
+                  layered={dragging || heldPage !== null}
+                  entries={entries}
+                  tiles={tileProps}
+                  cellCount={pageSize}
+                  columns={columns}
+                  gridStyle={gridStyle}
+                  footprint={footprintBox}
+                  boxRef={gridBox}
                 />
-              )}
-              <PagedTileLayer
-                entries={entries}
-                cell={cell}
-                keepOrder={dragState !== null}
-                selectionMode={selectionMode}
-                selectedSet={selectedSet}
-                highlighted={highlighted}
-                hiddenIds={hiddenTileIds}
-                iconPreviewIds={iconPreviewIds}
-                folderPreviewIds={folderPreviewIds}
-                openFolderId={folders.openFolderId}
-                sharedFolderId={folders.sharedFolderId}
-                handlers={tileHandlers}
-              />
-            </div>
+              ) : heldPage !== null ? (
+                <GridPageBox
+                  key={slot}
+                  page={heldPage}
+                  shown={false}
+                  building={pending}
+                  layered
+                  entries={heldEntries}
+                  tiles={tileProps}
+                  cellCount={pageSize}
+                  columns={columns}
+                  gridStyle={gridStyle}
+                  boxRef={heldBox}
+                />
+              ) : null,
+            )}
           </div>
         )}
       </div>

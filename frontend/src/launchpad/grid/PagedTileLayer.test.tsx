@@ -23,6 +23,7 @@ function layer(keys: string[], keepOrder: boolean, hidden: ReadonlySet<string> =
     <div>
       <PagedTileLayer
         entries={entriesOf(keys)}
+        shown
         cell={cell}
         keepOrder={keepOrder}
         selectionMode={false}

@@ -1,4 +1,4 @@
-// The shown page's tiles in the paged grid. A drag publishes many changes a second and each
+// A page's tiles in the paged grid. A drag publishes many changes a second and each
 // renders the grid view; the layer is memoised on what it draws, and each tile on its own
 // cell, item and flags, so that a publish renders only the tiles it changed.
 
@@ -21,6 +21,8 @@ export interface TileHandlers {
 
 export interface PagedTileLayerProps {
   entries: readonly PageEntry[];
+  /** Only the shown page's tiles carry their keys: the grid's queries find no hidden page. */
+  shown: boolean;
   cell: EntryCell;
   /** A drag runs: the tiles keep the document order they had before it. */
   keepOrder: boolean;
@@ -53,6 +55,7 @@ export const PagedTileLayer = memo(function PagedTileLayer(props: PagedTileLayer
         <PagedTile
           key={entry.id}
           id={entry.id}
+          shown={props.shown}
           item={entry.item}
           col={entry.col}
           row={entry.row}
@@ -76,6 +79,7 @@ export const PagedTileLayer = memo(function PagedTileLayer(props: PagedTileLayer
 
 interface PagedTileProps {
   id: string;
+  shown: boolean;
   item: LauncherItem;
   col: number;
   row: number;
@@ -98,7 +102,7 @@ const PagedTile = memo(function PagedTile(props: PagedTileProps) {
   const span = useMemo(() => ({ cols: props.cols, rows: props.rows }), [props.cols, props.rows]);
   return (
     <div
-      data-grid-entry={id}
+      data-grid-entry={props.shown ? id : undefined}
       onPointerDown={(e) => handlers.onPress(e, id)}
       onClickCapture={handlers.onClickCapture}
       className="flex items-start justify-center"

@@ -51,6 +51,20 @@ describe("PageSlide", () => {
     expect(box.style.opacity).toBe("");
   });
 
+  it("slides in the box that held the new page, leaving the old page's box where it is", () => {
+    const { box, layer } = page();
+    const held = document.createElement("div");
+    held.style.opacity = "0";
+    new PageSlide().turn(box, layer, 600, 1, held);
+    expect(started.map((s) => [s.el === held ? "held" : s.el === box ? "box" : "copy", s.frames[0]!.transform])).toEqual([
+      ["copy", "translateX(0)"],
+      ["held", "translateX(-600px)"],
+    ]);
+    vi.advanceTimersByTime(PAGE_SLIDE_CLEANUP_MS);
+    expect(started[1]!.cancel).toHaveBeenCalledTimes(1);
+    expect(held.style.opacity).toBe("");
+  });
+
   it("a turn before the last one ended leaves one copy, and the end cancels the box's slides of both", () => {
     const { box, layer } = page();
     const slide = new PageSlide();

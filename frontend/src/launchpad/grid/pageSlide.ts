@@ -1,6 +1,6 @@
-// The page turn's slide: a copy of the old page slides out over the grid box while the box,
-// with the new page's tiles, slides in; once both are done the copy goes and the box's slides
-// are cancelled.
+// The page turn's slide: a copy of the old page slides out over the grid box while the box
+// that shows the new page's tiles (the same box, or one that held the new page hidden) slides
+// in; once both are done the copy goes and the boxes' slides are cancelled.
 
 import { PAGE_SLIDE_CLEANUP_MS, PAGE_SLIDE_EASING, PAGE_SLIDE_MS } from "./gridKit";
 
@@ -25,9 +25,9 @@ export class PageSlide {
 
   /**
    * Slides the page drawn in `box` out (`direction` -1: to the left) as a copy in `layer`, and
-   * `box` in from the other side, by `width` px.
+   * `incoming` in from the other side, by `width` px.
    */
-  turn(box: HTMLElement, layer: HTMLElement, width: number, direction: -1 | 1): void {
+  turn(box: HTMLElement, layer: HTMLElement, width: number, direction: -1 | 1, incoming: HTMLElement = box): void {
     if (this.cleanup !== null) this.timers.clearTimeout(this.cleanup);
     layer.replaceChildren();
     const copy = box.cloneNode(true) as HTMLElement;
@@ -46,13 +46,13 @@ export class PageSlide {
       ],
       options,
     );
-    this.boxSlides.push(box.animate([{ transform: `translateX(${-direction * width}px)` }, { transform: "translateX(0)" }], options));
+    this.boxSlides.push(incoming.animate([{ transform: `translateX(${-direction * width}px)` }, { transform: "translateX(0)" }], options));
     this.cleanup = this.timers.setTimeout(() => {
       this.cleanup = null;
       layer.replaceChildren();
       for (const slide of this.boxSlides) slide.cancel();
       this.boxSlides = [];
-      box.style.opacity = "";
+      incoming.style.opacity = "";
     }, PAGE_SLIDE_CLEANUP_MS);
   }
 
