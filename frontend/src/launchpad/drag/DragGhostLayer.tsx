@@ -58,12 +58,22 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
     const pointer = props.dragPointerRef;
     let motion: GhostMotion = restingGhost(pointer.pointerX, pointer.pointerY, performance.now());
     const trail = new TrailState(stackedIcons.map((s) => s.sourceCenter));
+    // What was written last, and how the element gives it back: a frame that would write the
+    // same transform writes nothing, since every write makes the page update its layers and
+    // commit them. A render of the layer puts its start transform back, which the second tells.
+    let written = "";
+    let shown = "";
     const tick = (now: number) => {
       const x = pointer.pointerX;
       const y = pointer.pointerY;
       motion = stepGhostMotion(motion, x, y, now, reducedMotion);
       const el = ghost.current;
-      if (el) el.style.transform = ghostTransform(motion, x + size.current.shiftX, y + size.current.shiftY, size.current.width, size.current.height);
+      const transform = ghostTransform(motion, x + size.current.shiftX, y + size.current.shiftY, size.current.width, size.current.height);
+      if (el && (transform !== written || el.style.transform !== shown)) {
+        el.style.transform = transform;
+        written = transform;
+        shown = el.style.transform;
+      }
       const moved = trail.step(x, y, now);
       moved.forEach((p, i) => {
         const node = stack.current[i];

@@ -1592,6 +1592,37 @@ export class DragController {
     });
   }
 
+  // The shown group packed for the hit test, kept while its order, items, columns and dragged
+  // items stay: an auto-scroll frame hit-tests again without anything of these changing.
+  private compactPacking: {
+    order: readonly string[];
+    items: readonly LauncherItem[];
+    dockKeys: readonly string[];
+    columns: number;
+    lead: LauncherItem;
+    draggingIds: readonly string[];
+    entries: ReturnType<typeof packScrollGroupEntries>;
+  } | null = null;
+
+  private compactEntries(drag: DragState, order: readonly string[], columns: number): ReturnType<typeof packScrollGroupEntries> {
+    const layout = this.host.getLayout();
+    const kept = this.compactPacking;
+    if (
+      kept !== null &&
+      kept.order === order &&
+      kept.items === layout.items &&
+      kept.dockKeys === layout.dockKeys &&
+      kept.columns === columns &&
+      kept.lead === drag.draggingItem &&
+      kept.draggingIds === drag.draggingIds
+    ) {
+      return kept.entries;
+    }
+    const entries = packScrollGroupEntries(order, itemsByKey(this.compactPreviewItems(drag, layout)), columns);
+    this.compactPacking = { order, items: layout.items, dockKeys: layout.dockKeys, columns, lead: drag.draggingItem, draggingIds: drag.draggingIds, entries };
+    return entries;
+  }
+
   /** The shown group's packed entries with their rectangles, and the dragged rectangle and probe. */
   private compactHit(drag: DragState): (OverlapHit & { probe: Point; draggedRect: Rect }) | null {
     const order = drag.scrollGroupOrder;
@@ -1599,8 +1630,7 @@ export class DragController {
     if (!order || order.length === 0 || grid === null) return null;
     const m = this.host.getMetrics();
     const gap = this.config.gridGap;
-    const byKey = itemsByKey(this.compactPreviewItems(drag));
-    const entries = packScrollGroupEntries(order, byKey, m.columns);
+    const entries = this.compactEntries(drag, order, m.columns);
     const rectOf = (e: { row: number; col: number; span: { cols: number; rows: number } }): Rect => ({
       left: grid.left + e.col * (m.itemWidth + gap),
       top: grid.top + e.row * (m.itemHeight + gap),

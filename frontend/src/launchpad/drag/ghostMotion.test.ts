@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { restingGhost, stepGhostMotion, type GhostMotion } from "./ghostMotion";
+import { ghostTransform, restingGhost, stepGhostMotion, type GhostMotion } from "./ghostMotion";
 import { TrailState, stackedGhostScale } from "./ghostTrail";
 
 /** Runs frames of 16 ms with the pointer moving by (dx, dy) each frame. */
@@ -71,4 +71,24 @@ describe("ghost trail", () => {
     [1, 0.92],
     [5, 0.82],
   ])("follower %i is drawn at scale %f", (i, scale) => expect(stackedGhostScale(i)).toBeCloseTo(scale, 9));
+});
+
+describe("ghost transform", () => {
+  it("stops changing while the spring only creeps towards rest, and still shows a visible tilt", () => {
+    // A pointer that moved, then rests: the motion's values keep changing for many frames.
+    let m = run(restingGhost(0, 0, 0), 10, 40, 0).m;
+    const strings: string[] = [];
+    const rotations: number[] = [];
+    for (let i = 0, t = m.lastTime; i < 120; i += 1) {
+      t += 16;
+      m = stepGhostMotion(m, m.lastX, m.lastY, t, false);
+      strings.push(ghostTransform(m, 400, 300, 60, 60));
+      rotations.push(m.rotate);
+    }
+    expect(Math.abs(Number(/rotate\((-?[\d.]+)deg\)/.exec(strings[0]!)![1]))).toBeGreaterThan(0.5);
+    const lastChange = strings.findLastIndex((s, i) => i > 0 && s !== strings[i - 1]);
+    const lastRawChange = rotations.findLastIndex((r, i) => i > 0 && r !== rotations[i - 1]);
+    expect(lastChange).toBeLessThan(lastRawChange);
+    expect(strings.at(-1)).toBe("translate3d(370px, 270px, 0) rotate(0.00deg) scale(1.0000, 1.0000)");
+  });
 });

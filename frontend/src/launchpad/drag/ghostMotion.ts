@@ -64,6 +64,17 @@ export function stepGhostMotion(m: GhostMotion, x: number, y: number, now: numbe
   return { ...base, rotate, scaleX, scaleY, vRotate, vScaleX, vScaleY };
 }
 
+const rounded = (v: number, step: number) => Math.round(v / step) * step;
+
+/**
+ * The ghost's transform at pointer (x, y). The tilt and stretch are written to steps far below
+ * what shows (0.01°, 0.0001 of the size, well under a hundredth of a pixel at an icon's corner),
+ * so that while the spring creeps towards rest the string stays the same and the layer can skip
+ * the write: each write of the transform costs the page a layer update and a commit.
+ */
 export function ghostTransform(m: GhostMotion, x: number, y: number, width: number, height: number): string {
-  return `translate3d(${x - width / 2}px, ${y - height / 2}px, 0) rotate(${m.rotate}deg) scale(${m.scaleX}, ${m.scaleY})`;
+  const rotate = rounded(m.rotate, 0.01).toFixed(2);
+  const sx = rounded(m.scaleX, 0.0001).toFixed(4);
+  const sy = rounded(m.scaleY, 0.0001).toFixed(4);
+  return `translate3d(${x - width / 2}px, ${y - height / 2}px, 0) rotate(${rotate === "-0.00" ? "0.00" : rotate}deg) scale(${sx}, ${sy})`;
 }

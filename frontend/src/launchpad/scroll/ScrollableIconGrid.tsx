@@ -33,7 +33,7 @@ import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { ColumnScrollOffset } from "./columnScrollOffset";
-import { ScrolledRectCache, idsNearView, idsWithNewCells } from "./scrollGeometry";
+import { ScrolledRectCache, cellPlaces, idsNearView } from "./scrollGeometry";
 import { SCROLL_DRAG_CONFIG, compactGhostOffset, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
@@ -158,30 +158,43 @@ export function ScrollableIconGrid({
     () => columnOffset.current.get(),
   );
 
-  // Tiles register themselves; a slide or a ripple measures only those near the column's view
-  // (two rows either side), since a group can hold hundreds and the others cannot be seen.
+  // Tiles register themselves. A reorder's slides are worked out from the tiles' cell origins
+  // (they are placed by offsets) and start only for tiles near the column's view (two rows
+  // either side), since a group can hold hundreds and the others cannot be seen; a drop's ripple
+  // and the slides of a new column count, where the centred grid itself moves, measure those.
   const tiles = useRef(new Map<string, HTMLElement>());
   const renderedEntries = useRef<readonly PackedEntry[]>([]);
   const captured = useRef<ReadonlySet<string>>(new Set());
   // The column's box, kept until it resizes: a slide after a reorder reads no layout for it.
   const columnBox = useRef<DOMRect | null>(null);
-  const tilesNearView = (extra: ReadonlySet<string> = new Set()): Map<string, HTMLElement> => {
+  /** The rendered entries near the column's view, or null while the column is not laid out. */
+  const idsInView = (): Set<string> | null => {
     const column = (columnBox.current ??= containerRef.current?.getBoundingClientRect() ?? null);
     const grid = gridRect.current.get();
-    const all = tiles.current;
     if (!column || column.height <= 0 || grid === null) {
       columnBox.current = null; // not laid out yet: measured again next time
-      return new Map(all);
+      return null;
     }
     const pitch = itemHeightRef.current + GAP;
-    const near = idsNearView(renderedEntries.current, grid.top, pitch, column.top, column.bottom, 2 * pitch);
+    return idsNearView(renderedEntries.current, grid.top, pitch, column.top, column.bottom, 2 * pitch);
+  };
+  const tilesNearView = (extra: ReadonlySet<string> = new Set()): Map<string, HTMLElement> => {
+    const near = idsInView();
+    if (near === null) return new Map(tiles.current);
     const out = new Map<string, HTMLElement>();
-    for (const [id, el] of all) if (near.has(id) || extra.has(id)) out.set(id, el);
+    for (const [id, el] of tiles.current) if (near.has(id) || extra.has(id)) out.set(id, el);
     return out;
   };
   const itemHeightRef = useRef(itemHeight);
   itemHeightRef.current = itemHeight;
+  const cellPitch = useRef({ x: itemWidth + GAP, y: itemHeight + GAP });
+  cellPitch.current = { x: itemWidth + GAP, y: itemHeight + GAP };
+  // Before a change in the same columns: every rendered tile's cell origin (arithmetic only).
   const captureScrollGridItemPositions = useCallback(() => {
+    motionRef.current.captureCells(cellPlaces(renderedEntries.current, cellPitch.current.x, cellPitch.current.y));
+  }, []);
+  // Before a new column count: the rectangles of the tiles near the view.
+  const captureScrollGridItemRects = useCallback(() => {
     const near = tilesNearView();
     captured.current = new Set(near.keys());
     motionRef.current.capture(near);
@@ -219,7 +232,7 @@ export function ScrollableIconGrid({
     const width = el.clientWidth - 2 * SCROLL_PADDING.side;
     const height = el.clientHeight - SCROLL_PADDING.top - (dockEnabled ? SCROLL_PADDING.bottomWithDock : SCROLL_PADDING.bottomWithoutDock);
     const next = scrollGridMetrics(width, height, { itemWidth, itemHeight, layoutRowHeight: cellMetrics.layoutRowHeight }, dockEnabled, outerItems);
-    if (lastColumns.current !== null && lastColumns.current !== next.columns) captureScrollGridItemPositions();
+    if (lastColumns.current !== null && lastColumns.current !== next.columns) captureScrollGridItemRects();
     lastColumns.current = next.columns;
     setMetrics((current) => (current && current.columns === next.columns && current.rows === next.rows ? current : next));
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -637,8 +650,6 @@ export function ScrollableIconGrid({
   // Tiles slide from captured positions after each layout; drops and keyboard drops ripple.
   const lastImpact = useRef<number | null>(null);
   const keyboardImpact = useRef<{ itemId: string; targetId: string } | null>(null);
-  // The tiles handed to a slide, with when: for a slide's length they may stand between cells.
-  const slidStarts = useRef(new Map<string, number>());
   const renderedColumns = useRef(columns);
   useLayoutEffect(() => {
     const before = renderedEntries.current;
@@ -648,32 +659,24 @@ export function ScrollableIconGrid({
     renderedColumns.current = columns;
     if (!sameColumns) gridRect.current.invalidate();
     const impact = drag.snapshot.dropImpact;
-    const tiles = tilesNearView(captured.current);
-    captured.current = new Set();
-    if (keyboardImpact.current !== null) {
-      motionRef.current.playImpact(tiles, keyboardImpact.current, itemWidth, itemHeight, GAP);
+    const near = idsInView() ?? undefined;
+    const places = cellPlaces(entries, cellPitch.current.x, cellPitch.current.y, near);
+    const ripple = keyboardImpact.current ?? (impact !== null && impact.sequence !== lastImpact.current ? impact : null);
+    if (ripple !== null) {
+      const flying = ripple === impact ? new Set(drag.snapshot.multiDropFlight?.itemIds) : new Set<string>();
+      if (ripple === impact) lastImpact.current = impact.sequence;
       keyboardImpact.current = null;
-      return;
-    }
-    if (impact !== null && impact.sequence !== lastImpact.current) {
-      lastImpact.current = impact.sequence;
-      motionRef.current.playImpact(tiles, impact, itemWidth, itemHeight, GAP, new Set(drag.snapshot.multiDropFlight?.itemIds));
+      motionRef.current.playImpact(tilesNearView(), ripple, itemWidth, itemHeight, GAP, flying, places);
       return;
     }
     const skip = new Set(dragState?.draggingIds ?? []);
     if (keyboardMove) skip.add(keyboardMove.id);
-    // A reorder moves a couple of dozen tiles among the hundred or so near the view: a slide
-    // measures those and the ones whose slide may still run (it restarts from where they are).
-    // A restarted slide is not timed anew (timing it would keep every tile that ever slid in the
-    // set): once the first slide's time is up, the restart has a fraction of a pixel left to go.
-    // With a new column count the grid itself may have moved.
-    const now = performance.now();
-    // (A slide starts with the next frame: one frame's more wait before it counts as done.)
-    for (const [id, at] of slidStarts.current) if (now - at > REORDER_ANIMATION_MS + 50) slidStarts.current.delete(id);
-    const changed = sameColumns ? idsWithNewCells(before, entries) : null;
-    const moving = changed === null ? tiles : new Map([...tiles].filter(([id]) => changed.has(id) || slidStarts.current.has(id)));
-    for (const id of moving.keys()) if (changed === null || changed.has(id)) slidStarts.current.set(id, now);
-    motionRef.current.playSlides(moving, skip, REORDER_ANIMATION_MS);
+    // With a new column count the grid itself may have moved: the tiles measured before it slide
+    // from their rectangles. Otherwise only the tiles near the view whose cell changed (or whose
+    // cut-short slide still shows) start one, from the captured cell origins.
+    if (!sameColumns) motionRef.current.playSlides(tilesNearView(captured.current), skip, REORDER_ANIMATION_MS);
+    else motionRef.current.playCellSlides(places, (id) => tiles.current.get(id) ?? null, skip, REORDER_ANIMATION_MS);
+    captured.current = new Set();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [entries, drag.snapshot.dropImpact]);
 

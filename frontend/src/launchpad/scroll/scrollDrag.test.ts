@@ -108,6 +108,16 @@ describe("scroll drag reorders", () => {
     expect(s.groups[0]!.itemIds).toEqual(["b", "c", "a", "d"]);
   });
 
+  it("after a reorder the hit test finds the tiles in their new cells", () => {
+    const s = fourIcons();
+    const [x, y] = at(0);
+    s.press("a", [x, y]).move([x + 8, y]).move(at(1, 0, 24)).advance(100);
+    expect(s.order()).toEqual(["b", "a", "c", "d"]);
+    // b now stands at column 0, where a stood: its left quarter puts a back before it.
+    s.move(at(0, 0, -24)).advance(300);
+    expect(s.order()).toEqual(["a", "b", "c", "d"]);
+  });
+
   it("350 ms on an icon's centre box shows the folder preview; a 2×2 folder never does", () => {
     const s = fourIcons();
     const [x, y] = at(0);

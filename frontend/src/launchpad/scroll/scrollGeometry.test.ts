@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ScrolledRectCache, idsNearView, idsWithNewCells, inKeptOrder } from "./scrollGeometry";
+import { ScrolledRectCache, cellPlaces, idsNearView, idsWithNewCells, inKeptOrder } from "./scrollGeometry";
 
 describe("ScrolledRectCache", () => {
   it("reads once, follows the scroll offset by arithmetic, and reads again after a layout change", () => {
@@ -79,5 +79,20 @@ describe("idsWithNewCells", () => {
     { name: "a new entry, and one whose span grew in place", after: [at("a", 0, 0, 2), at("x", 0, 2), at("d", 1, 0)], ids: ["a", "x"] },
   ])("$name", ({ after, ids }) => {
     expect([...idsWithNewCells(before, after)]).toEqual(ids);
+  });
+});
+
+describe("cellPlaces", () => {
+  const entries = [
+    { id: "a", row: 0, col: 0 },
+    { id: "b", row: 0, col: 3 },
+    { id: "c", row: 2, col: 1 },
+  ];
+  it.each([
+    { name: "every entry, columns by the horizontal pitch and rows by the vertical one", only: undefined, places: { a: [0, 0], b: [252, 0], c: [84, 202] } },
+    { name: "only the ids asked for", only: new Set(["c", "z"]), places: { c: [84, 202] } },
+  ])("$name", ({ only, places }) => {
+    const got = Object.fromEntries([...cellPlaces(entries, 84, 101, only)].map(([id, p]) => [id, [p.x, p.y]]));
+    expect(got).toEqual(places);
   });
 });

@@ -50,6 +50,22 @@ export function idsNearView(
 }
 
 /**
+ * Each entry's cell origin in the grid (px), for the ids in `only` when given: tiles are placed
+ * by these offsets, so a slide is worked out from them before and after a change without
+ * reading the page's layout.
+ */
+export function cellPlaces(
+  entries: ReadonlyArray<{ id: string; row: number; col: number }>,
+  pitchX: number,
+  pitchY: number,
+  only?: ReadonlySet<string>,
+): Map<string, { x: number; y: number }> {
+  const out = new Map<string, { x: number; y: number }>();
+  for (const e of entries) if (only === undefined || only.has(e.id)) out.set(e.id, { x: e.col * pitchX, y: e.row * pitchY });
+  return out;
+}
+
+/**
  * `entries` in the order of `rank` (an id's place in the list drawn before), those it does not
  * know after them in their own order; the very list when that order is already its own.
  * Tiles are placed by offsets, so their document order is free: kept while a drag reorders
