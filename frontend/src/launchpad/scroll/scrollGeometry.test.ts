@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ScrolledRectCache, cellPlaces, idsNearView, idsWithNewCells, inKeptOrder } from "./scrollGeometry";
+import { ScrolledRectCache, cellPlaces, idsNearView, inKeptOrder } from "./scrollGeometry";
 
 describe("ScrolledRectCache", () => {
   it("reads once, follows the scroll offset by arithmetic, and reads again after a layout change", () => {
@@ -67,18 +67,6 @@ describe("inKeptOrder", () => {
     const list = ["a", "c", "z"].map((id) => ({ id }));
     expect(inKeptOrder(list, rank)).toBe(list);
     expect(inKeptOrder(list, new Map())).toBe(list);
-  });
-});
-
-describe("idsWithNewCells", () => {
-  const at = (id: string, row: number, col: number, cols = 1) => ({ id, row, col, span: { cols, rows: 1 } });
-  const before = [at("a", 0, 0), at("b", 0, 1), at("c", 0, 2), at("d", 1, 0)];
-  it.each([
-    { name: "nothing when every cell stayed", after: before.map((e) => ({ ...e })), ids: [] },
-    { name: "the entries that changed cells", after: [at("a", 0, 0), at("c", 0, 1), at("b", 0, 2), at("d", 1, 0)], ids: ["c", "b"] },
-    { name: "a new entry, and one whose span grew in place", after: [at("a", 0, 0, 2), at("x", 0, 2), at("d", 1, 0)], ids: ["a", "x"] },
-  ])("$name", ({ after, ids }) => {
-    expect([...idsWithNewCells(before, after)]).toEqual(ids);
   });
 });
 

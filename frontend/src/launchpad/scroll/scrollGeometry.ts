@@ -81,19 +81,3 @@ export function inKeptOrder<T extends { id: string }>(entries: readonly T[], ran
     .map(([e]) => e);
 }
 
-/**
- * The ids of `after` in a cell (or with a span) other than in `before`, or that `before` did not
- * hold: after a reorder, the tiles a slide has to start. The others stand where they stood.
- */
-export function idsWithNewCells(
-  before: ReadonlyArray<{ id: string; row: number; col: number; span: { cols: number; rows: number } }>,
-  after: ReadonlyArray<{ id: string; row: number; col: number; span: { cols: number; rows: number } }>,
-): Set<string> {
-  const was = new Map(before.map((e) => [e.id, e]));
-  const out = new Set<string>();
-  for (const e of after) {
-    const b = was.get(e.id);
-    if (b === undefined || b.row !== e.row || b.col !== e.col || b.span.cols !== e.span.cols || b.span.rows !== e.span.rows) out.add(e.id);
-  }
-  return out;
-}
