@@ -87,7 +87,9 @@ Result<SearchRuntimeStatus> SearchRuntime::Start(RuntimeHost& host) {
     std::unique_lock flight(m_flightLock);
     if (m_flightRunning) {
         const std::uint64_t seen = m_flightsDone;
+        ++m_flightWaiters;
         m_flightDone.wait(flight, [&] { return m_flightsDone != seen; });
+        --m_flightWaiters;
         return *m_lastOutcome;
     }
     m_flightRunning = true;
@@ -109,6 +111,11 @@ Result<SearchRuntimeStatus> SearchRuntime::Start(RuntimeHost& host) {
     flight.unlock();
     m_flightDone.notify_all();
     return outcome;
+}
+
+std::size_t SearchRuntime::WaitingCallers() const {
+    std::lock_guard flight(m_flightLock);
+    return m_flightWaiters;
 }
 
 Result<SearchRuntimeStatus> SearchRuntime::Inspect(RuntimeHost& host, const std::string& libraryPath) {

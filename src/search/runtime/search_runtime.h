@@ -7,6 +7,7 @@
 // of the single IPC worker supersede each other, which would report a reachable engine as
 // unreachable and start Everything.exe once per typed letter).
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,9 @@ public:
     // library path, otherwise runs the whole start-up (or waits for the one under way).
     Result<records::SearchRuntimeStatus> Start(RuntimeHost& host);
 
+    // How many callers of Start wait for the start-up under way (tests sequence on it).
+    std::size_t WaitingCallers() const;
+
     // The exit hook: stops the IPC worker and returns the record to its first-use values.
     void Shutdown(RuntimeHost& host);
 
@@ -57,9 +61,10 @@ private:
     std::optional<std::string> m_sdkPath;
 
     // The start-up under way, if any, and the outcome of the last one.
-    std::mutex m_flightLock;
+    mutable std::mutex m_flightLock;
     std::condition_variable m_flightDone;
     bool m_flightRunning = false;
+    std::size_t m_flightWaiters = 0;
     std::uint64_t m_flightsDone = 0;
     std::optional<Result<records::SearchRuntimeStatus>> m_lastOutcome;
 };

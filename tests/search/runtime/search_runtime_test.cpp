@@ -306,8 +306,8 @@ TEST(SearchRuntimeStartup, ConcurrentCallersShareOneStartup) {
     std::vector<std::future<Result<SearchRuntimeStatus>>> followers;
     for (int i = 0; i < 11; ++i)
         followers.push_back(std::async(std::launch::async, [&] { return runtime.Start(host); }));
-    // Every follower has written its enter line before it waits.
-    while (host.CountCalls("ReadLayout") < 12) std::this_thread::yield();
+    // Every follower waits for the leader's start-up before it is let go.
+    while (runtime.WaitingCallers() < followers.size()) std::this_thread::yield();
     gate.Release();
     ASSERT_TRUE(leader.get());
     for (auto& follower : followers) {
@@ -328,7 +328,7 @@ TEST(SearchRuntimeStartup, WaitersShareAFailureToo) {
     auto leader = std::async(std::launch::async, [&] { return runtime.Start(host); });
     gate.WaitUntilHeld();
     auto follower = std::async(std::launch::async, [&] { return runtime.Start(host); });
-    while (host.CountCalls("ReadLayout") < 2) std::this_thread::yield();
+    while (runtime.WaitingCallers() < 1) std::this_thread::yield();
     gate.Release();
     EXPECT_EQ(leader.get().error(), "EverythingNotFound: Installed Everything was not found");
     EXPECT_EQ(follower.get().error(), "EverythingNotFound: Installed Everything was not found");
