@@ -72,6 +72,7 @@ import { PageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
+import { cellPlaces } from "../scroll/scrollGeometry";
 
 export interface ImportPlacementRequest {
   token: number;
@@ -637,7 +638,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   );
   // Each tile's cell origin in the grid box.
   const places = useMemo(
-    () => new Map(entries.map((e) => [e.id, { x: e.col * (metrics.columnWidth + GRID_GAP), y: e.row * (metrics.tileHeight + GRID_GAP) }])),
+    () => cellPlaces(entries, metrics.columnWidth + GRID_GAP, metrics.tileHeight + GRID_GAP),
     [entries, metrics],
   );
   // Tiles slide to their new cells after each published change; a drop ripples instead.
