@@ -13,6 +13,10 @@ import { importIconTargets, writeIconTargets } from "./bench-seed.mjs";
 const iconCount = option("--icons", 500);
 const sampleMs = option("--sample-ms", 3000);
 const profile = process.argv.includes("--profile");
+const traceFileAt = process.argv.indexOf("--trace-file");
+const traceFile = traceFileAt < 0 ? null : process.argv[traceFileAt + 1];
+if (traceFile === undefined) throw new Error("--trace-file needs a path");
+const samples = process.argv.includes("--trace-samples");
 const LOADED_MS = 300_000;
 const COLUMN = "[data-scroll-grid-container]";
 const SCROLL_LAYOUT_KEY = "pinnacove.launchpad.layout.scroll.v1";
@@ -198,6 +202,10 @@ try {
       const opened = Date.now();
       const shown = await openScrollView(page);
       console.log(`scroll view with one group of ${shown} icons drawn ${Date.now() - opened} ms after the reload`);
+      // Hooks for trying a change without a build: a style sheet, and a script whose
+      // window.__benchReport() (if it defines one) is printed after the measurements.
+      if (process.env.BENCH_CSS) await page.addStyleTag({ content: process.env.BENCH_CSS });
+      if (process.env.BENCH_JS) await page.evaluate(process.env.BENCH_JS);
       console.log(`load before: ${load()}`);
       const ceiling = await measureCeiling(page);
       const scrolling = await measureScrolling(page);
@@ -211,11 +219,13 @@ try {
       );
       const base = Math.min(ceiling.fps, ceilingAfter.fps);
       console.log(`ratio to the ceiling: scrolling ${(scrolling.fps / base).toFixed(2)}, drag ${(dragging.fps / base).toFixed(2)}`);
+      const report = await page.evaluate(() => (typeof window.__benchReport === "function" ? JSON.stringify(window.__benchReport()) : null));
+      if (report !== null) console.log(`report: ${report}`);
       if (profile) {
         // Not counted above: the tracer and the sampling profiler slow the page themselves.
         const traced = await measureAutoScrollDrag(page, async (sample) => {
           let r;
-          const frames = await traceFrames(page, async () => (r = await sample()).stamps);
+          const frames = await traceFrames(page, async () => (r = await sample()).stamps, { saveTo: traceFile, samples });
           return { ...r, frames };
         });
         console.log(`  traced drag (${traced.travelled} px scrolled), ${describeFrames(traced.frames)}`);
