@@ -117,6 +117,9 @@ test("an icon held in the right edge band lands on a new page 2 and survives a r
   await expect(page.locator('[data-edge-glow="right"]')).toHaveAttribute("data-active", "true");
   await page.waitForTimeout(800);
   await expect(grid(page)).toHaveAttribute("data-current-page", "1");
+  // The pressed tile's page is gone, and the pointer capture with it unless the grid's container
+  // holds it: without, every tile crossed gets boundary events and hover styles.
+  expect(await page.locator("[data-grid-container]").evaluate((el) => el.hasPointerCapture(1))).toBe(true);
   await page.screenshot({ path: join(SHOTS_FOLDER, "drag-edge.png") });
   const target = await cellCentre(page, 0);
   await page.mouse.move(target.x, target.y, { steps: 10 });

@@ -24,8 +24,8 @@ export interface DragBindings {
 }
 
 /**
- * `captureContainer` gives the element that takes the pointer capture over when the pressed
- * tile leaves mid-drag (a folder opening under the drag).
+ * `captureContainer` gives the element that holds the pointer capture while a drag runs (the
+ * pressed tile while there is none).
  */
 export function useDragController(
   config: DragConfig,
@@ -47,8 +47,14 @@ export function useDragController(
       get: (_target, key: keyof DragHost) => {
         if (key === "capturePointer") {
           return (pointerId: number) => {
+            // The view's container holds the capture for the whole drag: a capture ends with its
+            // element, and the pressed tile can leave the document as the drag begins (the paged
+            // grid draws the dragged item apart). Without a capture every tile the pointer crosses
+            // gets boundary events and hover styles, each a task and a restyle.
+            const to = (captureContainerRef.current() as HTMLElement | null) ?? (pressed.current as HTMLElement | null);
+            pressed.current = to;
             try {
-              (pressed.current as HTMLElement | null)?.setPointerCapture?.(pointerId);
+              to?.setPointerCapture?.(pointerId);
             } catch {
               // A pointer that is already gone cannot be captured.
             }
