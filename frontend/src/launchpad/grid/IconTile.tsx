@@ -19,18 +19,33 @@ export interface IconTileProps {
 }
 
 export function IconImage({ icon, size }: { icon: IconListItem; size: number }) {
+  const picture = icon.icon_base64;
   return (
     <div
-      className="icon-image flex shrink-0 items-center justify-center overflow-hidden"
-      style={{ width: size, height: size, borderRadius: "var(--launchpad-icon-corner-radius, 25%)", opacity: "var(--launchpad-icon-opacity, 1)" }}
+      className="icon-image flex shrink-0 items-center justify-center"
+      // The picture is the box's background, where the rounded corners are drawn with it, rather
+      // than an <img> in a box that clips it: each such clip splits the page's painting into more
+      // pieces, and with hundreds of icons putting them back into layers took milliseconds of
+      // every frame that moved anything (a drag's ghost, a scroll).
+      style={{
+        width: size,
+        height: size,
+        borderRadius: "var(--launchpad-icon-corner-radius, 25%)",
+        opacity: "var(--launchpad-icon-opacity, 1)",
+        backgroundImage: picture ? cssUrl(picture) : undefined,
+        backgroundSize: "contain",
+        backgroundPosition: "center",
+        backgroundRepeat: "no-repeat",
+      }}
     >
-      {icon.icon_base64 ? (
-        <img src={icon.icon_base64} alt="" draggable={false} className="h-full w-full object-contain" />
-      ) : (
-        <AppWindow size={32} className="launchpad-wallpaper-text opacity-80" aria-hidden="true" />
-      )}
+      {picture ? null : <AppWindow size={32} className="launchpad-wallpaper-text opacity-80" aria-hidden="true" />}
     </div>
   );
+}
+
+/** `url("…")` for a style value; the quoted string keeps any quote or backslash in the address literal. */
+export function cssUrl(address: string): string {
+  return `url("${address.replace(/["\\\n\r\f]/g, (c) => `\\${c.charCodeAt(0).toString(16)} `)}")`;
 }
 
 export function displayNameOf(icon: IconListItem, customNames: Record<string, string>): string {
