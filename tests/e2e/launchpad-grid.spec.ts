@@ -208,6 +208,8 @@ test("long press and rubber band select; a background click leaves selection mod
     await page.mouse.move(third.x + 10, third.y + 10, { steps: 5 });
     await page.mouse.up();
     await expect(page.locator("[data-selection-toolbar]")).toContainText("已选择：3", { timeout: 5_000 });
+    // The band selects icons, not the text of the titles it passed over.
+    expect(await page.evaluate(() => window.getSelection()?.toString() ?? "")).toBe("");
   });
   await page.screenshot({ path: join(SHOTS_FOLDER, "selection.png") });
   await page.mouse.click(30, 400);

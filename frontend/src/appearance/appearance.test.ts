@@ -56,6 +56,12 @@ describe("applyAppearance", () => {
     },
   );
 
+  it("keeps a quote in a stored data URI inside the wallpaper's address", () => {
+    const root = freshRoot();
+    applyAppearance({ ...base, backgroundImage: 'data:image/png;base64,AA");background:red;x:("' }, root);
+    expect(root.style.getPropertyValue("--launchpad-background-image")).toBe('url("data:image/png;base64,AA\\22 );background:red;x:(\\22 ")');
+  });
+
   it("clamps and rounds overlay and blur", () => {
     expect([95, 10.4, -3, Number.NaN, "5"].map(normalizeOverlay)).toEqual([90, 10, 0, 11, 11]);
     expect([21, 100, 150, 33].map(blurRadiusPx)).toEqual([8.4, 40, 40, 13.2]);

@@ -2,6 +2,7 @@
 // document root, which the style sheet and every component read.
 
 import { THEME_MODE_SYNC_EVENT } from "../ipc/events";
+import { cssUrl } from "../lib/cssUrl";
 import { readSetting, readSettings } from "../stores/settings";
 import { isValidBackgroundImage, normalizeAccentColor } from "../stores/validators";
 
@@ -197,7 +198,7 @@ export function applyAppearance(appearance: Appearance, target: RootLike = root(
   style.setProperty("--launchpad-label-text-shadow", label.shadow);
 
   if (isValidBackgroundImage(appearance.backgroundImage)) {
-    style.setProperty("--launchpad-background-image", `url("${backgroundImageUrl(appearance.backgroundImage)}")`);
+    style.setProperty("--launchpad-background-image", cssUrl(backgroundImageUrl(appearance.backgroundImage)));
     style.setProperty("--launchpad-background-overlay", String(normalizeOverlay(appearance.backgroundOverlay) / 100));
     style.setProperty("--launchpad-background-blur", `${blurRadiusPx(appearance.backgroundBlur)}px`);
     target.dataset.launchpadBackground = "custom";

@@ -126,6 +126,22 @@ describe("rubber band", () => {
     expect(options.clearSelection).not.toHaveBeenCalled();
   });
 
+  it("starts no text selection while it runs, and only then", () => {
+    const surface = setup({ selectionMode: true });
+    const title = surface.querySelector("[data-testid=icon]")!.firstChild!;
+    window.getSelection()!.selectAllChildren(surface);
+    const selectStart = () => {
+      const event = new Event("selectstart", { bubbles: true, cancelable: true });
+      title.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    press(surface);
+    expect(window.getSelection()!.rangeCount).toBe(0);
+    expect(selectStart()).toBe(true);
+    fireEvent.pointerUp(window, { pointerId: 1, clientX: 30, clientY: 30 });
+    expect(selectStart()).toBe(false);
+  });
+
   it("a band that moved only 2 px is a click and leaves selection mode", () => {
     const surface = setup({ selectionMode: true });
     press(surface);

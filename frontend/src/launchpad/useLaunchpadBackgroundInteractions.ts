@@ -106,6 +106,9 @@ export function useLaunchpadBackgroundInteractions(options: BackgroundOptions) {
         additive: event.ctrlKey || event.shiftKey,
       };
       setMarquee({ start, current: start });
+      // The press would also start a text selection, which the band would drag over the
+      // titles it passes (and leave highlighted): none while it runs.
+      window.getSelection()?.removeAllRanges();
       return;
     }
     if (o.isAiOrganizeMode || o.hasSearchKeyword) return;
@@ -136,10 +139,15 @@ export function useLaunchpadBackgroundInteractions(options: BackgroundOptions) {
       const moved = Math.abs(b.current.x - b.start.x) > MARQUEE_THRESHOLD_PX || Math.abs(b.current.y - b.start.y) > MARQUEE_THRESHOLD_PX;
       if (moved) ignoreClickUntil.current = performance.now() + MARQUEE_CLICK_SUPPRESS_MS;
     };
+    const noTextSelection = (event: Event) => {
+      if (band.current !== null) event.preventDefault();
+    };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", end);
     window.addEventListener("pointercancel", end);
+    document.addEventListener("selectstart", noTextSelection);
     return () => {
+      document.removeEventListener("selectstart", noTextSelection);
       window.removeEventListener("pointermove", move);
       window.removeEventListener("pointerup", end);
       window.removeEventListener("pointercancel", end);

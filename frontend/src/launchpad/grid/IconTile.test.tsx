@@ -5,7 +5,7 @@ import { createFakeIpc } from "../../testing/fakeIpc";
 const ipc = createFakeIpc();
 vi.mock("../../ipc", () => ipc.module);
 
-const { IconTile, cssUrl } = await import("./IconTile");
+const { IconTile } = await import("./IconTile");
 const { iconStore, INITIAL_ICON_STORE_STATE } = await import("../iconStore");
 const { I18nProvider } = await import("../../i18n");
 
@@ -85,16 +85,5 @@ describe("renaming an icon in place", () => {
     document.removeEventListener("keydown", onKey);
     expect(onKey).not.toHaveBeenCalled();
     expect(document.querySelector("input")).toBe(field);
-  });
-});
-
-describe("the picture's style value", () => {
-  it.each([
-    ["data:image/png;base64,iVBORw0KGgo=", 'url("data:image/png;base64,iVBORw0KGgo=")'],
-    // A quote or a backslash in the address cannot end the string early or escape what follows.
-    ['data:image/svg+xml,<svg a="1">\\x', 'url("data:image/svg+xml,<svg a=\\22 1\\22 >\\5c x")'],
-    ["a\nb", 'url("a\\a b")'],
-  ])("%s", (address, value) => {
-    expect(cssUrl(address)).toBe(value);
   });
 });

@@ -5,6 +5,7 @@ import { AppWindow, Check } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import type { IconListItem } from "../layout/types";
+import { cssUrl } from "../../lib/cssUrl";
 import { IconContextMenu } from "../menu/IconContextMenu";
 
 export interface IconTileProps {
@@ -41,11 +42,6 @@ export function IconImage({ icon, size }: { icon: IconListItem; size: number }) 
       {picture ? null : <AppWindow size={32} className="launchpad-wallpaper-text opacity-80" aria-hidden="true" />}
     </div>
   );
-}
-
-/** `url("…")` for a style value; the quoted string keeps any quote or backslash in the address literal. */
-export function cssUrl(address: string): string {
-  return `url("${address.replace(/["\\\n\r\f]/g, (c) => `\\${c.charCodeAt(0).toString(16)} `)}")`;
 }
 
 export function displayNameOf(icon: IconListItem, customNames: Record<string, string>): string {
