@@ -94,7 +94,27 @@ test("an icon dragged to an empty cell stays there after a reload", async ({ pag
   await openLaunchpad(page);
   await expect(entries(page)).toHaveCount(COUNT);
   const first = (await shownKeys(page))[0]!;
-  await drag(page, await imageCentre(page, `[data-grid-entry="${first}"]`), [await cellCentre(page, 30)]);
+  // On the way the dashed box marks the free cell under the pointer, and follows it from one
+  // free cell to the next.
+  const footprintAt = async (local: number) => {
+    const cell = (await page.locator("[data-grid-page] [data-grid-item]").nth(local).boundingBox())!;
+    await expect
+      .poll(async () => {
+        const box = await page.locator("[data-preview-footprint]").boundingBox();
+        return box !== null && Math.abs(box.x - cell.x) < 2 && Math.abs(box.y - cell.y) < 2;
+      })
+      .toBe(true);
+  };
+  const from = await imageCentre(page, `[data-grid-entry="${first}"]`);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  for (const local of [31, 30]) {
+    const to = await cellCentre(page, local);
+    await page.mouse.move(to.x, to.y, { steps: 8 });
+    await footprintAt(local);
+  }
+  await page.mouse.up();
   await expect.poll(async () => (await stored(page)).slots.indexOf(first)).toBe(30);
   await expectStoredMatchesPage(page);
   await page.reload();

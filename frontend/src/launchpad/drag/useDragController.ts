@@ -25,13 +25,16 @@ export interface DragBindings {
 
 /**
  * `captureContainer` gives the element that holds the pointer capture while a drag runs (the
- * pressed tile while there is none).
+ * pressed tile while there is none). `drawnSnapshot`, given the controller's snapshot, answers
+ * the one the view renders: handing back the one it rendered last skips a render (it must give
+ * the same answer for the same snapshot).
  */
 export function useDragController(
   config: DragConfig,
   host: DragHost,
   geometry: DragGeometry,
   captureContainer: () => Element | null = () => null,
+  drawnSnapshot?: (next: DragSnapshot) => DragSnapshot,
 ): DragBindings {
   const pressed = useRef<Element | null>(null);
   const hostRef = useRef(host);
@@ -103,7 +106,13 @@ export function useDragController(
     controllerRef.current = new DragController(config, liveHost, liveGeometry);
   }
   const controller = controllerRef.current;
-  const snapshot = useSyncExternalStore(controller.subscribe, controller.getSnapshot);
+  const drawnRef = useRef(drawnSnapshot);
+  drawnRef.current = drawnSnapshot;
+  const readSnapshot = useRef(() => {
+    const next = controller.getSnapshot();
+    return drawnRef.current === undefined ? next : drawnRef.current(next);
+  }).current;
+  const snapshot = useSyncExternalStore(controller.subscribe, readSnapshot);
 
   useEffect(() => {
     const onMove = (event: PointerEvent) => {

@@ -7,10 +7,10 @@
 // Dragging runs in the drag controller: the view hands it its layout state
 // and rectangles, shows the drag's working order and writes what it commits.
 
-import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
-import type { DragHost, DragLayout } from "../drag/dragController";
+import type { DragController, DragHost, DragLayout, DragSnapshot } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
 import { dockDragProps, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
 import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
@@ -48,7 +48,7 @@ import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
-import { PreviewOrderCache, previewFootprintOf } from "./dragPreview";
+import { PreviewOrderCache, onlyPreviewIndexMoved, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../layout/types";
 import {
@@ -283,7 +283,18 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // a change, so that neither the capture nor the slides read the page's layout.
   const shownPlaces = useRef<ReadonlyMap<string, { x: number; y: number }>>(new Map());
   const captureTilePositions = useRef<() => void>(() => motionRef.current.captureCells(shownPlaces.current));
-  const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current);
+  // A drag publishes each cell the pointer enters. Where that moves only the preview's footprint
+  // (the drop would leave the other tiles where they are shown), the grid keeps the snapshot it
+  // drew and only the footprint box renders.
+  const drawn = useRef<{ snapshot: DragSnapshot; order: Slots; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number } | null>(null);
+  const previewOrders = useRef(new PreviewOrderCache());
+  const drawnSnapshot = (next: DragSnapshot): DragSnapshot => {
+    const last = drawn.current;
+    if (last === null || !onlyPreviewIndexMoved(last.snapshot, next) || next.drag === null) return next;
+    const order = previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns);
+    return order === last.order || sameSlots(order, last.order) ? last.snapshot : next;
+  };
+  const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current, drawnSnapshot);
   const dragState = drag.snapshot.drag;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
@@ -486,7 +497,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // The preview places the drop over every item, so it is worked out again only when one of
   // its inputs changed: a drag publishes for hover changes too, and the pointer moves on.
   const previewCache = useRef<{ inputs: unknown[]; order: Slots } | null>(null);
-  const previewOrders = useRef(new PreviewOrderCache());
   const shownOrder = useMemo(() => {
     if (dragState?.context === "outer") {
       const inputs = [
@@ -659,7 +669,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     shownPlaces.current = places;
   }, [places]);
 
-  const footprint = dragState?.context === "outer" && tracker ? previewFootprintOf(dragState, shownOuterItems, page, pageSize, columns) : null;
+  useLayoutEffect(() => {
+    drawn.current = { snapshot: drag.snapshot, order: shownOrder, slots: slotsNow, items: shownOuterItems, pageSize, columns: shownColumns };
+  });
   const hiddenTileIds = useSteadySet(useHiddenTileIds(drag.snapshot));
   // Read by scripts/bench-grid: the first frame that shows tiles.
   const painted = useRef(false);
@@ -756,13 +768,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     sharedFolderId: folders.sharedFolderId,
     handlers: tileHandlers,
   };
-  const footprintBox = footprint !== null && (
-    <div
-      aria-hidden="true"
-      data-preview-footprint=""
-      className="pointer-events-none rounded-2xl border-2 border-dashed border-white/70 bg-white/10"
-      style={{ gridColumn: `${footprint.col + 1} / span ${footprint.cols}`, gridRow: `${footprint.row + 1} / span ${footprint.rows}` }}
-    />
+  const footprintBox = tracker !== null && (
+    <PreviewFootprintBox controller={drag.controller} items={shownOuterItems} page={page} pageSize={pageSize} columns={columns} />
   );
 
   return (
@@ -869,6 +876,25 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       />
     </div>
     </LayoutGroup>
+  );
+}
+
+/**
+ * The box over the cells a grid drag's drop would take. It follows the controller itself: the
+ * grid skips the publishes that move only the box.
+ */
+function PreviewFootprintBox(props: { controller: DragController; items: readonly LauncherItem[]; page: number; pageSize: number; columns: number }) {
+  const { controller } = props;
+  const drag = useSyncExternalStore(controller.subscribe, () => controller.getSnapshot().drag);
+  const footprint = drag?.context === "outer" ? previewFootprintOf(drag, props.items, props.page, props.pageSize, props.columns) : null;
+  if (footprint === null) return null;
+  return (
+    <div
+      aria-hidden="true"
+      data-preview-footprint=""
+      className="pointer-events-none rounded-2xl border-2 border-dashed border-white/70 bg-white/10"
+      style={{ gridColumn: `${footprint.col + 1} / span ${footprint.cols}`, gridRow: `${footprint.row + 1} / span ${footprint.rows}` }}
+    />
   );
 }
 
