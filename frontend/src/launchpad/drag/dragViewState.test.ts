@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { elementGeometry } from "./dragViewState";
+import type { DragSnapshot, DragState } from "./dragController";
+import { elementGeometry, onlyPreviewIndexMoved } from "./dragViewState";
+import { icon, sketch } from "./gridSketch";
 
 function measured(left: number) {
   const el = document.createElement("div");
@@ -38,5 +40,55 @@ describe("elementGeometry", () => {
     expect(g.dockRect()?.left).toBe(7);
     refs.dock.current = null;
     expect(g.dockRect()).toBeNull();
+  });
+});
+
+describe("a publish that moves only the preview index", () => {
+  const state = (patch: Partial<DragState> = {}) =>
+    ({
+      draggingId: "a",
+      draggingItem: icon("a"),
+      draggingIds: ["a"],
+      previewSlotIndex: 1,
+      sourceSlotIndex: null,
+      sourceFolderId: null,
+      pointerX: 0,
+      pointerY: 0,
+      workingOrder: sketch("_ b c d / e f g h"),
+      folderPreviewTargetId: null,
+      context: "outer",
+      pointerId: 1,
+      dragStartedAt: 0,
+      dockPreviewIndex: null,
+      initialCenters: {},
+      scrollGroupOrder: null,
+      hoverTargetId: null,
+      ...patch,
+    }) as DragState;
+  const shownDrag = state();
+  const shown = {
+    drag: shownDrag,
+    pending: false,
+    edgeDirection: null,
+    folderDropFlight: null,
+    folderPreviewFreezeTargetId: null,
+    folderCreateTransitionTargetId: null,
+    frozenOuterOrder: null,
+    hiddenOuterItemIds: new Set<string>(),
+    multiDropFlight: null,
+    dropImpact: null,
+  } satisfies DragSnapshot;
+  it.each([
+    ["the same snapshot", shown, true],
+    ["another preview cell", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5 } }, true],
+    // The grid does not draw the hover or the pointer.
+    ["another cell and hover, the pointer moved", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5, hoverTargetId: "c", pointerX: 90 } }, true],
+    ["a new working order", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5, workingOrder: sketch("b _ c d / e f g h") } }, false],
+    ["a folder preview", { ...shown, drag: { ...shownDrag, folderPreviewTargetId: "b" } }, false],
+    ["the edge band", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5 }, edgeDirection: "right" as const }, false],
+    ["a drag in the dock", { ...shown, drag: { ...shownDrag, context: "dock" as const } }, false],
+    ["the end of the drag", { ...shown, drag: null }, false],
+  ])("%s", (_name, next, same) => {
+    expect(onlyPreviewIndexMoved(shown, next)).toBe(same);
   });
 });

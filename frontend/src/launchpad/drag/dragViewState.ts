@@ -1,12 +1,13 @@
 // What both grid views derive alike from the drag controller's snapshot and
 // their arrangement: the tiles to hide, the icons trailing a multi-drag, the
-// folder that is open, and the window width the folder panel sizes against.
+// folder that is open, the window width the folder panel sizes against, and
+// which publishes change nothing they draw.
 
 import { useEffect, useMemo, useState } from "react";
 import type { FolderLauncherItem, IconListItem, LauncherItem } from "../layout/types";
 import type { StackedIcon } from "./DragGhostLayer";
 import type { Rect } from "../layout/slots";
-import type { DragGeometry, DragSnapshot } from "./dragController";
+import { hasDragStateChanged, type DragGeometry, type DragSnapshot } from "./dragController";
 import type { DragBindings } from "./useDragController";
 
 // One query for the page: its `matches` follows the setting live, and a new query object on
@@ -112,4 +113,20 @@ export function dockDragProps(drag: DragBindings) {
     dragPointerRef: drag.controller.pointer,
     reorderAnimationMs: drag.controller.config.reorderAnimationMs,
   };
+}
+
+/**
+ * Whether the drag snapshot `next` differs from `shown`, the one a view drew, only in a grid
+ * drag's preview index. The scroll view draws nothing of that index; the paged grid draws the
+ * drop's footprint and, where the index changes it, the order the drop would leave.
+ */
+export function onlyPreviewIndexMoved(shown: DragSnapshot, next: DragSnapshot): boolean {
+  if (shown === next) return true;
+  for (const key of Object.keys(next) as Array<keyof DragSnapshot>) {
+    if (key !== "drag" && shown[key] !== next[key]) return false;
+  }
+  const a = shown.drag;
+  const b = next.drag;
+  if (a === null || b === null || a.context !== "outer" || b.context !== "outer") return false;
+  return !hasDragStateChanged({ ...a, previewSlotIndex: b.previewSlotIndex }, b);
 }

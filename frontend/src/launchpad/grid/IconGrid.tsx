@@ -12,7 +12,7 @@ import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
 import type { DragController, DragHost, DragLayout, DragSnapshot } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
-import { dockDragProps, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
+import { dockDragProps, onlyPreviewIndexMoved, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
 import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
@@ -48,7 +48,7 @@ import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
-import { PreviewOrderCache, onlyPreviewIndexMoved, previewFootprintOf } from "./dragPreview";
+import { PreviewOrderCache, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../layout/types";
 import {

@@ -1,8 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { LauncherItem } from "../layout/types";
 import { draw, folder, icon, itemsOf, sketch } from "../drag/gridSketch";
-import type { DragSnapshot, DragState } from "../drag/dragController";
-import { PreviewOrderCache, onlyPreviewIndexMoved, previewFootprintOf, previewShownOrder } from "./dragPreview";
+import { PreviewOrderCache, previewFootprintOf, previewShownOrder } from "./dragPreview";
 
 // Pages are 4 × 2.
 const drag = (lead: string, ids: string[], working: string, preview: number | null, item: LauncherItem = icon(lead), folderTarget: string | null = null) => ({
@@ -159,46 +158,5 @@ describe("the remembered preview order", () => {
     const answer = cache.order(evaded, committed, items, 8, 4);
     expect(answer).not.toBe(primed);
     expect(answer).toEqual(previewShownOrder(evaded, committed, items, 8, 4));
-  });
-});
-
-describe("a publish that moves only the footprint", () => {
-  const state = (patch: Partial<DragState> = {}) =>
-    ({
-      ...drag("a", ["a"], "_ b c d / e f g h", 1),
-      context: "outer",
-      pointerId: 1,
-      dragStartedAt: 0,
-      dockPreviewIndex: null,
-      initialCenters: {},
-      scrollGroupOrder: null,
-      hoverTargetId: null,
-      ...patch,
-    }) as DragState;
-  const shownDrag = state();
-  const shown = {
-    drag: shownDrag,
-    pending: false,
-    edgeDirection: null,
-    folderDropFlight: null,
-    folderPreviewFreezeTargetId: null,
-    folderCreateTransitionTargetId: null,
-    frozenOuterOrder: null,
-    hiddenOuterItemIds: new Set<string>(),
-    multiDropFlight: null,
-    dropImpact: null,
-  } satisfies DragSnapshot;
-  it.each([
-    ["the same snapshot", shown, true],
-    ["another preview cell", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5 } }, true],
-    // The grid does not draw the hover or the pointer.
-    ["another cell and hover, the pointer moved", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5, hoverTargetId: "c", pointerX: 90 } }, true],
-    ["a new working order", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5, workingOrder: sketch("b _ c d / e f g h") } }, false],
-    ["a folder preview", { ...shown, drag: { ...shownDrag, folderPreviewTargetId: "b" } }, false],
-    ["the edge band", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5 }, edgeDirection: "right" as const }, false],
-    ["a drag in the dock", { ...shown, drag: { ...shownDrag, context: "dock" as const } }, false],
-    ["the end of the drag", { ...shown, drag: null }, false],
-  ])("%s", (_name, next, same) => {
-    expect(onlyPreviewIndexMoved(shown, next)).toBe(same);
   });
 });

@@ -2,7 +2,7 @@
 // under the pointer as the drag arranged it, the other pages as the drop
 // would leave them, and a box over the cells the dragged item would take.
 
-import { hasDragStateChanged, type DragSnapshot, type DragState } from "../drag/dragController";
+import type { DragState } from "../drag/dragController";
 import { placeDroppedItem, placeDroppedItems } from "../drag/dropPlacement";
 import { canPlaceOnPage } from "../drag/dragKit";
 import { DRAG_HOLE_KEY, itemSpan, sharedItemsByKey } from "../layout/slots";
@@ -184,20 +184,4 @@ export function previewFootprintOf(drag: PreviewDrag, items: readonly LauncherIt
   }
   if (!canPlaceOnPage(cells, sharedItemsByKey(items), local, span, columns, size)) return null;
   return { col, row, cols: span.cols, rows: span.rows };
-}
-
-/**
- * Whether the drag snapshot `next` differs from `shown`, the one the paged grid drew, only in a
- * grid drag's preview index: whatever else the grid draws is then the same, unless the shown
- * order changes with the index (the caller asks the preview cache), and only the footprint moves.
- */
-export function onlyPreviewIndexMoved(shown: DragSnapshot, next: DragSnapshot): boolean {
-  if (shown === next) return true;
-  for (const key of Object.keys(next) as Array<keyof DragSnapshot>) {
-    if (key !== "drag" && shown[key] !== next[key]) return false;
-  }
-  const a = shown.drag;
-  const b = next.drag;
-  if (a === null || b === null || a.context !== "outer" || b.context !== "outer") return false;
-  return !hasDragStateChanged({ ...a, previewSlotIndex: b.previewSlotIndex }, b);
 }
