@@ -255,7 +255,8 @@ type TimerName = "longPress" | "dwell" | "edge" | "autoOpen" | "folderExit" | "c
 
 const EMPTY_SET: ReadonlySet<string> = new Set();
 
-const INITIAL_SNAPSHOT: DragSnapshot = {
+/** The snapshot before any drag. */
+export const INITIAL_SNAPSHOT: DragSnapshot = {
   drag: null,
   pending: false,
   edgeDirection: null,

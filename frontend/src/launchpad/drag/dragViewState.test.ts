@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { DragSnapshot, DragState } from "./dragController";
+import { INITIAL_SNAPSHOT, type DragSnapshot, type DragState } from "./dragController";
 import { elementGeometry, onlyPreviewIndexMoved } from "./dragViewState";
 import { icon, sketch } from "./gridSketch";
 
@@ -66,18 +66,7 @@ describe("a publish that moves only the preview index", () => {
       ...patch,
     }) as DragState;
   const shownDrag = state();
-  const shown = {
-    drag: shownDrag,
-    pending: false,
-    edgeDirection: null,
-    folderDropFlight: null,
-    folderPreviewFreezeTargetId: null,
-    folderCreateTransitionTargetId: null,
-    frozenOuterOrder: null,
-    hiddenOuterItemIds: new Set<string>(),
-    multiDropFlight: null,
-    dropImpact: null,
-  } satisfies DragSnapshot;
+  const shown: DragSnapshot = { ...INITIAL_SNAPSHOT, drag: shownDrag };
   it.each([
     ["the same snapshot", shown, true],
     ["another preview cell", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5 } }, true],

@@ -3,7 +3,7 @@
 // through useSyncExternalStore. Pointer moves never render: the controller
 // publishes only meaningful changes.
 
-import { useEffect, useRef, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useRef, useSyncExternalStore } from "react";
 import type { DragConfig } from "./dragConfig";
 import { DragController, type DragGeometry, type DragHost, type DragSnapshot } from "./dragController";
 import type { DragContext } from "./dragKit";
@@ -25,16 +25,16 @@ export interface DragBindings {
 
 /**
  * `captureContainer` gives the element that holds the pointer capture while a drag runs (the
- * pressed tile while there is none). `drawnSnapshot`, given the controller's snapshot, answers
- * the one the view renders: handing back the one it rendered last skips a render (it must give
- * the same answer for the same snapshot).
+ * pressed tile while there is none). `keepsDrawn(drawn, next)` tells whether the view may go on
+ * showing the snapshot it rendered last for the controller's next one, which then renders
+ * nothing (it must give the same answer for the same two snapshots).
  */
 export function useDragController(
   config: DragConfig,
   host: DragHost,
   geometry: DragGeometry,
   captureContainer: () => Element | null = () => null,
-  drawnSnapshot?: (next: DragSnapshot) => DragSnapshot,
+  keepsDrawn?: (drawn: DragSnapshot, next: DragSnapshot) => boolean,
 ): DragBindings {
   const pressed = useRef<Element | null>(null);
   const hostRef = useRef(host);
@@ -106,13 +106,18 @@ export function useDragController(
     controllerRef.current = new DragController(config, liveHost, liveGeometry);
   }
   const controller = controllerRef.current;
-  const drawnRef = useRef(drawnSnapshot);
-  drawnRef.current = drawnSnapshot;
+  const keepsDrawnRef = useRef(keepsDrawn);
+  keepsDrawnRef.current = keepsDrawn;
+  const drawn = useRef<DragSnapshot | null>(null);
   const readSnapshot = useRef(() => {
     const next = controller.getSnapshot();
-    return drawnRef.current === undefined ? next : drawnRef.current(next);
+    const last = drawn.current;
+    return last !== null && keepsDrawnRef.current?.(last, next) ? last : next;
   }).current;
   const snapshot = useSyncExternalStore(controller.subscribe, readSnapshot);
+  useLayoutEffect(() => {
+    drawn.current = snapshot;
+  });
 
   useEffect(() => {
     const onMove = (event: PointerEvent) => {

@@ -286,15 +286,14 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // A drag publishes each cell the pointer enters. Where that moves only the preview's footprint
   // (the drop would leave the other tiles where they are shown), the grid keeps the snapshot it
   // drew and only the footprint box renders.
-  const drawn = useRef<{ snapshot: DragSnapshot; order: Slots; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number } | null>(null);
+  const drawnOrder = useRef<{ order: Slots; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number } | null>(null);
   const previewOrders = useRef(new PreviewOrderCache());
-  const drawnSnapshot = (next: DragSnapshot): DragSnapshot => {
-    const last = drawn.current;
-    if (last === null || !onlyPreviewIndexMoved(last.snapshot, next) || next.drag === null) return next;
-    const order = previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns);
-    return order === last.order || sameSlots(order, last.order) ? last.snapshot : next;
+  const keepsDrawn = (drawn: DragSnapshot, next: DragSnapshot): boolean => {
+    const last = drawnOrder.current;
+    if (last === null || next.drag === null || !onlyPreviewIndexMoved(drawn, next)) return false;
+    return sameSlots(previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns), last.order);
   };
-  const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current, drawnSnapshot);
+  const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current, keepsDrawn);
   const dragState = drag.snapshot.drag;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
@@ -670,7 +669,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   }, [places]);
 
   useLayoutEffect(() => {
-    drawn.current = { snapshot: drag.snapshot, order: shownOrder, slots: slotsNow, items: shownOuterItems, pageSize, columns: shownColumns };
+    drawnOrder.current = { order: shownOrder, slots: slotsNow, items: shownOuterItems, pageSize, columns: shownColumns };
   });
   const hiddenTileIds = useSteadySet(useHiddenTileIds(drag.snapshot));
   // Read by scripts/bench-grid: the first frame that shows tiles.

@@ -12,7 +12,7 @@ import type { DragOverEvent } from "@dnd-kit/core";
 import { LayoutGroup } from "motion/react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../i18n";
-import type { DragHost, DragLayout, DragSnapshot, DragState } from "../drag/dragController";
+import type { DragHost, DragLayout, DragState } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
 import { dockDragProps, onlyPreviewIndexMoved, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
 import { folderPanelColumns } from "../drag/folderGeometry";
@@ -345,14 +345,7 @@ export function ScrollableIconGrid({
   // The view draws nothing of the preview index (the hovered tile's place in the group), which
   // a drag publishes each time the pointer or the auto-scroll brings another tile under it: such
   // a publish keeps the snapshot drawn.
-  const drawnSnapshot = useRef<DragSnapshot | null>(null);
-  const drag = useDragController(SCROLL_DRAG_CONFIG, host, geometry, () => containerRef.current, (next) => {
-    const last = drawnSnapshot.current;
-    return last !== null && onlyPreviewIndexMoved(last, next) ? last : next;
-  });
-  useLayoutEffect(() => {
-    drawnSnapshot.current = drag.snapshot;
-  });
+  const drag = useDragController(SCROLL_DRAG_CONFIG, host, geometry, () => containerRef.current, onlyPreviewIndexMoved);
   const dragState = drag.snapshot.drag;
   const dragRef = useRef(dragState);
   dragRef.current = dragState;
