@@ -32,3 +32,18 @@ function(pinnacove_test_resource_lock name lock)
   file(WRITE "${_lock}" "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES RESOURCE_LOCK ${lock})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_lock}")
 endfunction()
+
+# pinnacove_exclude_benchmarks(<dir>): the benchmark programs (targets named *_bench) defined in
+# <dir> and below it are built only when asked for.
+function(pinnacove_exclude_benchmarks dir)
+  get_property(_targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    if(_target MATCHES "_bench$")
+      set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+  get_property(_subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(_subdir IN LISTS _subdirs)
+    pinnacove_exclude_benchmarks("${_subdir}")
+  endforeach()
+endfunction()
