@@ -2,6 +2,7 @@
 
 #include <utility>  // Boost 1.74's Asio needs it before its own headers.
 
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -61,7 +62,7 @@ bool ModelPeer::Find(ModelPeer& peer, std::string& why) {
 }
 
 std::string ModelPeer::BaseUrl(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_http) + path;
+    return "http://127.0.0.1:" + std::to_string(m_http) + m_run + path;
 }
 
 std::string ModelPeer::SilentBaseUrl() const {
@@ -85,7 +86,9 @@ std::string ModelPeer::Control(const std::string& method, const std::string& pat
 }
 
 void ModelPeer::Reset() const {
+    static std::atomic<int> runs{0};
     Control("POST", "/reset", "{}");
+    m_run = "/run" + std::to_string(++runs);
 }
 
 void ModelPeer::SetKey(const std::string& key) const {
@@ -100,9 +103,12 @@ std::vector<LoggedRequest> ModelPeer::Log() const {
     auto entries = nlohmann::json::parse(Control("GET", "/log", ""));
     std::vector<LoggedRequest> log;
     for (const auto& entry : entries) {
+        const std::string path = entry["path"];
+        if (path.compare(0, m_run.size(), m_run) != 0 || (path.size() > m_run.size() && path[m_run.size()] != '/'))
+            continue;
         LoggedRequest request;
         request.method = entry["method"];
-        request.path = entry["path"];
+        request.path = path.substr(m_run.size());
         for (const auto& header : entry["headers"]) request.headers.emplace_back(header[0], header[1]);
         request.body = Base64Decode(entry["body"]);
         log.push_back(std::move(request));

@@ -515,6 +515,12 @@ public:
         m_limits = m_request.limits.value_or(m_client->options.limits);
         m_redirects = m_request.redirects.value_or(m_client->options.redirects);
         if (m_limits.total) m_deadline = Clock::now() + *m_limits.total;
+        // A request stopped before it starts sends nothing: once launched, the transfer can
+        // reach the peer before the cancel does.
+        if (m_request.cancel && m_request.cancel->IsCancelled()) {
+            m_startError = HttpError{ErrorKind::Cancelled, "request cancelled"};
+            return;
+        }
         m_startError = StartHop(m_request.url);
         if (m_request.cancel) {
             m_cancelSubscription = m_request.cancel->OnCancel([this] { CancelCurrent(); });

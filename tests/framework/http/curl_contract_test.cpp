@@ -397,6 +397,23 @@ TEST_F(CurlClientTest, SeveralTransfersOfOneTaskRunAtOnce) {
     EXPECT_LT(elapsed, 1600ms);  // one after another would take 2.4 s
 }
 
+// Twenty tries, since a transfer launched before its cancel reaches the peer only in some.
+TEST_F(CurlClientTest, ARequestCancelledBeforeItStartsSendsNothing) {
+    m_peer.Route({{"path", "/cancelled"}, {"body", "sent"}});
+    m_peer.Route({{"path", "/after"}, {"body", "ok"}});
+    auto client = MakeClient();
+    for (int run = 0; run < 20; ++run) {
+        auto token = std::make_shared<base::CancellationToken>();
+        token->Cancel();
+        Outcome cancelled = Get(*client, m_peer.HttpUrl("/cancelled"), 1 << 20, Request{.cancel = token});
+        ASSERT_FALSE(*cancelled.head);
+        EXPECT_EQ(cancelled.head->error().kind, ErrorKind::Cancelled);
+    }
+    // One more request, so that the peer has taken in whatever reached it before.
+    EXPECT_EQ(Get(*client, m_peer.HttpUrl("/after")).body->value(), "ok");
+    for (const auto& request : m_peer.Log()) EXPECT_NE(request.path, "/cancelled");
+}
+
 Task<std::chrono::microseconds> CancelWhileStalled(Client& client, std::string url) {
     auto token = std::make_shared<base::CancellationToken>();
     auto exchange = client.Start(Request{.url = url, .cancel = token});
