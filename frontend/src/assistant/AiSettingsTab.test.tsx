@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createFakeIpc } from "../testing/fakeIpc";
 
 const ipc = createFakeIpc();
@@ -177,6 +177,17 @@ describe("AI settings tab", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(screen.queryByText(/连接失败/)).toBeNull();
     expect(screen.queryByText("连接成功，AI 配置可用。")).toBeNull();
+  });
+
+  it("opens the category knowledge base from the tab", async () => {
+    ipc.handlers.set("get_builtin_icon_categories", () => ({ entries: [{ name: "Chrome", category: "浏览器" }] }));
+    ipc.handlers.set("get_layout_payload", () => null);
+    renderTab();
+    fireEvent.click(await screen.findByText("查看图标分类"));
+    const editor = await screen.findByRole("dialog", { name: "图标分类知识库" });
+    expect(await within(editor).findByText("共 1 个分类 · 1 条生效 · 0 条已删除")).toBeTruthy();
+    fireEvent.click(within(editor).getByRole("button", { name: "关闭" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 
   it("tells the truth about how the key is kept, in both languages", async () => {

@@ -3,7 +3,7 @@
 // "aiConfig.json", and a connection test through one classification call.
 
 import { useEffect, useRef, useState } from "react";
-import { Eye, EyeOff, PlugZap, Save, ShieldCheck, X } from "lucide-react";
+import { BookOpen, Eye, EyeOff, PlugZap, Save, ShieldCheck, X } from "lucide-react";
 import { invoke } from "../ipc";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
@@ -20,6 +20,7 @@ import {
   type AiReasoningEffort,
   type AiSettings,
 } from "./aiConfig";
+import { IconCategoryEditor } from "./IconCategoryEditor";
 
 const TOAST = { key: "ai-settings", title: "AI 助手" } as const;
 
@@ -74,6 +75,7 @@ export function AiSettingsTab() {
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [showKey, setShowKey] = useState(false);
+  const [editingCategories, setEditingCategories] = useState(false);
   // Each test takes a number; cancelling or unmounting moves it on, so a late answer is dropped.
   const testGeneration = useRef(0);
 
@@ -264,9 +266,15 @@ export function AiSettingsTab() {
           />
         </SettingRow>
         <div className="flex flex-col gap-2 py-3">
-          <label className="text-sm font-medium" htmlFor="ai-custom-prompt">
-            {t("自定义分类提示词（可选）")}
-          </label>
+          <div className="flex flex-wrap items-center justify-between gap-2">
+            <label className="text-sm font-medium" htmlFor="ai-custom-prompt">
+              {t("自定义分类提示词（可选）")}
+            </label>
+            <Button onClick={() => setEditingCategories(true)}>
+              <BookOpen className="size-4" />
+              {t("查看图标分类")}
+            </Button>
+          </div>
           <textarea
             id="ai-custom-prompt"
             data-testid="ai-custom-prompt"
@@ -303,6 +311,7 @@ export function AiSettingsTab() {
           <p className="mt-1">{t(AI_KEY_NOTICE)}</p>
         </div>
       </div>
+      {editingCategories && <IconCategoryEditor onClose={() => setEditingCategories(false)} />}
     </div>
   );
 }
