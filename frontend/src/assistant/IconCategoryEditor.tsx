@@ -158,12 +158,11 @@ export function IconCategoryEditor({ onClose }: { onClose: () => void }) {
     apply({ entries: [], deletedBuiltinNames: [] }, { text: "已恢复默认知识库" });
   };
 
-  const rowView = (row: CategoryRow, showCategory: boolean) => (
+  const rowView = (row: CategoryRow) => (
     <li key={row.name} data-category-row={row.name} className="flex items-center gap-2 py-1.5">
       <span className="min-w-0 flex-1 truncate text-sm" title={t(NAME_IS_KEY)}>
         {row.name}
       </span>
-      {showCategory && <span className="hidden shrink-0 text-xs text-zinc-500 sm:inline dark:text-zinc-400">{row.category}</span>}
       <Badge kind={row.kind} />
       <select
         aria-label={`${t("分类")}: ${row.name}`}
@@ -235,7 +234,7 @@ export function IconCategoryEditor({ onClose }: { onClose: () => void }) {
           <div className="flex items-center justify-between py-1 text-sm font-medium">
             {t("搜索结果：{count} 条", { count: results.length })}
           </div>
-          <ul className="divide-y divide-black/5 dark:divide-white/10">{results.map((row) => rowView(row, true))}</ul>
+          <ul className="divide-y divide-black/5 dark:divide-white/10">{results.map(rowView)}</ul>
         </div>
       );
     }
@@ -358,7 +357,7 @@ export function IconCategoryEditor({ onClose }: { onClose: () => void }) {
                 {group.rows.length === 0 ? (
                   <p className="py-6 text-center text-sm text-zinc-500 dark:text-zinc-400">{t("此分类暂无条目")}</p>
                 ) : (
-                  <ul className="divide-y divide-black/5 dark:divide-white/10">{group.rows.map((row) => rowView(row, false))}</ul>
+                  <ul className="divide-y divide-black/5 dark:divide-white/10">{group.rows.map(rowView)}</ul>
                 )}
               </div>
             </>
@@ -396,7 +395,7 @@ export function IconCategoryEditor({ onClose }: { onClose: () => void }) {
           <div className="relative min-w-[12rem] flex-1">
             <Search className="pointer-events-none absolute top-1/2 left-2.5 size-4 -translate-y-1/2 text-zinc-400" aria-hidden />
             <input
-              type="search"
+              type="text"
               aria-label={t("搜索应用或分类...")}
               placeholder={t("搜索应用或分类...")}
               className={twMerge(TEXT_FIELD, "w-full pl-8")}
