@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -161,6 +162,27 @@ TEST(IconCategories, LoadReadsTheLayoutStoreAndTheCommandIgnoresEdits) {
     const auto written = json::parse(answer);
     ASSERT_EQ(written["entries"].size(), 163u);
     EXPECT_EQ(written["entries"][0], (json{{"name", "Chrome"}, {"category", "浏览器"}}));
+}
+
+TEST(IconCategories, LoadReadsBackWhatTheSettingsPageStores) {
+    std::ifstream in(PINNACOVE_ICON_CATEGORIES_FIXTURE, std::ios::binary);
+    ASSERT_TRUE(in) << PINNACOVE_ICON_CATEGORIES_FIXTURE;
+    const auto fixture = json::parse(in);
+    testing::TestApp app;
+    ASSERT_TRUE(layout_db::SetLayoutPayload(app.handle(), "pinnacove.ai.icon-categories.v1",
+                                            fixture["storedText"].get<std::string>()));
+
+    // The table without the rows the page changed, then the page's rows in the order it stored them.
+    const auto removed = fixture["removedBuiltinNames"].get<std::set<std::string>>();
+    std::vector<records::IconCategoryEntry> expected;
+    for (const auto& row : BuiltinIconCategories().entries) {
+        if (!removed.contains(row.name)) expected.push_back(row);
+    }
+    for (const auto& row : fixture["appended"]) {
+        expected.push_back({row["name"].get<std::string>(), row["category"].get<std::string>()});
+    }
+    EXPECT_EQ(removed.size(), 3u);
+    EXPECT_EQ(LoadIconCategories(app.handle()), expected);
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ const peer = shareModelPeer();
 
 const KEY = "sk-e2e-3f9c1a7d5b2e";
 
-/** A streamed Chat Completions answer that the one-shot classification accepts. */
-function groupsReply(): { chunks: string[] } {
-  const answer = '{"groups":[]}';
+/** A streamed Chat Completions answer in plain text, as a model that is simply talked to gives. */
+function plainReply(): { chunks: string[] } {
+  const answer = "你好！我是桌面整理助手，有什么可以帮你？";
   return { chunks: [`data: ${JSON.stringify({ choices: [{ delta: { content: answer } }] })}\n\n`, "data: [DONE]\n\n"] };
 }
 
@@ -39,7 +39,7 @@ test("the AI tab saves its settings, tests the connection and keeps the key seal
   const model = peer();
   await model.control("POST", "/reset", {});
   await model.control("POST", "/key", { key: KEY });
-  await model.control("POST", "/script", { model: "e2e-model", replies: [groupsReply()] });
+  await model.control("POST", "/script", { model: "e2e-model", replies: [plainReply()] });
   const { settings } = await windows().openLaunchpadAndSettings(context, "ai");
   await expect(settings.getByTestId("settings-tab-ai")).toBeVisible();
   await expect(settings.getByTestId("ai-security-notice")).toContainText("DPAPI");
@@ -52,9 +52,13 @@ test("the AI tab saves its settings, tests the connection and keeps the key seal
   await fillForm(settings, `http://127.0.0.1:${model.httpPort}/v1`);
   await settings.getByText("测试连接", { exact: true }).click();
   await expect(settings.getByText("连接成功，AI 配置可用。")).toBeVisible();
-  const log = (await model.control("GET", "/log")) as Array<{ path: string }>;
+  const log = (await model.control("GET", "/log")) as Array<{ path: string; body: string }>;
   expect(log).toHaveLength(1);
   expect(log[0]!.path).toBe("/v1/chat/completions");
+  // One chat message, not a classification of icons.
+  const sent = JSON.parse(Buffer.from(log[0]!.body, "base64").toString("utf8")) as { messages: Array<{ role: string; content: string }> };
+  expect(sent.messages.at(-1)).toEqual({ role: "user", content: "你好" });
+  expect(sent.messages[0]!.content).toContain("桌面整理助手");
 
   // A wrong key is reported with the provider's status.
   await model.control("POST", "/key", { key: "sk-other" });
@@ -93,7 +97,7 @@ test("the AI tab saves its settings, tests the connection and keeps the key seal
   // The unsealed key is the one the provider sees.
   await model.control("POST", "/reset", {});
   await model.control("POST", "/key", { key: KEY });
-  await model.control("POST", "/script", { model: "e2e-model", replies: [groupsReply()] });
+  await model.control("POST", "/script", { model: "e2e-model", replies: [plainReply()] });
   await settings.getByText("测试连接", { exact: true }).click();
   await expect(settings.getByText("连接成功，AI 配置可用。")).toBeVisible();
   const again = (await model.control("GET", "/log")) as Array<{ headers: Array<[string, string]> }>;

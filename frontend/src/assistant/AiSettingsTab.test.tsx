@@ -1,11 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createFakeIpc } from "../testing/fakeIpc";
 
 const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);
 
-const { AiSettingsTab } = await import("./AiSettingsTab");
+const { AiSettingsTab, PROBE_MESSAGE } = await import("./AiSettingsTab");
 const { normalizeAiSettings, parseModelList, toCommandConfig } = await import("./aiConfig");
 const { I18nProvider } = await import("../i18n");
 const { ToastProvider } = await import("../toast/ToastProvider");
@@ -121,7 +121,7 @@ describe("AI settings tab", () => {
     fireEvent.click(screen.getByText("测试连接"));
     await waitFor(() => expect(screen.getAllByText(message).length).toBeGreaterThan(0));
     expect(aiStore().data.config).toBeUndefined();
-    expect(ipc.module.invoke).not.toHaveBeenCalledWith("ai_classify_icons", expect.anything());
+    expect(ipc.module.invoke).not.toHaveBeenCalledWith("ai_chat", expect.anything());
   });
 
   it("shows a store failure under its key and still offers the form", async () => {
@@ -136,10 +136,11 @@ describe("AI settings tab", () => {
     expect((screen.getByTestId("ai-base-url") as HTMLInputElement).value).toBe("");
   });
 
-  it("tests the connection with the form's settings and reports both outcomes", async () => {
+  it("tests the connection with one chat message of the form's settings and reports both outcomes", async () => {
     const calls: Array<Record<string, unknown>> = [];
-    let answer: () => unknown = () => ({ groups: [], leftover: ["connection-test"] });
-    ipc.handlers.set("ai_classify_icons", (args) => {
+    // A model that answers in plain text is a working connection.
+    let answer: () => unknown = () => ({ content: "你好！有什么可以帮你？", groups: [], leftover: [] });
+    ipc.handlers.set("ai_chat", (args) => {
       calls.push(args);
       return answer();
     });
@@ -151,7 +152,9 @@ describe("AI settings tab", () => {
     fireEvent.click(screen.getByText("测试连接"));
     expect(await screen.findByText("连接成功，AI 配置可用。")).toBeTruthy();
     expect(calls[0]!.config).toMatchObject({ base_url: "http://127.0.0.1:9/v1", api_key: "sk-test", model: "m1" });
-    expect(calls[0]!.icons).toHaveLength(1);
+    expect(calls[0]!.messages).toEqual([{ role: "user", content: PROBE_MESSAGE }]);
+    expect(calls[0]!.requestId).toEqual(expect.any(String));
+    expect(ipc.module.invoke).not.toHaveBeenCalledWith("ai_classify_icons", expect.anything());
     answer = () => {
       throw "请求模型失败：connection refused";
     };
@@ -161,9 +164,18 @@ describe("AI settings tab", () => {
     expect(aiStore().data.config).toBeUndefined();
   });
 
-  it("drops the answer of a cancelled test", async () => {
+  it("cancels a running test in the back end and drops its answer", async () => {
     const pending = deferred<unknown>();
-    ipc.handlers.set("ai_classify_icons", () => pending.promise);
+    let requestId: unknown;
+    const cancelled: unknown[] = [];
+    ipc.handlers.set("ai_chat", (args) => {
+      requestId = args.requestId;
+      return pending.promise;
+    });
+    ipc.handlers.set("ai_cancel", (args) => {
+      cancelled.push(args.requestId);
+      return null;
+    });
     renderTab();
     await screen.findByTestId("ai-base-url");
     fill("ai-base-url", "https://h/v1");
@@ -173,10 +185,22 @@ describe("AI settings tab", () => {
     expect(await screen.findByText("测试中...")).toBeTruthy();
     fireEvent.click(screen.getByText("取消"));
     expect(await screen.findByText("测试连接")).toBeTruthy();
+    expect(cancelled).toEqual([requestId]);
     pending.reject("已停止生成。");
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(screen.queryByText(/连接失败/)).toBeNull();
     expect(screen.queryByText("连接成功，AI 配置可用。")).toBeNull();
+  });
+
+  it("opens the category knowledge base from the tab", async () => {
+    ipc.handlers.set("get_builtin_icon_categories", () => ({ entries: [{ name: "Chrome", category: "浏览器" }] }));
+    ipc.handlers.set("get_layout_payload", () => null);
+    renderTab();
+    fireEvent.click(await screen.findByText("查看图标分类"));
+    const editor = await screen.findByRole("dialog", { name: "图标分类知识库" });
+    expect(await within(editor).findByText("共 1 个分类 · 1 条生效 · 0 条已删除")).toBeTruthy();
+    fireEvent.click(within(editor).getByRole("button", { name: "关闭" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 
   it("tells the truth about how the key is kept, in both languages", async () => {

@@ -1,9 +1,9 @@
 // The settings window's "ai" tab: the model provider, protocol, reasoning
 // effort, base URL, API key, model names and custom prompt, saved to
-// "aiConfig.json", and a connection test through one classification call.
+// "aiConfig.json", and a connection test: one chat message, whose reply is not shown.
 
 import { useEffect, useRef, useState } from "react";
-import { Eye, EyeOff, PlugZap, Save, ShieldCheck, X } from "lucide-react";
+import { BookOpen, Eye, EyeOff, PlugZap, Save, ShieldCheck, X } from "lucide-react";
 import { invoke } from "../ipc";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
@@ -20,11 +20,13 @@ import {
   type AiReasoningEffort,
   type AiSettings,
 } from "./aiConfig";
+import { IconCategoryEditor } from "./IconCategoryEditor";
+import { randomId } from "./organizeRun";
 
 const TOAST = { key: "ai-settings", title: "AI 助手" } as const;
 
-/** The one icon the connection test asks the model to place; its answer is not used. */
-const PROBE_ICONS = [{ key: "connection-test", name: "Notepad", target_leaf: "notepad.exe", item_type: "app" }];
+/** The one message of the connection test: any reply, in any form, shows the model answers. */
+export const PROBE_MESSAGE = "你好";
 
 export const BAD_SCHEME_TEXT = "AI 接口地址必须以 http:// 或 https:// 开头。";
 
@@ -74,8 +76,17 @@ export function AiSettingsTab() {
   const [saving, setSaving] = useState(false);
   const [testing, setTesting] = useState(false);
   const [showKey, setShowKey] = useState(false);
+  const [editingCategories, setEditingCategories] = useState(false);
   // Each test takes a number; cancelling or unmounting moves it on, so a late answer is dropped.
   const testGeneration = useRef(0);
+  // The running test's request, so that cancelling stops it in the back end too.
+  const testRequest = useRef<string | null>(null);
+
+  const cancelRequest = () => {
+    const requestId = testRequest.current;
+    testRequest.current = null;
+    if (requestId !== null) invoke("ai_cancel", { requestId }).catch((err: unknown) => console.error("Failed to cancel AI request:", err));
+  };
 
   useEffect(() => {
     let disposed = false;
@@ -92,6 +103,7 @@ export function AiSettingsTab() {
     return () => {
       disposed = true;
       testGeneration.current += 1;
+      cancelRequest();
     };
     // The toast and t functions are stable for the page; loading happens once.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -144,9 +156,11 @@ export function AiSettingsTab() {
     const settings = checked();
     if (settings === null) return;
     const generation = ++testGeneration.current;
+    const requestId = `settings-test-${randomId()}`;
+    testRequest.current = requestId;
     setTesting(true);
     try {
-      await invoke("ai_classify_icons", { config: toCommandConfig(settings), icons: PROBE_ICONS });
+      await invoke("ai_chat", { requestId, config: toCommandConfig(settings), messages: [{ role: "user", content: PROBE_MESSAGE }] });
       if (generation !== testGeneration.current) return;
       toast.success(t("连接成功，AI 配置可用。"), { key: TOAST.key, title: t(TOAST.title) });
     } catch (err) {
@@ -154,12 +168,14 @@ export function AiSettingsTab() {
       console.error("Failed to test AI connection:", err);
       toast.error(t("连接失败：{error}", { error: errorText(err) }), { key: TOAST.key, title: t(TOAST.title) });
     } finally {
+      if (testRequest.current === requestId) testRequest.current = null;
       if (generation === testGeneration.current) setTesting(false);
     }
   };
 
   const cancelTest = () => {
     testGeneration.current += 1;
+    cancelRequest();
     setTesting(false);
   };
 
@@ -264,9 +280,15 @@ export function AiSettingsTab() {
           />
         </SettingRow>
         <div className="flex flex-col gap-2 py-3">
-          <label className="text-sm font-medium" htmlFor="ai-custom-prompt">
-            {t("自定义分类提示词（可选）")}
-          </label>
+          <div className="flex flex-wrap items-center justify-between gap-2">
+            <label className="text-sm font-medium" htmlFor="ai-custom-prompt">
+              {t("自定义分类提示词（可选）")}
+            </label>
+            <Button onClick={() => setEditingCategories(true)}>
+              <BookOpen className="size-4" />
+              {t("查看图标分类")}
+            </Button>
+          </div>
           <textarea
             id="ai-custom-prompt"
             data-testid="ai-custom-prompt"
@@ -303,6 +325,7 @@ export function AiSettingsTab() {
           <p className="mt-1">{t(AI_KEY_NOTICE)}</p>
         </div>
       </div>
+      {editingCategories && <IconCategoryEditor onClose={() => setEditingCategories(false)} />}
     </div>
   );
 }

@@ -135,7 +135,8 @@ export function agentIcons(icons: readonly IconListItem[], customNames: Record<s
   }));
 }
 
-function randomId(): string {
+/** A request id for `ai_cancel`; unique enough when the page has no secure random source. */
+export function randomId(): string {
   try {
     if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
   } catch {

@@ -20,7 +20,8 @@ import { useLaunchpadWindowBehavior } from "./useLaunchpadWindowBehavior";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menu/menuClasses";
 import { AiOrganizeToolbar } from "./AiOrganizeToolbar";
 import { useAiOrganizeMode, type AiRunState } from "./useAiOrganizeMode";
-import { AI_PANE_WIDTH } from "./aiOrganizeWindow";
+import { AI_PANE_WIDTH, assistantToolbarPlace, contentColumnWidth } from "./aiOrganizeWindow";
+import { useElementWidth } from "./useElementWidth";
 import type { AiOrganizePanelHandle } from "../assistant/AiOrganizePanel";
 import { useLaunchpadSearchArea } from "./search/useLaunchpadSearchArea";
 import { dropPagedLayoutAhead, readPagedLayoutAhead } from "./grid/layoutAhead";
@@ -151,6 +152,8 @@ export function LaunchpadPage() {
   }, [state.icons, layoutResetToken, windowBehavior.windowPersistentEnabled]);
 
   const aiPanelRef = useRef<AiOrganizePanelHandle>(null);
+  const windowButtonsRef = useRef<HTMLDivElement>(null);
+  const windowButtonsWidth = useElementWidth(windowButtonsRef);
   const ai = useAiOrganizeMode({
     surfaceRef,
     onStart: () => {
@@ -244,7 +247,7 @@ export function LaunchpadPage() {
           onPointerLeave={background.handleBackgroundPointerLeave}
           onPointerCancel={background.handleBackgroundPointerCancel}
           onClick={background.handleBackgroundClick}
-          style={ai.mainWidth !== null ? { width: ai.mainWidth } : undefined}
+          style={ai.mainWidth !== null ? { width: contentColumnWidth(ai.mainWidth) } : undefined}
           className={`launchpad-surface relative h-full overflow-hidden outline-none${ai.paneOpen || ai.ready ? " launchpad-ai-organize-open" : ""}`}
         >
           {/* The layers are drawn by the style sheet: see index.css. */}
@@ -261,6 +264,7 @@ export function LaunchpadPage() {
           )}
 
           <div
+            ref={windowButtonsRef}
             data-no-window-drag="true"
             className="absolute right-5 top-5 z-20 flex items-center gap-1.5"
             onPointerDown={(e) => e.stopPropagation()}
@@ -292,7 +296,15 @@ export function LaunchpadPage() {
             )}
           </div>
 
-          <div data-search-placeholder="" className="launchpad-search-shell absolute left-1/2 top-6 z-20 w-[min(42rem,calc(100%-12rem))] -translate-x-1/2">
+          <div
+            data-search-placeholder=""
+            className={
+              ai.mode
+                ? "launchpad-search-shell absolute top-6 z-20"
+                : "launchpad-search-shell absolute left-1/2 top-6 z-20 w-[min(42rem,calc(100%-12rem))] -translate-x-1/2"
+            }
+            style={ai.mode ? assistantToolbarPlace(windowButtonsWidth) : undefined}
+          >
             {ai.mode ? (
               <AiOrganizeToolbar
                 runState={ai.runState}
@@ -356,6 +368,7 @@ export function LaunchpadPage() {
                   icons={state.icons}
                   layoutResetToken={layoutResetToken}
                   importPlacementRequest={importController.importPlacementRequest}
+                  transientFit={ai.narrowed}
                 />
               )}
             </Suspense>

@@ -23,6 +23,25 @@ export interface WidenedWindow {
   restorePosition: PhysicalPosition;
 }
 
+/**
+ * The launchpad part's width beside the open pane: as wide as before the window grew, and
+ * never wider than what the pane leaves of the page, for a window that could not grow (or a
+ * page whose view keeps its size), so that the toolbar and the grid lay out beside the pane.
+ */
+export function contentColumnWidth(mainWidth: number): string {
+  return `min(${mainWidth}px, calc(100vw - ${AI_PANE_WIDTH}px))`;
+}
+
+/**
+ * Where the assistant toolbar sits in the launchpad part: centred and at most 42 rem wide
+ * where there is room, else from 20 px inside the left edge to 12 px before the window
+ * buttons, so that it never runs under them however narrow the part is.
+ */
+export function assistantToolbarPlace(windowButtonsWidth: number): { left: string; right: string } {
+  const centred = "calc((100% - 42rem) / 2)";
+  return { left: `max(1.25rem, ${centred})`, right: `max(${Math.ceil(windowButtonsWidth) + 32}px, ${centred})` };
+}
+
 /** The window's new left edge: moved left only as far as the pane needs to fit in the work area. */
 export function widenedLeft(left: number, outerWidth: number, extra: number, monitor: Monitor | null): number {
   if (monitor === null) return left;

@@ -3,7 +3,7 @@
 
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import { getCurrentWindow } from "../ipc";
-import { restoreFromPane, widenForPane, type WidenedWindow } from "./aiOrganizeWindow";
+import { AI_PANE_WIDTH, restoreFromPane, widenForPane, type WidenedWindow } from "./aiOrganizeWindow";
 
 export interface AiRunState {
   canApply: boolean;
@@ -30,6 +30,13 @@ export function useAiOrganizeMode(options: AiOrganizeModeOptions) {
   optionsRef.current = options;
   const chain = useRef<Promise<void>>(Promise.resolve());
   const current = useRef<WidenedWindow | null>(null);
+  const [viewWidth, setViewWidth] = useState(() => window.innerWidth);
+
+  useEffect(() => {
+    const onResize = () => setViewWidth(window.innerWidth);
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
 
   const wantOpen = mode && paneOpen;
   useEffect(() => {
@@ -92,6 +99,11 @@ export function useAiOrganizeMode(options: AiOrganizeModeOptions) {
     /** The pane is shown only once the window has been widened for it. */
     ready: widened !== null,
     mainWidth: widened?.mainWidth ?? null,
+    /**
+     * The open pane leaves the launchpad part less room than it had before: the page did not
+     * grow with the window (a view that keeps its size), so the grid fits itself to the rest.
+     */
+    narrowed: widened !== null && paneOpen && viewWidth - AI_PANE_WIDTH < widened.mainWidth - 0.5,
     start,
     toggleFromButton,
     leave,

@@ -61,6 +61,7 @@ import {
   hasResetTokenChanged,
   hydrationSource,
   measureGrid,
+  isDegenerateGrid,
   minimumPageDims,
   resolveMetrics,
   type FrozenMetrics,
@@ -86,6 +87,12 @@ export interface IconGridProps {
   importPlacementRequest: ImportPlacementRequest | null;
   /** Called before the shown order changes during a drag, to capture tile positions. */
   onBeforeOuterPreviewChange?: () => void;
+  /**
+   * The launchpad part is narrower for a while (the assistant's pane beside it): the pages are
+   * laid out on the room measured now, whatever metrics the geometry keeps, and nothing is
+   * written. When it ends, the stored layout is read and shown again.
+   */
+  transientFit?: boolean;
 }
 
 interface Arrangement {
@@ -191,7 +198,17 @@ export function placeImported(
   );
 }
 
-export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: IconGridProps) {
+/** The items in the order the slots show them (first cell first), those in no cell last. */
+function inReadingOrder(slots: Slots, items: readonly LauncherItem[]): LauncherItem[] {
+  const first = new Map<string, number>();
+  slots.forEach((key, index) => {
+    if (key !== null && !first.has(key)) first.set(key, index);
+  });
+  const at = (item: LauncherItem) => first.get(slotKeyOf(item)) ?? Number.MAX_SAFE_INTEGER;
+  return [...items].sort((a, b) => at(a) - at(b));
+}
+
+export function IconGrid({ icons, layoutResetToken, importPlacementRequest, transientFit = false }: IconGridProps) {
   const { iconSize, windowMode, dockEnabled, selectionMode, selectedIconKeys, titleLineCount } = useIconStore((s) => ({
     titleLineCount: s.titleLineCount,
     iconSize: s.iconSize,
@@ -227,6 +244,10 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const scrollGroups = useRef<ScrollGroup[] | undefined>(undefined);
   const writeChain = useRef<Promise<void>>(Promise.resolve());
   const hydration = useRef(0);
+  // Set when a transient fit ends, until the stored layout has been hydrated again.
+  const leavingTransient = useRef(false);
+  const wasTransient = useRef(transientFit);
+  const [storedReload, setStoredReload] = useState(0);
   const stateRef = useRef({ arrangement, tracker, currentPage, heldPage, shownBox });
   stateRef.current = { arrangement, tracker, currentPage, heldPage, shownBox };
   const seenPlacementTokens = useRef(new Set<number>());
@@ -310,7 +331,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     const el = container.current;
     if (el === null) return;
     const measured = measureGrid(el.clientWidth, el.clientHeight, metrics, dockEnabled, outerItems);
-    const resolved = resolveMetrics(frozen.current, geometryKey, measured);
+    const resolved = transientFit
+      ? { metrics: isDegenerateGrid(measured.columns, measured.rows) ? null : measured, frozen: frozen.current }
+      : resolveMetrics(frozen.current, geometryKey, measured);
     frozen.current = resolved.frozen;
     if (resolved.metrics !== null) {
       setGrid((current) =>
@@ -320,7 +343,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       );
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [metrics, dockEnabled, geometryKey, spanSignature, hydrationCount]);
+  }, [metrics, dockEnabled, geometryKey, spanSignature, hydrationCount, transientFit]);
 
   useLayoutEffect(() => {
     measure();
@@ -338,6 +361,15 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     };
   }, [measure]);
 
+  // ---- A transient fit ends: what it showed was never written, so the store's layout returns ----
+  useEffect(() => {
+    if (wasTransient.current && !transientFit) {
+      leavingTransient.current = true;
+      setStoredReload((n) => n + 1);
+    }
+    wasTransient.current = transientFit;
+  }, [transientFit]);
+
   // ---- Hydration: from memory on a re-fetch, from the store after a reset ----
   useEffect(() => {
     if (icons.length === 0 && hydratedToken.current === null && arrangement === null) {
@@ -349,7 +381,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     );
     const run = ++hydration.current;
     void (async () => {
-      const source = hydrationSource(hydratedToken.current, layoutResetToken);
+      const reload = leavingTransient.current;
+      const source = reload ? "persisted" : hydrationSource(hydratedToken.current, layoutResetToken);
       let layout: PersistedLayout | null;
       if (source === "memory") {
         const { arrangement: current, tracker: dims } = stateRef.current;
@@ -363,7 +396,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
           geometryKey: loadedGeometryKey.current,
         };
       } else {
-        if (cached.current !== null && hasResetTokenChanged(cached.current.token, layoutResetToken)) cached.current = null;
+        if (cached.current !== null && (reload || hasResetTokenChanged(cached.current.token, layoutResetToken))) cached.current = null;
         if (cached.current === null) {
           cached.current = { token: layoutResetToken, layout: await (takePagedLayoutAhead(layoutResetToken) ?? readLayout("paged")) };
         }
@@ -393,21 +426,25 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       setLaidOut(false);
       setArrangement({ items: hydrated.items, slots, dockKeys });
       hydratedToken.current = layoutResetToken;
+      leavingTransient.current = false;
       setHydrationCount((n) => n + 1);
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [icons, layoutResetToken]);
+  }, [icons, layoutResetToken, storedReload]);
 
   // ---- Laying the slots out on the measured metrics ----
   useEffect(() => {
     if (arrangement === null || grid === null || hydratedToken.current === null) return;
     // A hydration may have frozen the stored metrics after the last measurement:
     // they win over it, or a stale measurement would be laid out and written.
-    const fresh = frozen.current !== null && frozen.current.key === geometryKey ? frozen.current : grid;
+    const fresh = !transientFit && frozen.current !== null && frozen.current.key === geometryKey ? frozen.current : grid;
     const dims = minimumPageDims(outerItems, fresh.columns, fresh.columns * fresh.rows);
     const previous = tracker;
     let slots: Slots;
-    if (previous !== null && !firstLayoutAfterHydration.current) {
+    if (transientFit) {
+      // Nothing of a transient fit is kept, so it keeps the order the icons are read in, not their cells.
+      slots = packSlots([], inReadingOrder(arrangement.slots, outerItems), dims.pageSize, dims.columns);
+    } else if (previous !== null && !firstLayoutAfterHydration.current) {
       slots = relayoutSlots(
         arrangement.slots,
         outerItems,
@@ -441,17 +478,18 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     }
     setLaidOut(true);
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [grid, dockEnabled, hydrationCount, outerIds, tracker?.pageSize, tracker?.columns]);
+  }, [grid, dockEnabled, hydrationCount, outerIds, tracker?.pageSize, tracker?.columns, transientFit]);
 
   // ---- Writing, chained so that writes reach the store in order ----
   useEffect(() => {
     if (!laidOut || arrangement === null || tracker === null || tracker.pageSize <= 1) return;
+    if (transientFit || leavingTransient.current) return;
     const { items, slots, dockKeys } = arrangement;
     const key = frozen.current?.key ?? geometryKey;
     writeChain.current = writeChain.current
       .then(() => writeLayout(items, slots, dockKeys, tracker.pageSize, tracker.columns, key, scrollGroups.current))
       .catch((err: unknown) => console.error("Failed to persist launchpad layout:", err));
-  }, [laidOut, arrangement, tracker, geometryKey]);
+  }, [laidOut, arrangement, tracker, geometryKey, transientFit]);
 
   // ---- Placing imported icons on the current page ----
   useEffect(() => {
