@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode.h"
+#include "framework/json_text.h"
 #include "records/json_writer.h"
 
 namespace pinnacove::ai {
@@ -52,8 +53,13 @@ std::string_view FencedCandidate(std::string_view text) {
     return unicode::TrimWhiteSpace(rest);
 }
 
+// A candidate read through the depth-limited reader: a model's answer comes from outside, and
+// a value nested as deep as it likes would overflow the stack wherever it is later copied or
+// compared. One nested past the bound does not read as a document, so it is no tool call.
 std::optional<ChatToolCall> ReadToolCall(std::string_view candidate) {
-    json value = json::parse(candidate.begin(), candidate.end(), nullptr, /*allow_exceptions=*/false);
+    framework::JsonText read = framework::ReadJsonText(candidate);
+    if (!read.error.empty()) return std::nullopt;
+    json& value = read.value;
     if (!value.is_object()) return std::nullopt;
     auto tool = value.find("tool");
     if (tool == value.end() || !tool->is_string()) return std::nullopt;

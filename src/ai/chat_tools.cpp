@@ -73,9 +73,9 @@ void EmitPlain(const ChatToolContext& context, AgentEventPhase phase, std::strin
 std::string OrganizeIcons(const ChatToolContext& context, const json& args, ChatRunSlots& slots) {
     const json* groups = Member(args, "groups");
     if (!groups) return ChatToolError("缺少 groups 参数。");
-    // Read through the same lenient reader as an organising answer, so that the model may
-    // spell the members as it likes. Our writer cannot fail on a parsed value.
-    auto payload = ParseModelGroups(Written(json{{"groups", *groups}}));
+    // Read as leniently as an organising answer, so that the model may spell the members as it
+    // likes, straight from the value: copying or writing it would recurse once per level.
+    auto payload = ParseModelGroupsValue(*groups);
     if (!payload) return ChatToolError("分组格式不合法：" + payload.error());
 
     std::vector<records::AiIconInput> icons;

@@ -45,6 +45,12 @@ Result<records::ModelGroupsPayload> ParseModelGroups(std::string_view answer) {
     return Err(std::string(kUnreadableAnswer));
 }
 
+Result<records::ModelGroupsPayload> ParseModelGroupsValue(const nlohmann::json& groups) {
+    auto read = records::ReadFromValue<std::vector<records::ModelGroup>>(groups);
+    if (!read) return Err(std::string(kUnreadableAnswer));
+    return records::ModelGroupsPayload{std::move(*read)};
+}
+
 ValidatedGroups ValidateAiGroups(std::vector<records::ModelGroup> groups,
                                  const std::vector<records::AiIconInput>& icons) {
     std::unordered_set<std::string_view> known;

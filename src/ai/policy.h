@@ -22,6 +22,9 @@ std::string OrganizeSystemPrompt(const std::optional<std::string>& customPrompt)
 
 // The whole trimmed answer, else the span from its first "{" to its last "}"; nothing more.
 Result<records::ModelGroupsPayload> ParseModelGroups(std::string_view answer);
+// The same reading of a `groups` value a model already sent as JSON (a chat tool's argument),
+// walked where it stands: nothing of it is copied or written out again, however deep it is.
+Result<records::ModelGroupsPayload> ParseModelGroupsValue(const nlohmann::json& groups);
 
 struct ValidatedGroups {
     std::vector<records::AiGroup> groups;  // in the model's order

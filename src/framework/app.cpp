@@ -17,6 +17,7 @@
 
 #include "framework/asset_table.h"
 #include "framework/loopback_server.h"
+#include "framework/plugins/plugin_args.h"
 
 namespace pinnacove::framework {
 
@@ -70,6 +71,9 @@ public:
         const std::string_view command = rest.substr(bar + 1);
         if (!authorizer || !authorizer(req.windowLabel, req.command)) {
             return res.Reject("Command " + req.command + " not allowed by ACL");
+        }
+        if (req.unreadableArg) {
+            return res.Reject(InvalidArgs(req.command, req.unreadableArg->key, req.unreadableArg->reason));
         }
         for (auto& plugin : plugins) {
             if (plugin->Name() == pluginName) {

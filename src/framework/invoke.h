@@ -17,6 +17,13 @@ struct InvokeRequest {
     std::optional<std::string> bytes;
     // Label of the window whose page made the call.
     std::string windowLabel;
+    // An argument the message held in a form no command can take as sent (a text with a lone
+    // surrogate escape): the dispatcher refuses the call with it, naming the argument.
+    struct UnreadableArg {
+        std::string key;
+        std::string reason;
+    };
+    std::optional<UnreadableArg> unreadableArg;
 };
 
 // Answers a call exactly once, from any thread. A responder dropped without an answer

@@ -6,8 +6,10 @@
 // after it was parsed. Here the depth is counted while the text is read, and nothing
 // deeper than the bound ever becomes part of a value.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,14 +19,28 @@ namespace pinnacove::framework {
 // of JSON text (records/json_reader.h) keep the same bound.
 inline constexpr std::size_t kMaxJsonDepth = 127;
 
+// A string whose escapes hold a lone UTF-16 surrogate ("\ud800" with no low half after it, or
+// a low half alone), which no Unicode text can hold.
+struct LoneSurrogate {
+    // Member names and element indexes from the top-level value down to the string; a key
+    // that holds one ends its own path.
+    std::vector<std::string> path;
+    // The reader's wording with the escape's place: "lone leading surrogate in hex escape at
+    // line 1 column 40" or "unexpected end of hex escape at line 1 column 41".
+    std::string reason;
+};
+
 struct JsonText {
     // The value read; an array or object that opens deeper than the bound is left out (with
-    // its key, or as an element), the rest of the text is still read. Null after a syntax
-    // error.
+    // its key, or as an element), the rest of the text is still read. A lone surrogate escape
+    // is read as U+FFFD. Null after a syntax error.
     nlohmann::json value;
     bool tooDeep = false;
-    // Empty when the whole text became `value`; otherwise the syntax error, or the nesting
-    // text below when that came first.
+    // The first lone surrogate within each member (or element) of the top-level value, in
+    // text order, so that a reader can tell which member cannot be taken as sent.
+    std::vector<LoneSurrogate> loneSurrogates;
+    // Empty when the whole text became `value` as it stands; otherwise the first failure in
+    // text order: the syntax error, the nesting text below or a lone surrogate's reason.
     std::string error;
 };
 
@@ -34,5 +50,13 @@ std::string NestingLimitText(std::size_t maxDepth = kMaxJsonDepth);
 // Reads one JSON value (RFC 8259; leading and trailing white space allowed). Never throws,
 // never recurses; `maxDepth` of 0 counts as 1.
 JsonText ReadJsonText(std::string_view text, std::size_t maxDepth = kMaxJsonDepth);
+
+// The raw text of the scalar member `key` (a string with its quotes, a number or a literal)
+// of the object a text opens with, found by scanning its tokens rather than reading it, so
+// that it is found in a text that does not read as JSON (cut short, or broken after the
+// member). The key is compared as written, escapes and all; the first such member counts.
+// Nothing when the text does not open an object, or the member is missing, not a scalar, or
+// comes after a place where the scan loses track.
+std::optional<std::string_view> FindTopLevelScalar(std::string_view text, std::string_view key);
 
 }  // namespace pinnacove::framework

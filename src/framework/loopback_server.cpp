@@ -2,7 +2,9 @@
 
 #include "framework/loopback_server.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -116,6 +118,7 @@ public:
 private:
     void ReadNext();
     void OnMessage(std::string text);
+    void AnswerUnreadableCall(std::string_view text, const std::string& error);
     void WriteNext();
     void Answer(const std::string& idText, bool ok, std::string value, bool fetchLarge,
                 std::optional<AnswerTiming> timing);
@@ -469,6 +472,45 @@ void WsSession::ReadNext() {
     });
 }
 
+// A call whose message does not read as JSON is still answered when its id can be found, so
+// that the page's promise settles; other messages are only logged.
+void WsSession::AnswerUnreadableCall(std::string_view text, const std::string& error) {
+    const auto kind = FindTopLevelScalar(text, "kind");
+    if (kind && *kind != "\"invoke\"") return;
+    const auto id = FindTopLevelScalar(text, "id");
+    if (!id || id->empty() || id->size() > 20 ||
+        !std::all_of(id->begin(), id->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    std::uint64_t callId = 0;
+    const auto [end, failed] = std::from_chars(id->data(), id->data() + id->size(), callId);
+    if (failed != std::errc() || end != id->data() + id->size()) return;
+    Answer(std::to_string(callId), false,
+           JsonString("Failed to read the IPC message: " + (error.empty() ? std::string("not a JSON object") : error)),
+           false, std::nullopt);
+}
+
+// The first argument that holds a lone surrogate escape, named by its key among the
+// arguments, with the place inside it when it sits deeper.
+std::optional<InvokeRequest::UnreadableArg> UnreadableArgOf(const JsonText& read) {
+    for (const LoneSurrogate& lone : read.loneSurrogates) {
+        if (lone.path.size() < 2 || lone.path.front() != "args") continue;
+        std::string inner;
+        for (std::size_t i = 2; i < lone.path.size(); ++i) {
+            const std::string& part = lone.path[i];
+            const bool index =
+                !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+            inner += index ? "[" + part + "]" : (inner.empty() ? "" : ".") + part;
+        }
+        std::string reason = lone.reason;
+        if (!inner.empty()) {
+            const auto at = reason.rfind(" at line ");
+            reason.insert(at == std::string::npos ? reason.size() : at, " in `" + inner + "`");
+        }
+        return InvokeRequest::UnreadableArg{lone.path[1], std::move(reason)};
+    }
+    return std::nullopt;
+}
+
 void WsSession::OnMessage(std::string text) {
     auto server = m_server.lock();
     if (!server) return;
@@ -478,11 +520,12 @@ void WsSession::OnMessage(std::string text) {
     json& message = read.value;
     if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string()) {
         std::fprintf(stderr, "Warning: Failed to read IPC message from window `%s`: %s\n", m_label.c_str(),
-                     read.tooDeep ? read.error.c_str() : "not a JSON object with a kind");
+                     read.error.empty() ? "not a JSON object with a kind" : read.error.c_str());
+        AnswerUnreadableCall(text, read.error);
         return;
     }
     const std::string kind = message["kind"].get<std::string>();
-    if (read.tooDeep && kind != "invoke") {
+    if ((read.tooDeep || !read.loneSurrogates.empty()) && kind != "invoke") {
         std::fprintf(stderr, "Warning: Failed to read IPC message `%s` from window `%s`: %s\n", kind.c_str(),
                      m_label.c_str(), read.error.c_str());
         return;
@@ -524,6 +567,7 @@ void WsSession::OnMessage(std::string text) {
         InvokeRequest request;
         request.command = std::move(command);
         request.windowLabel = m_label;
+        request.unreadableArg = UnreadableArgOf(read);
         if (const auto args = message.find("args"); args != message.end() && !args->is_null()) {
             request.args = std::move(*args);
         }

@@ -19,6 +19,7 @@
 #include "commands/wallpaper.h"
 #include "commands/website_icon.h"
 #include "commands/window.h"
+#include "records/command_args.h"
 
 namespace pinnacove::program {
 namespace {
@@ -63,6 +64,13 @@ bool DispatchCommand(const framework::AppHandle& app, framework::InvokeRequest& 
     const auto& byName = CommandsByName();
     const auto found = byName.find(request.command);
     if (found == byName.end() || !found->second->body) return false;
+    // Refused before the body runs, whichever argument it is: the call's arguments cannot be
+    // taken as the page sent them.
+    if (request.unreadableArg) {
+        responder.Reject(
+            records::InvalidArgs(request.command, request.unreadableArg->key, request.unreadableArg->reason));
+        return true;
+    }
     found->second->body(app, request, responder);
     return true;
 }

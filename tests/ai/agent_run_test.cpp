@@ -498,6 +498,25 @@ TEST_F(ChatRuns, ACancelInTheSecondRoundStopsTheRun) {
     EXPECT_EQ(m_peer.Log().size(), 2u);
 }
 
+TEST_F(ChatRuns, AToolCallNestedTooDeepEndsAsAPlainReply) {
+    // About 400 KB of brackets under organize_icons: read through the bounded reader it is no
+    // tool call, so the run ends at once with the answer as its reply.
+    const std::string deep =
+        R"({"tool":"organize_icons","args":{"groups":)" + std::string(200'000, '[') + std::string(200'000, ']') + "}}";
+    m_peer.Script("deep", json::array({ChatReply(deep), ChatReply("never asked for")}));
+    const auto began = std::chrono::steady_clock::now();
+    auto answer = Call("ai_chat", {{"requestId", "deep-1"},
+                                   {"config", Config("deep", "chat-completions")},
+                                   {"messages", {Msg("user", "整理图标")}}});
+    ASSERT_TRUE(answer.answered);
+    ASSERT_TRUE(answer.ok) << answer.json.substr(0, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    const json result = json::parse(answer.json);
+    EXPECT_EQ(result["content"], deep);
+    EXPECT_EQ(result["groups"], json::array());
+    EXPECT_EQ(m_peer.Log().size(), 1u);
+}
+
 TEST_F(ChatRuns, TheCommandsAnswerThroughTheDispatcher) {
     m_peer.Script("hello", json::array({ChatReply("你好！")}));
     auto answer = Call(

@@ -116,6 +116,33 @@ TEST(ToolCalls, AreReadFromTheFenceOrTheBraceSpanOnly) {
     }
 }
 
+// Brackets nested `depth` levels deep, as a hostile or broken model might answer.
+std::string NestedText(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// The same as a value, built level by level (a parser's value, with nothing copied).
+json NestedValue(std::size_t depth) {
+    json root = json::array();
+    json* at = &root;
+    for (std::size_t i = 1; i < depth; ++i) {
+        at->push_back(json::array());
+        at = &at->back();
+    }
+    return root;
+}
+
+TEST(ToolCalls, AnAnswerNestedPastTheReadersBoundIsNoCall) {
+    // About 400 KB: the whole answer then stands as the reply.
+    const std::string deep = R"({"tool":"organize_icons","args":{"groups":)" + NestedText(200'000) + "}}";
+    EXPECT_FALSE(ExtractToolCall(deep));
+    EXPECT_FALSE(ExtractToolCall("```json\n" + deep + "\n```"));
+    // Within the bound the call stands, with its arguments whole.
+    auto call = ExtractToolCall(R"({"tool":"organize_icons","args":{"groups":)" + NestedText(100) + "}}");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(records::ToCompactJson(call->args), R"({"groups":)" + NestedText(100) + "}");
+}
+
 class FakeMemory final : public MemoryStore {
 public:
     Result<std::optional<std::string>> Get() override {
@@ -256,6 +283,16 @@ TEST_F(ChatTools, OrganizeIconsValidatesRecordsAndReports) {
     EXPECT_EQ(m_events[1]["message"], "整理草稿保存失败，但本次结果仍可预览。");
     EXPECT_EQ(m_events[1]["detail"], "store down");
     EXPECT_EQ(m_events[2]["message"], "整理草稿已生成：2 个分组。");
+}
+
+TEST_F(ChatTools, OrganizeIconsReadsADeepGroupsValueWhereItStands) {
+    AddIcons(3);
+    json args = json::object();
+    args["groups"] = NestedValue(200'000);
+    const ChatToolCall call{"organize_icons", std::move(args)};
+    EXPECT_EQ(json::parse(RunChatTool(m_context, call, m_slots)),
+              Failure("分组格式不合法：AI 返回的内容不是预期的 JSON 分组格式，请重试或更换模型。"));
+    EXPECT_FALSE(m_slots.draft);
 }
 
 TEST_F(ChatTools, AddWebsiteIconChecksItsArguments) {

@@ -1,5 +1,7 @@
 #include <utility>  // Boost 1.74's Asio needs it before its own headers.
 
+#include <functional>
+#include <map>
 #include <set>
 
 #include <boost/asio/connect.hpp>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "main/dispatcher.h"
 #include "support/brotli_fixture.h"
 #include "support/test_app.h"
 
@@ -278,6 +281,92 @@ TEST_F(LoopbackServerTest, RefusesMessagesNestedBeyondTheLimitAndKeepsServing) {
         s->send({{"kind", "invoke"}, {"id", 99}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
         EXPECT_EQ(s->receive(), json({{"kind", "response"}, {"id", 99}, {"ok", true}, {"value", nullptr}}));
     }
+}
+
+// Answers on the socket until the one with `lastId`, by id.
+std::map<std::uint64_t, json> AnswersUpTo(std::function<json()> receive, std::uint64_t lastId) {
+    std::map<std::uint64_t, json> answers;
+    for (;;) {
+        json answer = receive();
+        const std::uint64_t id = answer.value("id", std::uint64_t{0});
+        answers[id] = std::move(answer);
+        if (id == lastId) return answers;
+    }
+}
+
+TEST_F(LoopbackServerTest, CallsWithALoneSurrogateAreRefusedNamingTheArgument) {
+    struct Case {
+        std::string command;
+        std::string args;  // JSON text
+        std::string error;
+    };
+    std::vector<Case> cases;
+    // Every command, whatever it takes: its arguments cannot be read as sent.
+    for (const auto& entry : program::ProgramCommands()) {
+        const std::string name(entry.name);
+        cases.push_back(
+            {name, R"({"path":"C:\\a\ud800"})",
+             "invalid args `path` for command `" + name + "`: unexpected end of hex escape at line 1 column "});
+        cases.push_back(
+            {name, R"({"keep":1,"url":"\udc00x"})",
+             "invalid args `url` for command `" + name + "`: lone leading surrogate in hex escape at line 1 column "});
+    }
+    // Deeper fields are named by their argument and their place inside it.
+    cases.push_back({"create_icon_entry", R"({"input":{"displayName":"A\uDBFF\u0020","targetPath":"C:\\x"}})",
+                     "invalid args `input` for command `create_icon_entry`: lone leading surrogate in hex escape in "
+                     "`displayName` at line 1 column "});
+    cases.push_back({"set_layout_payloads", R"({"entries":[{"key":"a","payload":"1"},{"key":"b","payload":"\ud800"}]})",
+                     "invalid args `entries` for command `set_layout_payloads`: unexpected end of hex escape in "
+                     "`[1].payload` at line 1 column "});
+    cases.push_back({"ai_chat", R"({"requestId":"r","messages":[{"role":"user","content":"hi \udfff"}]})",
+                     "invalid args `messages` for command `ai_chat`: lone leading surrogate in hex escape in "
+                     "`[0].content` at line 1 column "});
+    // A name that cannot be a command's is not found, arguments or not.
+    cases.push_back({"launch_app\\ud800", R"({"path":"\ud800"})", "Command launch_app\xEF\xBF\xBD not found"});
+
+    auto socket = connectIpc();
+    std::uint64_t id = 0;
+    for (const Case& c : cases) {
+        socket->sendText(R"({"kind":"invoke","id":)" + std::to_string(++id) + R"(,"cmd":")" + c.command +
+                         R"(","args":)" + c.args + "}");
+    }
+    // A plain call after them: every call before it was answered by then.
+    socket->send({{"kind", "invoke"}, {"id", ++id}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
+    const auto answers = AnswersUpTo([&] { return socket->receive(); }, id);
+    for (std::uint64_t i = 1; i <= cases.size(); ++i) {
+        const Case& c = cases[i - 1];
+        const auto found = answers.find(i);
+        ASSERT_NE(found, answers.end()) << c.command << " " << c.args << " was not answered";
+        EXPECT_EQ(found->second["ok"], false) << c.command;
+        const std::string error = found->second.value("error", "");
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.command << " " << c.args;
+    }
+    EXPECT_EQ(answers.at(id)["ok"], true);
+}
+
+TEST_F(LoopbackServerTest, AMessageThatDoesNotReadIsAnsweredByItsIdWhenItHasOne) {
+    auto socket = connectIpc();
+    const std::string cut = R"({"kind":"invoke","id":71,"cmd":"get_layout_payload","args":{"key":)";
+    const std::string rawControl =
+        "{\"kind\":\"invoke\",\"id\":72,\"cmd\":\"get_layout_payload\",\"args\":{\"key\":\"a\x01\"}}";
+    const std::string idFirst = "{\"id\":73,\"cmd\":\"x\",\"args\":[\x01]";
+    socket->sendText(cut);
+    socket->sendText(rawControl);
+    socket->sendText(idFirst);
+    // Without an id, or of another kind, nothing is answered.
+    socket->sendText(R"({"kind":"invoke","cmd":"get_layout_payload","args":{)");
+    socket->sendText(R"({"kind":"echo","id":74,"x":)");
+    socket->send({{"kind", "invoke"}, {"id", 75}, {"cmd", "get_layout_payload"}, {"args", {{"key", "k"}}}});
+    const auto answers = AnswersUpTo([&] { return socket->receive(); }, 75);
+    EXPECT_EQ(answers.size(), 4u);
+    for (const std::uint64_t unreadable : {71u, 72u, 73u}) {
+        ASSERT_TRUE(answers.contains(unreadable)) << unreadable;
+        const json& answer = answers.at(unreadable);
+        EXPECT_EQ(answer["kind"], "response");
+        EXPECT_EQ(answer["ok"], false);
+        EXPECT_TRUE(answer.value("error", "").starts_with("Failed to read the IPC message: ")) << answer;
+    }
+    EXPECT_EQ(answers.at(75)["ok"], true);
 }
 
 TEST_F(LoopbackServerTest, DeepEventsReachNoPage) {

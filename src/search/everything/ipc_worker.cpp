@@ -33,7 +33,8 @@ constexpr std::size_t kPathBufferUnits = 32768;
 struct WorkerRegistry {
     std::mutex senderLock;
     std::optional<IpcRequestSender> sender;
-    std::mutex startupLock;
+    // Held across one start-up (at most kWorkerStartupWait); a caller behind it waits as long.
+    std::timed_mutex startupLock;
 };
 
 WorkerRegistry& Registry() {
@@ -415,7 +416,8 @@ EverythingSearchPage ExtractEverythingResults(const EverythingSdkApi& sdk, const
 Result<IpcRequestSender> EnsureEverythingIpcWorker(const std::string& libraryPath, const IpcEnvironment& env) {
     if (auto sender = RegisteredSender()) return *sender;
     auto& registry = Registry();
-    const std::lock_guard startupGuard(registry.startupLock);
+    std::unique_lock startupGuard(registry.startupLock, std::defer_lock);
+    if (!startupGuard.try_lock_for(kWorkerStartupWait)) return Err("Everything IPC worker startup timed out");
     if (auto sender = RegisteredSender()) return *sender;
 
     auto [requestSender, requestReceiver] = RequestQueue<EverythingIpcRequest>::Make();

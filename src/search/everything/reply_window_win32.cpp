@@ -70,6 +70,10 @@ Result<HWND> CreateEverythingReplyWindow() {
     HWND window = CreateWindowExW(0, EverythingReplyClassName(), EverythingReplyClassName(), 0, 0, 0, 0, 0,
                                   HWND_MESSAGE, nullptr, *module, nullptr);
     if (window == nullptr) return Err("CreateWindowExW failed: " + win32::SystemErrorText(GetLastError()));
+    // An elevated launcher would otherwise never see a reply: the engine usually runs at the
+    // user's normal integrity level, and WM_COPYDATA from a lower level is filtered out. A
+    // failure changes nothing for a launcher that is not elevated, so it does not stop the worker.
+    ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr);
     return window;
 }
 

@@ -30,6 +30,10 @@ constexpr DWORD kErrorInvalidIndex = 6;
 constexpr DWORD kErrorInvalidCall = 7;
 
 constexpr DWORD kDefaultRequestFlags = ipc::kRequestFileName | ipc::kRequestPath;
+// How long one message to the engine may take. The engine only takes a query in and answers
+// it later, so a sound one returns at once; a hung one must not hold the caller (the IPC
+// worker, whose probe callers wait 4 s, or a status query on the start-up's thread).
+constexpr UINT kSendTimeoutMs = 2000;
 constexpr DWORD kDefaultSort = 1;  // name ascending
 constexpr DWORD kAllResults = 0xFFFFFFFF;
 
@@ -69,15 +73,25 @@ void SetError(DWORD code) {
     lib.lastError = code;
 }
 
-// A WM_USER command to the engine; nothing when it is not running.
-std::optional<LRESULT> AskEngine(WPARAM command) {
-    HWND engine = FindEngine();
-    if (engine == nullptr) {
-        SetError(kErrorIpc);
+// A message to the engine's window, bounded: nothing when the engine did not take it within
+// the bound or is hung (SMTO_ABORTIFHUNG gives up at once on a window that stopped pumping).
+// Messages sent to this thread are still handled while it waits, so an earlier reply reaches
+// the reply window meanwhile.
+std::optional<LRESULT> SendToEngine(HWND engine, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutW(engine, message, wParam, lParam, SMTO_NORMAL | SMTO_ABORTIFHUNG, kSendTimeoutMs, &result) ==
+        0) {
         return std::nullopt;
     }
-    SetError(kOk);
-    return SendMessageW(engine, ipc::kIpcMessage, command, 0);
+    return static_cast<LRESULT>(result);
+}
+
+// A WM_USER command to the engine; nothing when it is not running or does not answer.
+std::optional<LRESULT> AskEngine(WPARAM command) {
+    HWND engine = FindEngine();
+    const auto answer = engine != nullptr ? SendToEngine(engine, ipc::kIpcMessage, command, 0) : std::nullopt;
+    SetError(answer ? kOk : kErrorIpc);
+    return answer;
 }
 
 // The held result at an index, under the lock; null (with the error set) when there is none.
@@ -188,8 +202,9 @@ SDK_EXPORT BOOL Everything_QueryW(BOOL wait) {
     data.lpData = bytes.data();
     // Sent without the lock held: while this thread waits, the engine may deliver an earlier
     // reply to this thread's window, whose procedure calls Everything_IsQueryReply.
-    if (SendMessageW(engine, WM_COPYDATA, reinterpret_cast<WPARAM>(replyWindow), reinterpret_cast<LPARAM>(&data)) !=
-        TRUE) {
+    const auto taken =
+        SendToEngine(engine, WM_COPYDATA, reinterpret_cast<WPARAM>(replyWindow), reinterpret_cast<LPARAM>(&data));
+    if (!taken || *taken != TRUE) {
         SetError(kErrorIpc);
         return FALSE;
     }
@@ -345,7 +360,7 @@ SDK_EXPORT DWORD Everything_IncRunCountFromFileNameW(LPCWSTR fileName) {
     data.dwData = ipc::kCopyDataIncRunCountW;
     data.cbData = static_cast<DWORD>((wcslen(fileName) + 1) * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t*>(fileName);
-    const LRESULT count = SendMessageW(engine, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-    SetError(kOk);
-    return static_cast<DWORD>(count);
+    const auto count = SendToEngine(engine, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    SetError(count ? kOk : kErrorIpc);
+    return count ? static_cast<DWORD>(*count) : 0;
 }

@@ -20,6 +20,13 @@ std::string VersionText(const std::optional<std::string>& version) {
 
 }  // namespace
 
+std::string StartupWaitTimedOutText(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    const std::string bound = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return SearchErrorMessage(SearchErrorCode::kEverythingIpcUnavailable,
+                              "The search runtime start-up under way did not finish within " + bound);
+}
+
 std::string InitializingRuntimeText() {
     return SearchErrorMessage(SearchErrorCode::kEverythingInitializing, kInitializingMessage);
 }
@@ -88,8 +95,14 @@ Result<SearchRuntimeStatus> SearchRuntime::Start(RuntimeHost& host) {
     if (m_flightRunning) {
         const std::uint64_t seen = m_flightsDone;
         ++m_flightWaiters;
-        m_flightDone.wait(flight, [&] { return m_flightsDone != seen; });
+        const bool done = m_flightDone.wait_for(flight, m_startupWaitLimit, [&] { return m_flightsDone != seen; });
         --m_flightWaiters;
+        if (!done) {
+            std::string text = StartupWaitTimedOutText(m_startupWaitLimit);
+            flight.unlock();
+            host.Log("start_search_runtime: " + text);
+            return Err(std::move(text));
+        }
         return *m_lastOutcome;
     }
     m_flightRunning = true;

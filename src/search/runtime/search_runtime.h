@@ -6,6 +6,7 @@
 // caller that finds one under way waits for its outcome instead of probing beside it (probes
 // of the single IPC worker supersede each other, which would report a reachable engine as
 // unreachable and start Everything.exe once per typed letter).
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,19 @@ inline constexpr auto kDesktopStartProbePause = std::chrono::milliseconds(100);
 
 // The message of a running engine whose index is still loading, after a successful probe.
 std::string InitializingRuntimeText();
+// The failure of a caller whose wait for the start-up under way ran out.
+std::string StartupWaitTimedOutText(std::chrono::milliseconds limit);
+
+// How long a caller waits for the start-up under way before it gives up. Every step of a
+// start-up is bounded (each probe 4 s, the 5-second probe window, each message to the engine
+// 2 s), which makes some 30 s at the very worst; the waiter's bound lies well past that.
+inline constexpr auto kStartupWaitLimit = std::chrono::seconds(60);
 
 class SearchRuntime {
 public:
+    explicit SearchRuntime(std::chrono::milliseconds startupWaitLimit = kStartupWaitLimit)
+        : m_startupWaitLimit(startupWaitLimit) {}
+
     records::SearchRuntimeStatus Status() const;
     std::optional<std::string> SdkPath() const;
 
@@ -61,6 +72,7 @@ private:
     std::optional<std::string> m_sdkPath;
 
     // The start-up under way, if any, and the outcome of the last one.
+    const std::chrono::milliseconds m_startupWaitLimit;
     mutable std::mutex m_flightLock;
     std::condition_variable m_flightDone;
     bool m_flightRunning = false;

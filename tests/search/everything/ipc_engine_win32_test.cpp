@@ -211,6 +211,38 @@ TEST_F(EngineTest, UnansweredProbeAndSearchTimeOut) {
     EXPECT_LT(took, std::chrono::seconds(32));
 }
 
+// A hung engine takes the first message and never returns from it: every send gives up
+// within its bound, so the worker answers each caller in time and goes on taking requests.
+TEST_F(EngineTest, HungEngineFailsEachCallWithinItsBound) {
+    StandinEngine engine(Fixture("mode hung\n"));
+    const std::string notRunning = "Everything query failed (code=2): IPC unavailable: Everything is not running";
+    for (int i = 0; i < 2; ++i) {
+        const auto start = Clock::now();
+        auto probe = EverythingIpcProbe(kSdk, m_env);
+        ASSERT_FALSE(probe);
+        EXPECT_EQ(probe.error(), notRunning) << i;
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << i;
+    }
+    EXPECT_TRUE(engine.WaitForCall("hung"));
+    auto start = Clock::now();
+    auto search = EverythingIpcSearch(kSdk, Query("alpha"), m_env);
+    ASSERT_FALSE(search);
+    EXPECT_EQ(search.error(), notRunning);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(m_sink->Count("ipc worker failed to start search: " + notRunning), 1u);
+
+    // The calls that go to the engine without the worker are bounded as well.
+    const auto quiet = [](std::string_view) {};
+    start = Clock::now();
+    auto status = QueryEverythingStatus(LoadEverythingSdk, kSdk, quiet);
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(*status, (EverythingStatus{false, false}));
+    auto count = IncrementEverythingRunCount(kSdk, (m_tree / "beta.txt").string());
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));
+    ASSERT_TRUE(count) << count.error();
+    EXPECT_EQ(*count, 0u);
+}
+
 TEST_F(EngineTest, StaleReplyIsNotTakenAndARepeatedOneIsHarmless) {
     {
         StandinEngine stale(Fixture("mode stale\nslow_ms 100\n"));

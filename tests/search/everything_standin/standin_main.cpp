@@ -6,8 +6,10 @@
 // Started as "Everything.exe -startup" or with no argument (anything else exits with code 2).
 // It reads "Everything.fixture" beside itself, UTF-8, one setting a line, '#' starts a comment;
 // the file is read again whenever its write time changes, so a test may switch modes:
-//   mode <m>            normal | never_reply | stale | twice | slow | refuse | not_running
-//                       (never_reply: queries are taken and never answered; stale: answered
+//   mode <m>            normal | never_reply | hung | stale | twice | slow | refuse | not_running
+//                       (never_reply: queries are taken and never answered; hung: the first
+//                       query or command the window gets never returns, and the engine takes
+//                       no message after it, as a hung engine does; stale: answered
 //                       after slow_ms with the id of the caller's previous query; twice: every
 //                       answer sent two times; slow: answered after slow_ms; refuse: the
 //                       WM_COPYDATA query returns FALSE; not_running: no window at all)
@@ -28,7 +30,7 @@
 //   dropped reply_message=<id>        (a query replaced by a newer one from the same window)
 //   reply reply_message=<id> items=<n> total=<n> bytes=<n> build_ms=<n> send_ms=<n> [capped]
 //   ipc command=<n> answer=<n>        inc_run_count path=<path> count=<n>
-//   refused reply_message=<id>        start args=<text>
+//   refused reply_message=<id>        start args=<text>        hung
 // Queries from one reply window are answered in order; only the newest one waiting is answered.
 #include <windows.h>
 
@@ -53,7 +55,7 @@ constexpr UINT kWorkMessage = WM_APP + 1;
 constexpr std::size_t kDefaultMaxReplyBytes = 2000000;
 constexpr DWORD kSupportedFields = 0x1 | 0x2 | 0x4 | 0x400 | 0x2000 | 0x4000 | 0x8000;
 
-enum class Mode { Normal, NeverReply, Stale, Twice, Slow, Refuse, NotRunning };
+enum class Mode { Normal, NeverReply, Hung, Stale, Twice, Slow, Refuse, NotRunning };
 
 struct Entry {
     std::wstring name;
@@ -158,13 +160,11 @@ void LoadFixture() {
             const std::string key = line.substr(0, space);
             const std::string value = space == std::string::npos ? std::string() : line.substr(space + 1);
             if (key == "mode") {
-                const std::pair<const char*, Mode> modes[] = {{"normal", Mode::Normal},
-                                                              {"never_reply", Mode::NeverReply},
-                                                              {"stale", Mode::Stale},
-                                                              {"twice", Mode::Twice},
-                                                              {"slow", Mode::Slow},
-                                                              {"refuse", Mode::Refuse},
-                                                              {"not_running", Mode::NotRunning}};
+                const std::pair<const char*, Mode> modes[] = {
+                    {"normal", Mode::Normal}, {"never_reply", Mode::NeverReply},
+                    {"hung", Mode::Hung},     {"stale", Mode::Stale},
+                    {"twice", Mode::Twice},   {"slow", Mode::Slow},
+                    {"refuse", Mode::Refuse}, {"not_running", Mode::NotRunning}};
                 for (const auto& [name, mode] : modes) {
                     if (value == name) next.mode = mode;
                 }
@@ -411,10 +411,19 @@ LRESULT TakeQuery(HWND sender, const COPYDATASTRUCT& data) {
     return TRUE;
 }
 
+// A hung engine: its thread stops in the middle of a message and never pumps again (until the
+// test ends the process).
+void HangIfAsked() {
+    if (g_fixture.mode != Mode::Hung) return;
+    Log("hung");
+    Sleep(INFINITE);
+}
+
 LRESULT CALLBACK EngineProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COPYDATA: {
             ReloadFixtureIfChanged();
+            HangIfAsked();
             const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             if (data == nullptr) return FALSE;
             if (data->dwData == kQuery2W) return TakeQuery(reinterpret_cast<HWND>(wParam), *data);
@@ -429,6 +438,7 @@ LRESULT CALLBACK EngineProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         }
         case kIpcMessage: {
             ReloadFixtureIfChanged();
+            HangIfAsked();
             LRESULT answer = 0;
             switch (wParam) {
                 case 0:

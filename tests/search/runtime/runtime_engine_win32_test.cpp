@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -281,6 +282,30 @@ TEST_F(RuntimeEngineTest, UnreachableEngineGivesIpcUnavailableWithTheVersion) {
         EXPECT_TRUE(fs::exists(m_app.dataDir() / "everything-sdk" / "Everything64.dll"));
         commands::ShutdownSearchRuntime(m_app.handle());
     }
+}
+
+// A hung engine holds no step of the start-up for long, so the start-up ends, with the
+// unreachable engine's text, and so does the wait of a caller that came while it ran.
+TEST_F(RuntimeEngineTest, HungEngineEndsTheStartupAndReleasesItsWaiters) {
+    StandinEngine engine(Fixture("mode hung\n"));
+    ASSERT_TRUE(engine.Started());
+    Install(engine);
+    const std::string expected =
+        "EverythingIpcUnavailable: Installed Everything (version 1.4.1.1026) is running but Pinnacove could not "
+        "reach its desktop IPC instance";
+    const auto began = std::chrono::steady_clock::now();
+    auto leader = pinnacove::testing::DispatchAsync(m_app.handle(), "start_search_runtime", json::object());
+    auto follower =
+        pinnacove::testing::DispatchAsync(m_app.handle(), "search_files", {{"query", {{"keyword", "alpha"}}}});
+    for (auto* call : {&leader, &follower}) {
+        ASSERT_EQ(call->wait_for(std::chrono::seconds(45)), std::future_status::ready);
+        const CommandAnswer answer = call->get();
+        ASSERT_FALSE(answer.ok);
+        EXPECT_EQ(json::parse(answer.json), expected);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_TRUE(engine.WaitForCall("hung"));
+    EXPECT_EQ(m_counts->findInstall, 1);  // the second caller waited for the first one's start-up
 }
 
 TEST_F(RuntimeEngineTest, RunCountsReachTheEngineAndComeBackInResults) {

@@ -338,5 +338,23 @@ TEST(SearchRuntimeStartup, WaitersShareAFailureToo) {
     EXPECT_EQ(host.CountCalls("FindInstall"), 2);
 }
 
+TEST(SearchRuntimeStartup, AWaiterGivesUpOnAStartupThatDoesNotEnd) {
+    FakeHost host;
+    FirstFindGate gate(host);
+    SearchRuntime runtime(std::chrono::milliseconds(200));
+    auto leader = std::async(std::launch::async, [&] { return runtime.Start(host); });
+    gate.WaitUntilHeld();
+    auto follower = std::async(std::launch::async, [&] { return runtime.Start(host); });
+    ASSERT_EQ(follower.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(follower.get().error(),
+              "EverythingIpcUnavailable: The search runtime start-up under way did not finish within 200 ms");
+    EXPECT_EQ(runtime.WaitingCallers(), 0u);
+    EXPECT_EQ(StartupWaitTimedOutText(kStartupWaitLimit),
+              "EverythingIpcUnavailable: The search runtime start-up under way did not finish within 60 s");
+    gate.Release();
+    EXPECT_TRUE(leader.get());
+    EXPECT_EQ(host.CountCalls("FindInstall"), 1);
+}
+
 }  // namespace
 }  // namespace pinnacove::search
