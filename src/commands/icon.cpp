@@ -80,15 +80,15 @@ void GetIcons(const AppHandle& app, InvokeRequest& request, Responder& responder
     // The launchpad waits on this list at every load; its phases go to standard error so that
     // a slow one can be told apart (the socket's own part follows from the server).
     launch::TimingRecorder timing(launch::SystemClock(), "get_icons command");
+    // A library that cannot be read is an error the page shows, never an empty launchpad that
+    // invites the user to start over.
     auto context = Context(app);
-    if (!context) {
-        std::fprintf(stderr, "Failed to load icon snapshots: %s\n", context.error().c_str());
-        return responder.Resolve("[]");
-    }
+    if (!context) return responder.Reject("Failed to load icon snapshots: " + context.error());
     timing.Mark("context");
-    const auto list = icons::GetIcons(*context, *size);
+    const auto list = icons::ListIcons(*context, *size);
     timing.Mark("list");
-    std::string text = IconListJson(list);
+    if (!list) return responder.Reject(list.error());
+    std::string text = IconListJson(*list);
     timing.Mark("json");
     timing.Finish(launch::StandardError());
     responder.Resolve(std::move(text));
@@ -98,11 +98,10 @@ void GetIconManagerItems(const AppHandle& app, InvokeRequest& request, Responder
     auto size = records::ReadArg<std::uint32_t>(ArgsOf(request), "iconSize");
     if (!size) return responder.Reject(size.error());
     auto context = Context(app);
-    if (!context) {
-        std::fprintf(stderr, "Failed to load icon manager snapshot data: %s\n", context.error().c_str());
-        return responder.Resolve("[]");
-    }
-    responder.Resolve(IconListJson(icons::GetIconManagerItems(*context, *size)));
+    if (!context) return responder.Reject("Failed to load icon manager snapshot data: " + context.error());
+    const auto list = icons::ListIconManagerItems(*context, *size);
+    if (!list) return responder.Reject(list.error());
+    responder.Resolve(IconListJson(*list));
 }
 
 void CreateIconEntry(const AppHandle& app, InvokeRequest& request, Responder& responder) {

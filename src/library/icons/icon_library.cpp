@@ -314,22 +314,25 @@ std::vector<records::IconManagerItem> BuildIconManagerList(const LibraryContext&
     return list;
 }
 
-std::vector<records::IconListItem> GetIcons(const LibraryContext& context, std::uint32_t) {
+Result<std::vector<records::IconListItem>> ListIcons(const LibraryContext& context, std::uint32_t) {
     auto library = RefreshIconCache(context);
-    if (!library) {
-        PrintLine("Failed to load icon snapshots: " + library.error());
-        return {};
-    }
+    if (!library) return Err("Failed to load icon snapshots: " + library.error());
     return BuildIconList(context, library->icons);
 }
 
-std::vector<records::IconManagerItem> GetIconManagerItems(const LibraryContext& context, std::uint32_t) {
+Result<std::vector<records::IconManagerItem>> ListIconManagerItems(const LibraryContext& context, std::uint32_t) {
     auto library = RefreshIconCache(context);
-    if (!library) {
-        PrintLine("Failed to load icon manager snapshot data: " + library.error());
+    if (!library) return Err("Failed to load icon manager snapshot data: " + library.error());
+    return BuildIconManagerList(context, library->icons);
+}
+
+std::vector<records::IconListItem> GetIcons(const LibraryContext& context, std::uint32_t iconSize) {
+    auto list = ListIcons(context, iconSize);
+    if (!list) {
+        PrintLine(list.error());
         return {};
     }
-    return BuildIconManagerList(context, library->icons);
+    return std::move(list).value();
 }
 
 // ---- creating, editing, importing ----

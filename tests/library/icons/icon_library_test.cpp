@@ -299,7 +299,7 @@ TEST_F(EntryTest, ShowingAgainPlacesEntriesLast) {
     EXPECT_EQ(*SetIconsHidden(Context(), {sixth, third, third, "unknown"}, true), 2u);
     EXPECT_EQ(*SetIconsHidden(Context(), {third}, true), 0u);
     EXPECT_EQ(GetIcons(Context(), 32).size(), 4u);
-    EXPECT_EQ(GetIconManagerItems(Context(), 72).size(), 6u);
+    EXPECT_EQ(ListIconManagerItems(Context(), 72)->size(), 6u);
     EXPECT_EQ(*SetIconsHidden(Context(), {third, sixth}, false), 2u);
     library = Library();
     EXPECT_EQ(library.icons[2].displayOrder, 7u);
