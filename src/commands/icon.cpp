@@ -3,6 +3,7 @@
 #include "app_shell/settings/settings_store.h"
 #include "commands/answer.h"
 #include "commands/command_args.h"
+#include "commands/path_args.h"
 #include "framework/plugins/store.h"
 #include "framework/runtime.h"
 #include "library/icons/icon_library.h"
@@ -133,7 +134,7 @@ void GetIconEditSource(const AppHandle& app, InvokeRequest& request, Responder& 
 }
 
 void ImportDroppedPaths(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    auto paths = records::ReadTextListArg(ArgsOf(request), "paths");
+    auto paths = ReadFileSystemPathListArg(ArgsOf(request), "paths");
     if (!paths) return responder.Reject(paths.error());
     auto context = Context(app);
     if (!context) return responder.Reject(context.error());
@@ -183,7 +184,8 @@ void ScanInvalidIcons(const AppHandle& app, InvokeRequest&, Responder& responder
 }
 
 void LaunchApp(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    auto path = records::ReadTextArg(ArgsOf(request), "path");
+    // Web addresses and shell names are launched too, so only the NUL is refused here.
+    auto path = ReadPathArg(ArgsOf(request), "path");
     if (!path) return responder.Reject(path.error());
     const launch::Instant started = launch::SystemClock().Now();
     framework::AnswerOnBlockingPool(

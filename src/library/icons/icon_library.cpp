@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "library/icons/entry_rules.h"
@@ -594,7 +595,8 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
             continue;
         }
         TimedPhase classifyPhase("classify");
-        auto profile = ClassifyEntryKind(context.platform, path);
+        // A path the system would read as another (relative, a device, cut at a NUL) is invalid.
+        auto profile = FileSystemPathProblem(path) ? std::nullopt : ClassifyEntryKind(context.platform, path);
         classifyPhase.Stop();
         if (!profile) {
             stats.invalidCount = SaturatingAdd(stats.invalidCount, 1);
@@ -613,7 +615,12 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
         d.key = key;
         d.storedKey = storedKey;
         TimedPhase entryFilePhase("entry_file");
-        const fs::path file = SanitizeFileName(*entriesDir, path);
+        auto named = SanitizeFileName(*entriesDir, path);
+        if (!named) {
+            undoAll();
+            return std::move(named).takeError();
+        }
+        const fs::path file = std::move(named).value();
         const std::string fileText = PathToUtf8(file);
         if (HasExtensionIgnoreCase(path, "lnk")) {
             if (auto copied = context.files.CopyTo(PathFromUtf8(path), file); !copied) {
