@@ -59,9 +59,16 @@ TEST_F(EntryTest, ValidationChecksInItsFixedOrder) {
 TEST_F(EntryTest, RelativePathsAreRefusedEvenWhereTheyExist) {
     const std::string program = MakeTarget("Tool.exe");
     const std::string image = MakeTarget("pic.png");
+    // The working folder is the targets' own, so each relative name below exists from there
+    // (under Wine the test's folder may sit on another drive than the temporary folder).
     const auto cwd = std::filesystem::current_path();
+    struct Restore {
+        std::filesystem::path folder;
+        ~Restore() { std::filesystem::current_path(folder); }
+    } const restore{cwd};
+    std::filesystem::current_path(Targets());
     const auto relative = [&](const std::string& path) {
-        return std::filesystem::path(path).lexically_relative(cwd).string();
+        return std::filesystem::path(path).lexically_relative(Targets()).string();
     };
     ASSERT_TRUE(std::filesystem::exists(relative(program)));
     struct Case {
