@@ -3,6 +3,7 @@
 #include "app_shell/settings/settings_store.h"
 #include "commands/answer.h"
 #include "commands/command_args.h"
+#include "commands/path_args.h"
 #include "framework/plugins/store.h"
 #include "framework/runtime.h"
 #include "library/icons/icon_library.h"
@@ -80,15 +81,15 @@ void GetIcons(const AppHandle& app, InvokeRequest& request, Responder& responder
     // The launchpad waits on this list at every load; its phases go to standard error so that
     // a slow one can be told apart (the socket's own part follows from the server).
     launch::TimingRecorder timing(launch::SystemClock(), "get_icons command");
+    // A library that cannot be read is an error the page shows, never an empty launchpad that
+    // invites the user to start over.
     auto context = Context(app);
-    if (!context) {
-        std::fprintf(stderr, "Failed to load icon snapshots: %s\n", context.error().c_str());
-        return responder.Resolve("[]");
-    }
+    if (!context) return responder.Reject("Failed to load icon snapshots: " + context.error());
     timing.Mark("context");
-    const auto list = icons::GetIcons(*context, *size);
+    const auto list = icons::ListIcons(*context, *size);
     timing.Mark("list");
-    std::string text = IconListJson(list);
+    if (!list) return responder.Reject(list.error());
+    std::string text = IconListJson(*list);
     timing.Mark("json");
     timing.Finish(launch::StandardError());
     responder.Resolve(std::move(text));
@@ -98,11 +99,10 @@ void GetIconManagerItems(const AppHandle& app, InvokeRequest& request, Responder
     auto size = records::ReadArg<std::uint32_t>(ArgsOf(request), "iconSize");
     if (!size) return responder.Reject(size.error());
     auto context = Context(app);
-    if (!context) {
-        std::fprintf(stderr, "Failed to load icon manager snapshot data: %s\n", context.error().c_str());
-        return responder.Resolve("[]");
-    }
-    responder.Resolve(IconListJson(icons::GetIconManagerItems(*context, *size)));
+    if (!context) return responder.Reject("Failed to load icon manager snapshot data: " + context.error());
+    const auto list = icons::ListIconManagerItems(*context, *size);
+    if (!list) return responder.Reject(list.error());
+    responder.Resolve(IconListJson(*list));
 }
 
 void CreateIconEntry(const AppHandle& app, InvokeRequest& request, Responder& responder) {
@@ -134,7 +134,7 @@ void GetIconEditSource(const AppHandle& app, InvokeRequest& request, Responder& 
 }
 
 void ImportDroppedPaths(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    auto paths = records::ReadTextListArg(ArgsOf(request), "paths");
+    auto paths = ReadFileSystemPathListArg(ArgsOf(request), "paths");
     if (!paths) return responder.Reject(paths.error());
     auto context = Context(app);
     if (!context) return responder.Reject(context.error());
@@ -184,7 +184,8 @@ void ScanInvalidIcons(const AppHandle& app, InvokeRequest&, Responder& responder
 }
 
 void LaunchApp(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    auto path = records::ReadTextArg(ArgsOf(request), "path");
+    // Web addresses and shell names are launched too, so only the NUL is refused here.
+    auto path = ReadPathArg(ArgsOf(request), "path");
     if (!path) return responder.Reject(path.error());
     const launch::Instant started = launch::SystemClock().Now();
     framework::AnswerOnBlockingPool(

@@ -1,11 +1,13 @@
 #include "commands/icon_preview.h"
 
+#include <algorithm>
 #include <string>
 #include <type_traits>
 
 #include "base/unicode.h"
 #include "commands/answer.h"
 #include "commands/command_args.h"
+#include "commands/path_args.h"
 #include "framework/runtime.h"
 #include "library/icon_shell/system_platform.h"
 
@@ -32,22 +34,27 @@ void AnswerPreview(const AppHandle& app, Responder& responder, const char* joinF
 
 }  // namespace
 
+std::uint32_t DragPreviewEdge(std::int32_t asked) {
+    if (asked <= 0) return 32;
+    return std::min(static_cast<std::uint32_t>(asked), kLargestPreviewEdge);
+}
+
 void GetDragPreviewIcon(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     const auto args = ArgsOf(request);
-    auto path = records::ReadTextArg(args, "path");
+    auto path = ReadShellTargetArg(args, "path");
     if (!path) return responder.Reject(path.error());
     auto size = records::ReadI32Arg(args, "iconSize");
     if (!size) return responder.Reject(size.error());
     std::string trimmed(unicode::TrimWhiteSpace(*path));
     if (trimmed.empty()) return responder.ResolveJson("");
-    const std::uint32_t edge = *size <= 0 ? 32u : static_cast<std::uint32_t>(*size);
+    const std::uint32_t edge = DragPreviewEdge(*size);
     AnswerPreview(app, responder, "Failed to extract drag preview icon: ", [path = std::move(trimmed), edge] {
         return icons::SystemPlatformInstance().Files().GetDragPreviewIcon(path, edge);
     });
 }
 
 void GetCustomIconSource(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    auto path = records::ReadTextArg(ArgsOf(request), "path");
+    auto path = ReadFileSystemPathArg(ArgsOf(request), "path");
     if (!path) return responder.Reject(path.error());
     std::string trimmed(unicode::TrimWhiteSpace(*path));
     if (trimmed.empty()) return responder.ResolveJson("");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command_args.h"
+#include "commands/path_args.h"
 #include "framework/runtime.h"
 #include "records/json_writer.h"
 #include "records/search_records.h"
@@ -111,7 +112,7 @@ void GetCompleteSearchSnapshot(const AppHandle& app, InvokeRequest& request, Res
 }
 
 void RecordSearchResultRun(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    auto path = records::ReadTextArg(ArgsOf(request), "path");
+    auto path = ReadPathArg(ArgsOf(request), "path");
     if (!path) return responder.Reject(path.error());
     framework::AnswerOnBlockingPool(
         SearchWaitPool(), std::move(responder), "Failed to join record_search_result_run task: ",
@@ -128,6 +129,10 @@ void RecordSearchResultRun(const AppHandle& app, InvokeRequest& request, Respond
 void GetSearchResultIcons(const AppHandle& app, InvokeRequest& request, Responder& responder) {
     auto requests = records::ReadArg<std::vector<records::SearchIconRequest>>(ArgsOf(request), "requests");
     if (!requests) return responder.Reject(requests.error());
+    for (const records::SearchIconRequest& asked : *requests) {
+        if (auto checked = CheckShellTargetArg(ArgsOf(request), "requests", asked.path); !checked)
+            return responder.Reject(checked.error());
+    }
     auto size = records::ReadI32Arg(ArgsOf(request), "iconSize");
     if (!size) return responder.Reject(size.error());
     framework::AnswerOnBlockingPool(
@@ -144,7 +149,7 @@ void GetSearchResultIcons(const AppHandle& app, InvokeRequest& request, Responde
 }
 
 void GetSearchPreview(const AppHandle& app, InvokeRequest& request, Responder& responder) {
-    auto path = records::ReadTextArg(ArgsOf(request), "path");
+    auto path = ReadShellTargetArg(ArgsOf(request), "path");
     if (!path) return responder.Reject(path.error());
     framework::AnswerOnBlockingPool(
         app.BlockingPool(), std::move(responder), "Failed to join get_search_preview task: ",

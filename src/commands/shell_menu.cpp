@@ -5,6 +5,7 @@
 
 #include "commands/answer.h"
 #include "commands/command_args.h"
+#include "commands/path_args.h"
 #include "shell_integration/context_menu/shell_menu_verb.h"
 
 #ifdef _WIN32
@@ -65,7 +66,7 @@ private:
 
 void ShowShellContextMenu(const framework::AppHandle& app, framework::InvokeRequest& request,
                           framework::Responder& responder) {
-    auto path = records::ReadTextArg(ArgsOf(request), "path");
+    auto path = ReadShellTargetArg(ArgsOf(request), "path");
     if (!path) return responder.Reject(path.error());
 #ifdef _WIN32
     auto pending = std::make_shared<PendingMenuAnswer>(std::move(responder));

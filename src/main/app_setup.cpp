@@ -18,6 +18,7 @@
 #include "commands/startup.h"
 #include "framework/plugins/log.h"
 #include "main/console_exit.h"
+#include "updater/startup_check.h"
 
 #ifdef _WIN32
 #include "shell_integration/drag_drop/drop_target_win32.h"
@@ -35,7 +36,7 @@ void WarnOnStandardError(const std::string& line) {
 // start-up and let go at exit so that nothing outlives the application.
 std::optional<std::uint64_t> g_visibilityListener;
 
-void ConnectWindowHooks(const framework::AppHandle& app) {
+void ConnectWindowHooks(const framework::AppHandle& app, const StartupEnvironment& env) {
     window::WindowIconHooks icons;
     icons.loadWindowIcon = [app](std::uint32_t edge) { return window_icon::LoadWindowIcon(app, edge); };
 #ifdef _WIN32
@@ -58,6 +59,8 @@ void ConnectWindowHooks(const framework::AppHandle& app) {
             });
     });
 #endif
+    // The launchpad's ready report starts the update check too; only the first start counts.
+    window::SetDelayedUpdateCheckStarter(env.startUpdateCheck);
     // The tray's show/hide item follows the launchpad.
     g_visibilityListener = window::AddLaunchpadVisibilityListener([app] { tray::RefreshTrayMenu(app); });
 }
@@ -66,6 +69,7 @@ void DisconnectWindowHooks() {
     if (g_visibilityListener) window::RemoveLaunchpadVisibilityListener(*g_visibilityListener);
     g_visibilityListener.reset();
     window::SetWindowIconHooks({});
+    window::SetDelayedUpdateCheckStarter({});
 #ifdef _WIN32
     window::SetDropTargetInstaller({});
     drag_drop::ShutdownDropTargets();
@@ -81,7 +85,8 @@ std::optional<std::filesystem::path> ExecutableFolder() {
 }  // namespace
 
 StartupEnvironment ProcessStartupEnvironment() {
-    return {ExecutableFolder(), CommandLineArguments(), &startup::TakeMarkerFile, &WarnOnStandardError};
+    return {ExecutableFolder(), CommandLineArguments(), &startup::TakeMarkerFile, &WarnOnStandardError,
+            &updater::StartUpdateCheckThread};
 }
 
 Status SetupApp(const framework::AppHandle& app, const StartupEnvironment& env) {
@@ -92,7 +97,7 @@ Status SetupApp(const framework::AppHandle& app, const StartupEnvironment& env) 
     }
 
     language::ResolveUiLanguage(app, {[app] { return settings::OpenSettings(app); }, env.executableFolder, env.warn});
-    ConnectWindowHooks(app);
+    ConnectWindowHooks(app, env);
 
     app.State<app_state::MainWindowState>().windowPersistent =
         window::ReadWindowPersistent([app](const std::string& key) { return settings::ReadSetting(app, key); });
@@ -109,6 +114,8 @@ Status SetupApp(const framework::AppHandle& app, const StartupEnvironment& env) 
     if (auto launch = app.State<commands::LaunchOnStartupHost>().For(app)) launch->Sync();
 
     launchpad_shortcut::RegisterLaunchpadShortcut(app, {[app] { return settings::OpenSettings(app); }, env.warn});
+
+    if (env.startUpdateCheck) env.startUpdateCheck(app);
 
     if (startup::ShouldShowOnLaunch(env.executableFolder, env.arguments, env.takeMarker)) {
         window::ActivateLaunchpad(app);

@@ -20,10 +20,13 @@ struct StartupEnvironment {
     std::function<bool(const std::filesystem::path& marker)> takeMarker;
     // Receives each "Warning: ..." line.
     std::function<void(const std::string&)> warn;
+    // Starts the delayed update check; called by the set-up and by the launchpad's ready
+    // report, and acting only on the first call in the process.
+    std::function<void(const framework::AppHandle&)> startUpdateCheck;
 };
 
-// The running process: the executable's folder, the command line, the real marker file and
-// standard error.
+// The running process: the executable's folder, the command line, the real marker file,
+// standard error and the updater's start-up check.
 StartupEnvironment ProcessStartupEnvironment();
 
 // The start-up steps, in order. Only building the tray can fail start-up; then no later step

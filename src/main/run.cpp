@@ -32,7 +32,6 @@
 #include "app_shell/tray/tray.h"
 #include "app_shell/tray/tray_icon.h"
 #include "app_shell/window/main_window.h"
-#include "app_shell/window/shell_hooks.h"
 #include "app_shell/window/window_settings.h"
 #include "app_shell/window_icon/window_icon.h"
 #include "base/paths.h"
@@ -44,7 +43,6 @@
 #include "main/context_thread.h"
 #include "main/dispatcher.h"
 #include "updater/pending_update.h"
-#include "updater/startup_check.h"
 #include "updater/updater_context.h"
 
 namespace pinnacove::program {
@@ -161,13 +159,7 @@ Result<std::unique_ptr<framework::App>> BuildApp(std::span<const framework::Embe
     // Last, after the state objects.
     builder.AddPlugin(std::make_unique<framework::UpdaterPlugin>(std::move(updaterSettings)));
     builder.Dispatcher(&DispatchCommand)
-        .Setup([](const framework::AppHandle& app) {
-            // The launchpad's ready report starts the update check too; only the first start counts.
-            window::SetDelayedUpdateCheckStarter(&updater::StartUpdateCheckThread);
-            auto status = SetupApp(app, ProcessStartupEnvironment());
-            updater::StartUpdateCheckThread(app);
-            return status;
-        })
+        .Setup([](const framework::AppHandle& app) { return SetupApp(app, ProcessStartupEnvironment()); })
         .OnRun(&OnRunEvent);
     builder.Config(std::move(config))
         .Assets(assets)

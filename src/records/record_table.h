@@ -47,6 +47,9 @@ struct RecordField {
     Status (*read)(JsonReader&, R&) = nullptr;
     void (*write)(JsonWriter&, const R&) = nullptr;
     bool (*vacant)(const R&) = nullptr;
+    // Set for a text that names a path: true when the text holds a NUL, where a system call
+    // would stop reading the path.
+    bool (*holdsNul)(const R&) = nullptr;
 
     bool Matches(std::string_view name) const {
         return name == key || (!alias1.empty() && name == alias1) || (!alias2.empty() && name == alias2);
@@ -101,6 +104,14 @@ constexpr RecordField<R> InField(std::string_view key, Presence presence, std::s
             nullptr,  nullptr};
 }
 
+// A text field of a record that is only read and names a path; a NUL in it fails the read.
+template <auto Member, class R = typename MemberOf<Member>::Record>
+constexpr RecordField<R> PathInField(std::string_view key, Presence presence) {
+    RecordField<R> field = InField<Member, R>(key, presence);
+    field.holdsNul = [](const R& record) { return (record.*Member).find('\0') != std::string::npos; };
+    return field;
+}
+
 // A field of a record that is only written.
 template <auto Member, class R = typename MemberOf<Member>::Record>
 constexpr RecordField<R> OutField(std::string_view key, Emit emit = Emit::kAlways) {
@@ -112,6 +123,14 @@ constexpr RecordField<R> OutField(std::string_view key, Emit emit = Emit::kAlway
             nullptr,
             [](JsonWriter& writer, const R& record) { WriteValue(writer, record.*Member); },
             [](const R& record) { return IsVacant(record.*Member); }};
+}
+
+template <class R>
+Status ReadField(JsonReader& reader, R& out, const RecordField<R>& field) {
+    if (auto read = field.read(reader, out); !read) return read;
+    if (field.holdsNul && field.holdsNul(out))
+        return reader.Fail("the path `" + std::string(field.key) + "` contains a NUL character");
+    return {};
 }
 
 template <class R, std::size_t N>
@@ -136,7 +155,7 @@ Status ReadRecord(JsonReader& reader, R& out, std::string_view name, const std::
             }
             if (seen[index]) return reader.Fail("duplicate field `" + std::string(fields[index].key) + "`");
             seen[index] = true;
-            if (auto read = fields[index].read(reader, out); !read) return read;
+            if (auto read = ReadField(reader, out, fields[index]); !read) return read;
         }
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (!seen[i] && fields[i].presence == Presence::kRequired) {
@@ -156,7 +175,7 @@ Status ReadRecord(JsonReader& reader, R& out, std::string_view name, const std::
                 return reader.Fail("invalid length " + std::to_string(i) + ", expected struct " + std::string(name) +
                                    " with " + std::to_string(n) + (n == 1 ? " element" : " elements"));
             }
-            if (auto read = fields[i].read(reader, out); !read) return read;
+            if (auto read = ReadField(reader, out, fields[i]); !read) return read;
         }
         if (reader.Peek().kind != TokenKind::kEndArray) return reader.TooManyElements(given);
         reader.Consume();

@@ -51,7 +51,7 @@ constexpr std::array kSearchQueryFields = {
 };
 
 constexpr std::array kSearchIconRequestFields = {
-    InField<&SearchIconRequest::path>("path", kRequired),
+    PathInField<&SearchIconRequest::path>("path", kRequired),
     InField<&SearchIconRequest::isFolder>("isFolder", kDefaulted),
 };
 

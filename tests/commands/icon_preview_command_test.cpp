@@ -30,7 +30,8 @@ TEST_F(IconPreviewCommandTest, DragPreviewOfAPictureFileAndBlankPaths) {
     const auto file = m_app.localAppData() / "pic.png";
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
 
-    for (const auto& [size, edge] : {std::pair{0, 32}, {-5, 32}, {48, 48}}) {
+    // The launcher never draws above 512 pixels, so no larger picture is made.
+    for (const auto& [size, edge] : {std::pair{0, 32}, {-5, 32}, {48, 48}, {8192, 512}}) {
         const Answer answer = Call("get_drag_preview_icon", {{"path", "  " + file.string() + " "}, {"iconSize", size}});
         ASSERT_TRUE(answer.ok) << answer.json;
         const auto uri = json::parse(answer.json).get<std::string>();

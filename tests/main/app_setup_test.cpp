@@ -1,5 +1,5 @@
 // The program's start-up hook and exit path in an application of fakes: the steps that leave a
-// trace (tray, launchpad window, Run value, shortcut) in their order, what the others settle,
+// trace (tray, launchpad window, Run value, shortcut, update check) in their order, what the others settle,
 // a tray that cannot be built, and quitting from the tray.
 #include "main/app_setup.h"
 
@@ -14,6 +14,8 @@
 #include "app_shell/shortcut/launchpad_shortcut.h"
 #include "app_shell/state/main_window_state.h"
 #include "app_shell/window/fake_window_manager.h"
+#include "app_shell/window/launchpad.h"
+#include "app_shell/window/shell_context.h"
 #include "commands/startup.h"
 #include "framework/plugins/store.h"
 #include "framework/plugins/store_plugin.h"
@@ -138,6 +140,12 @@ protected:
         env.arguments = std::move(arguments);
         env.takeMarker = [](const std::filesystem::path&) { return false; };
         env.warn = [this](const std::string& line) { journal->Add(line); };
+        // Noted with whether the launchpad had already been asked to show.
+        env.startUpdateCheck = [this](const framework::AppHandle& handle) {
+            const auto& state = handle.State<app_state::MainWindowState>();
+            journal->Add(state.showPending.load() || state.activating.load() ? "update check after activation"
+                                                                             : "update check");
+        };
 
         framework::AppBuilder builder;
         builder.Config({"com.zorvik.pinnacove", "Pinnacove", "1.2.3"})
@@ -207,9 +215,9 @@ TEST_F(ProgramStartup, RunsEveryStepInOrderAndQuittingFromTheTrayStopsSearchOnce
     const Status setup = SetupResult();
     ASSERT_TRUE(setup) << setup.error();
 
-    EXPECT_EQ(journal->Steps(),
-              (std::vector<std::string>{"tray icon", "window main",
-                                        "run value \"C:\\Pinnacove\\pinnacove.exe\" --hidden", "shortcut alt+KeyQ"}));
+    EXPECT_EQ(journal->Steps(), (std::vector<std::string>{"tray icon", "window main",
+                                                          "run value \"C:\\Pinnacove\\pinnacove.exe\" --hidden",
+                                                          "shortcut alt+KeyQ", "update check"}));
     // The language and the window persistence were settled before the tray was built.
     EXPECT_EQ(trayShell->MenuTexts().front(), "Launchpad: hidden");
     EXPECT_FALSE(app->Handle().State<app_state::MainWindowState>().windowPersistent.load());
@@ -233,17 +241,22 @@ TEST_F(ProgramStartup, HiddenStartRunsEveryStepButLeavesTheLaunchpadUnactivated)
     Start({"--hidden"});
     ASSERT_TRUE(SetupResult());
     const auto steps = journal->Steps();
-    ASSERT_EQ(steps.size(), 4u);
+    ASSERT_EQ(steps.size(), 5u);
     EXPECT_EQ(steps[3], "shortcut control+Space");
+    EXPECT_EQ(steps[4], "update check");
     EXPECT_FALSE(app->Handle().State<app_state::MainWindowState>().showPending.load());
     EXPECT_FALSE(app->Handle().State<app_state::MainWindowState>().activating.load());
+    // The page's ready report asks for the same check (which acts only once per process).
+    OnMain([this] { window::NotifyMainWindowReady(window::ShellContextFor(app->Handle())); });
+    EXPECT_EQ(journal->Steps().back(), "update check");
+    EXPECT_EQ(journal->Steps().size(), 6u);
 }
 
 TEST_F(ProgramStartup, ATrayThatCannotBeBuiltEndsStartUpBeforeAnyWindowExists) {
     trayShell->fail = true;
     Start({});
     EXPECT_EQ(SetupResult().error(), "Failed to add tray icon `main`: no notification area");
-    // No launchpad, no Run value, no shortcut.
+    // No launchpad, no Run value, no shortcut, no update check.
     EXPECT_EQ(journal->Steps(), std::vector<std::string>{"tray icon"});
     EXPECT_TRUE(OnMain([this] { return windows->windows.empty(); }));
 }

@@ -28,6 +28,33 @@ std::string SystemErrorText(DWORD code) {
     return message + " (os error " + std::to_string(code) + ")";
 }
 
+std::string SystemErrorText(DWORD code, std::string_view subject) {
+    std::string message = FillFirstInsert(SystemMessage(code), subject);
+    if (message.empty()) message = "unknown error";
+    return message + " (os error " + std::to_string(code) + ")";
+}
+
+std::string FillFirstInsert(std::string_view message, std::string_view subject) {
+    std::string filled;
+    std::size_t i = 0;
+    while (i < message.size()) {
+        const bool first = message[i] == '%' && i + 1 < message.size() && message[i + 1] == '1' &&
+                           (i + 2 >= message.size() || message[i + 2] < '0' || message[i + 2] > '9');
+        if (!first) {
+            filled += message[i++];
+            continue;
+        }
+        i += 2;
+        // A printf-style format of the insert ("%1!s!") belongs to it.
+        if (i < message.size() && message[i] == '!') {
+            const std::size_t end = message.find('!', i + 1);
+            if (end != std::string_view::npos) i = end + 1;
+        }
+        filled += subject;
+    }
+    return filled;
+}
+
 std::string ComCause(HRESULT result) {
     char code[16];
     std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/path_text.h"
 #include "base/unicode.h"
 
 #include "framework/plugins/plugin_args.h"
@@ -20,14 +21,6 @@ constexpr std::string_view kProgramFiles[] = {
     "icons_snapshot.json",         // its two older predecessors, merged on first run
     "customapp_icons_snapshot.json",
     ".update-state.json",  // the updater's store, kept by the back end alone
-};
-
-// Names that Windows maps to a device in any folder, whatever follows the first dot.
-constexpr std::string_view kDeviceNames[] = {
-    "con",         "prn",         "aux",         "nul",         "com1",        "com2",        "com3",   "com4",
-    "com5",        "com6",        "com7",        "com8",        "com9",        "lpt1",        "lpt2",   "lpt3",
-    "lpt4",        "lpt5",        "lpt6",        "lpt7",        "lpt8",        "lpt9",        "conin$", "conout$",
-    "com\xC2\xB9", "com\xC2\xB2", "com\xC2\xB3", "lpt\xC2\xB9", "lpt\xC2\xB2", "lpt\xC2\xB3",  // COM¹ ... LPT³
 };
 
 // File names may have 255 characters; saving adds ".tmp-<12 hex digits>" for the moment of the
@@ -85,12 +78,7 @@ std::optional<std::string> PageStoreNameProblem(std::string_view name) {
     constexpr std::string_view kExtension = ".json";
     if (name.size() <= kExtension.size() || !name.ends_with(kExtension))
         return std::string("the name must be a file name that ends in `.json`");
-    // Windows ignores blanks before the first dot when it looks for a device name.
-    std::string_view stem = name.substr(0, name.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    for (std::string_view device : kDeviceNames) {
-        if (unicode::EqualsIgnoreAsciiCase(stem, device)) return "`" + std::string(stem) + "` is a device name";
-    }
+    if (auto device = WindowsDeviceNameOf(name)) return "`" + std::string(*device) + "` is a device name";
     for (std::string_view own : kProgramFiles) {
         if (unicode::EqualsIgnoreAsciiCase(name, own)) return std::string("the file belongs to the program");
     }

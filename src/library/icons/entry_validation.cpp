@@ -3,6 +3,7 @@
 #include <array>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "library/icons/entry_rules.h"
@@ -73,10 +74,14 @@ Result<ValidatedIconEntry> ValidateIconEntry(IconPlatform& platform, const recor
         entry.icon_source = "target";
     }
 
-    if (!entry.working_directory.empty() && !IsExistingFolder(entry.working_directory)) {
+    // A path that is relative, names a device or holds a NUL is not the path the checks below
+    // would look at: the system call would see another.
+    if (!entry.working_directory.empty() &&
+        (FileSystemPathProblem(entry.working_directory) || !IsExistingFolder(entry.working_directory))) {
         return Err("Working directory does not exist or is not a folder");
     }
-    if (!entry.custom_icon_path.empty() && !IsExistingFile(entry.custom_icon_path)) {
+    if (!entry.custom_icon_path.empty() &&
+        (FileSystemPathProblem(entry.custom_icon_path) || !IsExistingFile(entry.custom_icon_path))) {
         // The edit dialog sends the picture the entry already shows; an old custom path that has
         // since gone away must not block saving the entry.
         const bool keptPicture = editing && entry.icon_source == "custom" && !entry.generated_icon.empty();
@@ -88,7 +93,7 @@ Result<ValidatedIconEntry> ValidateIconEntry(IconPlatform& platform, const recor
     } else if (entry.is_special) {
         entry.profile = {entry.display_name, entry.target, entry.target, "special"};
     } else {
-        auto profile = ClassifyEntryKind(platform, entry.target);
+        auto profile = FileSystemPathProblem(entry.target) ? std::nullopt : ClassifyEntryKind(platform, entry.target);
         if (!profile) return Err("Target path does not exist or is not supported");
         entry.profile = std::move(*profile);
     }
@@ -135,7 +140,7 @@ void CollectDuplicateKeys(std::set<std::string>& keys, const std::vector<records
     for (const records::SnapshotIconItem& item : items) keys.insert(DuplicateKey(item.targetPath, item.path));
 }
 
-fs::path SanitizeFileName(const fs::path& folder, std::string_view sourcePath) {
+Result<fs::path> SanitizeFileName(const fs::path& folder, std::string_view sourcePath) {
     std::string_view source = sourcePath;
     while (!source.empty() && (source.back() == '\\' || source.back() == '/')) source.remove_suffix(1);
     const std::size_t slash = source.find_last_of("\\/");
@@ -150,11 +155,17 @@ fs::path SanitizeFileName(const fs::path& folder, std::string_view sourcePath) {
         if (!unicode::TrimWhiteSpace(candidate).empty()) stem = std::string(candidate);
     }
     if (stem.empty()) stem = "Imported";
+    // A NUL would end the name the system sees, so that every numbered name below would name
+    // the same file.
     for (char& c : stem) {
-        if (c == ':' || c == '/' || c == '\\' || c == '?' || c == '*') c = '_';
+        if (c == ':' || c == '/' || c == '\\' || c == '?' || c == '*' || c == '\0') c = '_';
     }
     fs::path candidate = folder / PathFromUtf8(stem + ".lnk");
     for (std::uint64_t n = 1; Exists(candidate); ++n) {
+        // Every test is a look at the disk, on the calling (often the main) thread.
+        if (n > kMaxNumberedEntryNames)
+            return Err("Failed to find a free entry file name for `" + stem + "` in " + PathToUtf8(folder) +
+                       ": the numbers up to " + std::to_string(kMaxNumberedEntryNames) + " are taken");
         candidate = folder / PathFromUtf8(stem + " (" + std::to_string(n) + ").lnk");
     }
     return candidate;
@@ -162,7 +173,9 @@ fs::path SanitizeFileName(const fs::path& folder, std::string_view sourcePath) {
 
 Result<fs::path> CreateManagedEntryFile(IconPlatform& platform, FileLayer& files, const fs::path& entriesDir,
                                         const ValidatedIconEntry& entry) {
-    const fs::path file = SanitizeFileName(entriesDir, entry.target);
+    auto named = SanitizeFileName(entriesDir, entry.target);
+    if (!named) return std::move(named).takeError();
+    const fs::path file = std::move(named).value();
     const std::string fileText = PathToUtf8(file);
     if (HasExtensionIgnoreCase(entry.target, "lnk")) {
         if (auto copied = files.CopyTo(PathFromUtf8(entry.target), file); !copied) {

@@ -2,6 +2,7 @@
 // Validation of an entry the user creates, edits or imports (fixed order, fixed messages), the
 // duplicate rules, the entry-file naming rule and the creation of the managed shortcut that
 // backs every file-system entry. Nothing here touches the library file.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -43,8 +44,12 @@ bool FindDuplicateIcon(const std::vector<records::SnapshotIconItem>& items, cons
                        const ValidatedIconEntry& entry);
 void CollectDuplicateKeys(std::set<std::string>& keys, const std::vector<records::SnapshotIconItem>& items);
 
-// A "<stem>.lnk" (or "<stem> (n).lnk") in `folder` that does not exist yet.
-std::filesystem::path SanitizeFileName(const std::filesystem::path& folder, std::string_view sourcePath);
+// The most numbered names "<stem> (n).lnk" tried before an entry file name is given up.
+inline constexpr std::uint64_t kMaxNumberedEntryNames = 999;
+
+// A "<stem>.lnk" (or "<stem> (n).lnk", n at most kMaxNumberedEntryNames) in `folder` that does
+// not exist yet, or the error when all are taken.
+Result<std::filesystem::path> SanitizeFileName(const std::filesystem::path& folder, std::string_view sourcePath);
 
 Result<std::filesystem::path> CreateManagedEntryFile(IconPlatform& platform, FileLayer& files,
                                                      const std::filesystem::path& entriesDir,

@@ -5,6 +5,7 @@
 #include <set>
 #include <system_error>
 
+#include "base/path_text.h"
 #include "base/paths.h"
 #include "base/unicode.h"
 #include "library/icons/entry_rules.h"
@@ -314,22 +315,25 @@ std::vector<records::IconManagerItem> BuildIconManagerList(const LibraryContext&
     return list;
 }
 
-std::vector<records::IconListItem> GetIcons(const LibraryContext& context, std::uint32_t) {
+Result<std::vector<records::IconListItem>> ListIcons(const LibraryContext& context, std::uint32_t) {
     auto library = RefreshIconCache(context);
-    if (!library) {
-        PrintLine("Failed to load icon snapshots: " + library.error());
-        return {};
-    }
+    if (!library) return Err("Failed to load icon snapshots: " + library.error());
     return BuildIconList(context, library->icons);
 }
 
-std::vector<records::IconManagerItem> GetIconManagerItems(const LibraryContext& context, std::uint32_t) {
+Result<std::vector<records::IconManagerItem>> ListIconManagerItems(const LibraryContext& context, std::uint32_t) {
     auto library = RefreshIconCache(context);
-    if (!library) {
-        PrintLine("Failed to load icon manager snapshot data: " + library.error());
+    if (!library) return Err("Failed to load icon manager snapshot data: " + library.error());
+    return BuildIconManagerList(context, library->icons);
+}
+
+std::vector<records::IconListItem> GetIcons(const LibraryContext& context, std::uint32_t iconSize) {
+    auto list = ListIcons(context, iconSize);
+    if (!list) {
+        PrintLine(list.error());
         return {};
     }
-    return BuildIconManagerList(context, library->icons);
+    return std::move(list).value();
 }
 
 // ---- creating, editing, importing ----
@@ -591,7 +595,8 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
             continue;
         }
         TimedPhase classifyPhase("classify");
-        auto profile = ClassifyEntryKind(context.platform, path);
+        // A path the system would read as another (relative, a device, cut at a NUL) is invalid.
+        auto profile = FileSystemPathProblem(path) ? std::nullopt : ClassifyEntryKind(context.platform, path);
         classifyPhase.Stop();
         if (!profile) {
             stats.invalidCount = SaturatingAdd(stats.invalidCount, 1);
@@ -610,7 +615,12 @@ Result<ImportStats> ImportDroppedPaths(const LibraryContext& context, const std:
         d.key = key;
         d.storedKey = storedKey;
         TimedPhase entryFilePhase("entry_file");
-        const fs::path file = SanitizeFileName(*entriesDir, path);
+        auto named = SanitizeFileName(*entriesDir, path);
+        if (!named) {
+            undoAll();
+            return std::move(named).takeError();
+        }
+        const fs::path file = std::move(named).value();
         const std::string fileText = PathToUtf8(file);
         if (HasExtensionIgnoreCase(path, "lnk")) {
             if (auto copied = context.files.CopyTo(PathFromUtf8(path), file); !copied) {

@@ -24,9 +24,13 @@ std::vector<records::IconListItem> BuildIconList(const LibraryContext& context,
                                                  const std::vector<SnapshotIconItem>& items);
 std::vector<records::IconManagerItem> BuildIconManagerList(const LibraryContext& context,
                                                            const std::vector<SnapshotIconItem>& items);
-// Never fail: a failure is printed and gives an empty list.
+// The two lists, or the error that kept the library from being read or refreshed.
+Result<std::vector<records::IconListItem>> ListIcons(const LibraryContext& context, std::uint32_t iconSize);
+Result<std::vector<records::IconManagerItem>> ListIconManagerItems(const LibraryContext& context,
+                                                                   std::uint32_t iconSize);
+// For callers that go on without the library (the assistant): a failure is printed and gives
+// an empty list.
 std::vector<records::IconListItem> GetIcons(const LibraryContext& context, std::uint32_t iconSize);
-std::vector<records::IconManagerItem> GetIconManagerItems(const LibraryContext& context, std::uint32_t iconSize);
 void RemoveUncommittedIconCache(const LibraryContext& context, const std::string& relativePath);
 
 // ---- creating, editing, importing ----

@@ -1,5 +1,6 @@
 #include "library/targets/shell_target.h"
 
+#include "base/path_text.h"
 #include "base/unicode.h"
 
 namespace pinnacove::icons {
@@ -93,6 +94,17 @@ std::optional<std::string> AppsFolderAppId(std::string_view text) {
     rest = unicode::TrimWhiteSpace(rest);
     if (rest.empty()) return std::nullopt;
     return std::string(rest);
+}
+
+std::optional<std::string> ShellTargetProblem(std::string_view path) {
+    if (auto nul = PathNulProblem(path)) return nul;
+    const std::string_view trimmed = unicode::TrimWhiteSpace(path);
+    if (trimmed.empty()) return std::nullopt;
+    if (unicode::StartsWithIgnoreAsciiCase(trimmed, kShellPrefix) || trimmed.starts_with("::{")) return std::nullopt;
+    if (unicode::StartsWithIgnoreAsciiCase(trimmed, "http://") ||
+        unicode::StartsWithIgnoreAsciiCase(trimmed, "https://"))
+        return std::nullopt;
+    return FileSystemPathProblem(trimmed);
 }
 
 }  // namespace pinnacove::icons

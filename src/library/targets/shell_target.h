@@ -21,4 +21,11 @@ bool IsAppsFolderTarget(std::string_view text);
 // The application id after one of the Applications-folder prefixes, in the input's letter case.
 std::optional<std::string> AppsFolderAppId(std::string_view text);
 
+// Why a path argument the shell may be given (a file or folder, an item of the shell's
+// namespace written "shell:..." or "::{...}", or a web address) would reach the shell as
+// something else, or nothing: a NUL anywhere, and for a file-system path what
+// FileSystemPathProblem says. Blank text passes, for the caller's own answer to it; the rest
+// is judged trimmed.
+std::optional<std::string> ShellTargetProblem(std::string_view path);
+
 }  // namespace pinnacove::icons

@@ -30,6 +30,15 @@ Status LaunchTarget(const std::string& path, LaunchPlatform& platform) {
     return {};
 }
 
+std::uint32_t OpenThroughShell(const std::function<std::uint32_t()>& open,
+                               const std::function<std::uint32_t()>& chooseProgram) {
+    const std::uint32_t error = open();
+    if (error != kNoAssociationError) return error;
+    const std::uint32_t chosen = chooseProgram();
+    if (chosen == 0 || chosen == kCancelledError) return 0;
+    return error;
+}
+
 std::string QuoteCommandLineArgument(std::string_view argument) {
     if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
         return std::string(argument);

@@ -3,6 +3,8 @@
 // Explorer; anything else first tries to reveal a running instance and is otherwise opened by
 // the shell (ShellExecuteExW), never through cmd, whose second parse of the line would run or
 // expand the & | ^ < > and %NAME% of a file name or URL. Runs on the blocking pool.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,19 @@ public:
 };
 
 LaunchPlatform& SystemLaunchPlatform();
+
+// The system's codes for a file that no program is associated with (ERROR_NO_ASSOCIATION) and
+// for a dialog the user closed (ERROR_CANCELLED).
+inline constexpr std::uint32_t kNoAssociationError = 1155;
+inline constexpr std::uint32_t kCancelledError = 1223;
+
+// How ShellOpen opens a path: `open` runs the shell's default verb without the shell's error
+// boxes (the launcher reports failures itself); a file that no program is associated with is
+// then offered to Windows' "open with" chooser (`chooseProgram`), as Explorer offers it. Each
+// gives the system's error code, 0 for success. The user closing the chooser is no failure; a
+// chooser that cannot be shown leaves the first error as the answer.
+std::uint32_t OpenThroughShell(const std::function<std::uint32_t()>& open,
+                               const std::function<std::uint32_t()>& chooseProgram);
 
 Status LaunchTarget(const std::string& path, LaunchPlatform& platform);
 

@@ -192,6 +192,28 @@ TEST_F(DeleteIconsCommandTest, SourceSettingRecyclesUserFilesButNeverManagedEntr
     EXPECT_NE(missing.json.find("targets"), std::string::npos) << missing.json;
 }
 
+// A library file that no longer parses is an error of both lists, which the pages show, and
+// the file stays as it was for the user to repair.
+TEST_F(DeleteIconsCommandTest, AnUnreadableLibraryRejectsBothListsWithTheLoadError) {
+    const fs::path library =
+        MakeFile(m_app.dataDir() / "icon_library_snapshot.json", "{\"version\": 2, \"entries\": [");
+    const struct {
+        const char* command;
+        const char* lead;
+    } lists[] = {
+        {"get_icons", "Failed to load icon snapshots: Failed to parse icon snapshot JSON"},
+        {"get_icon_manager_items", "Failed to load icon manager snapshot data: Failed to parse icon snapshot JSON"}};
+    for (const auto& list : lists) {
+        ::testing::internal::CaptureStderr();
+        const Answer answer = Call(list.command, {{"iconSize", 48}});
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(answer.ok) << list.command << ": " << answer.json;
+        EXPECT_EQ(json::parse(answer.json).get<std::string>().rfind(list.lead, 0), 0u) << answer.json;
+    }
+    std::ifstream in(library, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"version\": 2, \"entries\": [");
+}
+
 // The icon list keeps the parsed library and the data URIs of pictures between calls; after
 // each kind of library write its answer must equal the one a context with nothing kept gives.
 class IconListCacheTest : public DeleteIconsCommandTest {

@@ -54,6 +54,43 @@ TEST_F(EntryTest, ValidationChecksInItsFixedOrder) {
     EXPECT_EQ(website->launch_arguments, "");
 }
 
+// A path that exists relative to the working folder is still no path of an entry: the shortcut
+// and the shell would resolve it somewhere else later.
+TEST_F(EntryTest, RelativePathsAreRefusedEvenWhereTheyExist) {
+    const std::string program = MakeTarget("Tool.exe");
+    const std::string image = MakeTarget("pic.png");
+    // The working folder is the targets' own, so each relative name below exists from there
+    // (under Wine the test's folder may sit on another drive than the temporary folder).
+    const auto cwd = std::filesystem::current_path();
+    struct Restore {
+        std::filesystem::path folder;
+        ~Restore() { std::filesystem::current_path(folder); }
+    } const restore{cwd};
+    std::filesystem::current_path(Targets());
+    const auto relative = [&](const std::string& path) {
+        return std::filesystem::path(path).lexically_relative(Targets()).string();
+    };
+    ASSERT_TRUE(std::filesystem::exists(relative(program)));
+    struct Case {
+        std::string target, workdir, custom;
+        const char* error;
+    };
+    const Case cases[] = {
+        {relative(program), "", "", "Target path does not exist or is not supported"},
+        {program, relative(Targets().string()), "", "Working directory does not exist or is not a folder"},
+        {program, "", relative(image), "Custom icon path does not exist or is not a file"},
+    };
+    for (const Case& c : cases) {
+        auto input = Input("A", c.target);
+        input.workingDirectory = c.workdir;
+        input.customIconPath = c.custom;
+        input.iconSource = "custom";
+        auto result = ValidateIconEntry(m_platform, input, false);
+        ASSERT_FALSE(result.ok()) << c.target << " " << c.workdir << " " << c.custom;
+        EXPECT_EQ(result.error(), c.error);
+    }
+}
+
 TEST_F(EntryTest, IconSourceColourOriginAndTheEditException) {
     const std::string program = MakeTarget("Tool.exe");
     struct Case {
@@ -127,12 +164,31 @@ TEST_F(EntryTest, DuplicateRules) {
 TEST_F(EntryTest, SanitizedNamesTakeTheNextFreeNumber) {
     const auto folder = Data() / "entries";
     std::filesystem::create_directories(folder);
-    EXPECT_EQ(SanitizeFileName(folder, "C:\\a\\my.tool.exe").filename().string(), "my.tool.lnk");
-    EXPECT_EQ(SanitizeFileName(folder, "C:\\").filename().string(), "Imported.lnk");
-    EXPECT_EQ(SanitizeFileName(folder, "shell:AppsFolder\\A*B?").filename().string(), "A_B_.lnk");
+    EXPECT_EQ(SanitizeFileName(folder, "C:\\a\\my.tool.exe")->filename().string(), "my.tool.lnk");
+    EXPECT_EQ(SanitizeFileName(folder, "C:\\")->filename().string(), "Imported.lnk");
+    EXPECT_EQ(SanitizeFileName(folder, "shell:AppsFolder\\A*B?")->filename().string(), "A_B_.lnk");
     WriteFile(folder / "Tool.lnk", "");
     WriteFile(folder / "Tool (1).lnk", "");
-    EXPECT_EQ(SanitizeFileName(folder, "D:\\Tool.exe").filename().string(), "Tool (2).lnk");
+    EXPECT_EQ(SanitizeFileName(folder, "D:\\Tool.exe")->filename().string(), "Tool (2).lnk");
+}
+
+// The search for a free name ends: a NUL, which would make every numbered name the same file
+// for the system, becomes part of the name, and a folder with every number taken is an error.
+TEST_F(EntryTest, TheFreeNameSearchEnds) {
+    const auto folder = Data() / "entries";
+    std::filesystem::create_directories(folder);
+    // What the system makes of "Tool.exe<NUL>.lnk" and of each "Tool.exe<NUL> (n).lnk".
+    WriteFile(folder / "Tool.exe", "");
+    auto cut = SanitizeFileName(folder, std::string("C:\\a\\Tool.exe\0.txt", 18));
+    ASSERT_TRUE(cut.ok()) << cut.error();
+    EXPECT_EQ(cut->filename().string(), "Tool.exe_.lnk");
+
+    WriteFile(folder / "Full.lnk", "");
+    for (std::uint64_t n = 1; n <= kMaxNumberedEntryNames; ++n)
+        WriteFile(folder / ("Full (" + std::to_string(n) + ").lnk"), "");
+    const auto full = SanitizeFileName(folder, "C:\\a\\Full.exe");
+    ASSERT_FALSE(full.ok());
+    EXPECT_EQ(full.error().rfind("Failed to find a free entry file name for `Full` in ", 0), 0u) << full.error();
 }
 
 TEST_F(EntryTest, CreateMakesOneItemAndDuplicatesAnswerWithoutFiles) {
@@ -299,7 +355,7 @@ TEST_F(EntryTest, ShowingAgainPlacesEntriesLast) {
     EXPECT_EQ(*SetIconsHidden(Context(), {sixth, third, third, "unknown"}, true), 2u);
     EXPECT_EQ(*SetIconsHidden(Context(), {third}, true), 0u);
     EXPECT_EQ(GetIcons(Context(), 32).size(), 4u);
-    EXPECT_EQ(GetIconManagerItems(Context(), 72).size(), 6u);
+    EXPECT_EQ(ListIconManagerItems(Context(), 72)->size(), 6u);
     EXPECT_EQ(*SetIconsHidden(Context(), {third, sixth}, false), 2u);
     library = Library();
     EXPECT_EQ(library.icons[2].displayOrder, 7u);

@@ -27,9 +27,9 @@ protected:
 
     void ExpectReadsAgree(const std::string& step) {
         const auto cachedList = GetIcons(Cached(), 72);
-        const auto cachedManager = GetIconManagerItems(Cached(), 72);
+        const auto cachedManager = ListIconManagerItems(Cached(), 72).value();
         EXPECT_EQ(cachedList, GetIcons(Context(), 72)) << step;
-        EXPECT_EQ(cachedManager, GetIconManagerItems(Context(), 72)) << step;
+        EXPECT_EQ(cachedManager, ListIconManagerItems(Context(), 72).value()) << step;
         EXPECT_EQ(GetIcons(Cached(), 72), cachedList) << step << " (second cached read)";
     }
 
@@ -105,7 +105,7 @@ TEST_F(SnapshotCacheTest, ListsThroughTheCacheMatchUncachedListsAfterEveryChange
         // The library's own writes and every clean read leave the file's contents in the cache.
         EXPECT_TRUE(KeepsCurrentFile()) << step.name;
     }
-    const auto manager = GetIconManagerItems(Cached(), 72);
+    const auto manager = ListIconManagerItems(Cached(), 72).value();
     ASSERT_EQ(manager.size(), 2u);
     EXPECT_EQ(manager[0].name, "Bete");
     EXPECT_TRUE(manager[0].hidden);

@@ -50,6 +50,35 @@ public:
     bool revealed = false;
 };
 
+// A file without an associated program is offered to the "open with" chooser; any other
+// outcome of the first, quiet attempt is the answer.
+TEST(OpenThroughShell, AFileWithoutAProgramGetsTheChooser) {
+    const struct {
+        std::uint32_t open;
+        std::uint32_t chooser;
+        bool chooserAsked;
+        std::uint32_t result;
+    } cases[] = {
+        {0, 0, false, 0},
+        {2, 0, false, 2},
+        {193, 0, false, 193},
+        {kNoAssociationError, 0, true, 0},
+        {kNoAssociationError, kCancelledError, true, 0},
+        // A chooser the system cannot show (E_NOTIMPL) leaves the missing association as the cause.
+        {kNoAssociationError, 0x80004001u, true, kNoAssociationError},
+    };
+    for (const auto& c : cases) {
+        bool chooserAsked = false;
+        const std::uint32_t result = OpenThroughShell([&] { return c.open; },
+                                                      [&] {
+                                                          chooserAsked = true;
+                                                          return c.chooser;
+                                                      });
+        EXPECT_EQ(chooserAsked, c.chooserAsked) << c.open << " " << c.chooser;
+        EXPECT_EQ(result, c.result) << c.open << " " << c.chooser;
+    }
+}
+
 TEST(LaunchTarget, OnlyOrdinaryTargetsTryARevealFirst) {
     FakeLaunch platform;
     EXPECT_TRUE(LaunchTarget("shell:AppsFolder\\App!Id", platform));
