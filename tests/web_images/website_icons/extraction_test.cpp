@@ -299,6 +299,44 @@ TEST_F(WebsiteExtractionTest, APublicPageCannotReachAPrivateAddress) {
     EXPECT_EQ(lan->icons.size(), 1u);
 }
 
+// The peer keeps every connection open: what one call connected to is never another's.
+TEST_F(WebsiteExtractionTest, TheGuardHoldsAfterACallThatReachedAPrivateSite) {
+    Page("/lan", "<link rel=icon href=/lan.png>");
+    Png("/lan.png", 70);
+    auto lan = ExtractWebsiteIconBlocking(m_peer.PrivateUrl("/lan"), Settings());
+    ASSERT_TRUE(lan) << lan.error();
+    ASSERT_EQ(lan->icons.size(), 1u);
+
+    Page("/public", "<link rel=icon href='" + m_peer.PrivateUrl("/lan.png") + "'><link rel=manifest href='" +
+                        m_peer.PrivateUrl("/inside.webmanifest") + "'>");
+    const std::size_t before = m_peer.Log().size();
+    const auto result = Extract(m_peer.HttpUrl("/public"));
+    EXPECT_TRUE(result.icons.empty());
+    const auto log = m_peer.Log();
+    for (std::size_t i = before; i < log.size(); ++i) EXPECT_NE(log[i].local, "127.0.0.2") << log[i].path;
+}
+
+// The peer keeps its connections open, so a later call finds those of earlier ones in the
+// process. With the real address classes: a typed loopback site reaches loopback addresses.
+TEST_F(WebsiteExtractionTest, ManyCallsToAKeepAliveSiteLoseNoRequest) {
+    WebsiteIconSettings settings = Settings();
+    settings.classify = nullptr;
+    std::string page = "<link rel=icon href=/own.png sizes=64x64>";
+    for (int i = 0; i < 8; ++i) page += "<link rel=icon href=/gone" + std::to_string(i) + ".png>";
+    Page("/kept", page);
+    Png("/own.png", 64);
+    constexpr int kCalls = 25;
+    for (int call = 0; call < kCalls; ++call) {
+        auto result = ExtractWebsiteIconBlocking(m_peer.HttpUrl("/kept"), settings);
+        ASSERT_TRUE(result) << result.error();
+        ASSERT_EQ(result->icons.size(), 1u) << "call " << call;
+        EXPECT_EQ(testing::DecodePngUri(result->icons[0]).width, 64);
+    }
+    EXPECT_EQ(Count("/kept"), static_cast<std::size_t>(kCalls));
+    EXPECT_EQ(Count("/own.png"), static_cast<std::size_t>(kCalls));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Count("/gone" + std::to_string(i) + ".png"), std::size_t{kCalls}) << i;
+}
+
 TEST_F(WebsiteExtractionTest, OnlyTheFirstTwoStepsFail) {
     auto empty = ExtractWebsiteIconBlocking("   ", Settings());
     ASSERT_FALSE(empty);
