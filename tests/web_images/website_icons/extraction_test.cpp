@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/http_peer.h"
+#include "web_images/website_icons/held_icons.h"
 #include "web_images/website_icons/test_images.h"
 
 namespace pinnacove::web_images {
@@ -335,6 +336,38 @@ TEST_F(WebsiteExtractionTest, ManyCallsToAKeepAliveSiteLoseNoRequest) {
     EXPECT_EQ(Count("/kept"), static_cast<std::size_t>(kCalls));
     EXPECT_EQ(Count("/own.png"), static_cast<std::size_t>(kCalls));
     for (int i = 0; i < 8; ++i) EXPECT_EQ(Count("/gone" + std::to_string(i) + ".png"), std::size_t{kCalls}) << i;
+}
+
+// Twelve pictures of about 2048 x 2048 would hold 47 million pixels at once: what reaches the
+// ranking stays within the budget and is the head of the ranking of all of them.
+TEST_F(WebsiteExtractionTest, DecodedPicturesStayWithinThePixelBudget) {
+    constexpr int kPictures = 12;
+    std::vector<std::uint32_t> sides;
+    std::string page;
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string path = "/big/" + std::to_string(i) + ".png";
+        sides.push_back(static_cast<std::uint32_t>(2048 - 16 * i));
+        page += "<link rel=icon href=" + path + ">";
+        Png(path, static_cast<std::int32_t>(sides.back()), static_cast<std::uint8_t>(i));
+    }
+    Page("/big", page);
+    WebsiteIconSettings settings = Settings();
+    std::vector<std::uint32_t> ranked;
+    std::uint64_t pixels = 0;
+    settings.rank = [&](std::vector<DecodedWebsiteIcon> icons) {
+        for (const auto& icon : icons) {
+            ranked.push_back(icon.maxSide);
+            pixels += static_cast<std::uint64_t>(icon.image.width) * static_cast<std::uint64_t>(icon.image.height);
+        }
+        return std::vector<std::string>();
+    };
+    auto result = ExtractWebsiteIconBlocking(m_peer.HttpUrl("/big"), settings);
+    ASSERT_TRUE(result) << result.error();
+    for (int i = 0; i < kPictures; ++i) EXPECT_EQ(Count("/big/" + std::to_string(i) + ".png"), 1u) << i;
+    EXPECT_LE(pixels, kHeldIconPixels);
+    ASSERT_FALSE(ranked.empty());
+    std::sort(ranked.begin(), ranked.end(), std::greater<>());
+    EXPECT_EQ(ranked, std::vector<std::uint32_t>(sides.begin(), sides.begin() + static_cast<long>(ranked.size())));
 }
 
 TEST_F(WebsiteExtractionTest, OnlyTheFirstTwoStepsFail) {
