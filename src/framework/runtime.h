@@ -16,7 +16,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -147,13 +146,6 @@ void SpawnOn(Executor executor, Task<void> task) {
 // Starts a detached task on the runtime's threads.
 inline void Spawn(boost::asio::io_context& runtime, Task<void> task) {
     SpawnOn(runtime.get_executor(), std::move(task));
-}
-
-// Starts a detached task on a strand of the runtime: the coroutines it starts share its state
-// without locks, since no two of its steps ever run at once, while it holds no thread between
-// its steps.
-inline void SpawnSerial(boost::asio::io_context& runtime, Task<void> task) {
-    SpawnOn(boost::asio::make_strand(runtime), std::move(task));
 }
 
 }  // namespace pinnacove::framework
