@@ -56,7 +56,9 @@ std::optional<std::string> AnthropicEvent(const std::string& type, const json& v
 std::optional<std::string> Frame(AiSseState& state, std::string_view bytes) {
     auto text = DecodeAiSseUtf8(bytes);
     if (!text) return std::move(text).error();
-    return ParseSseEvents(*text, state.protocol, state.answer);
+    if (auto failure = ParseSseEvents(*text, state.protocol, state.answer)) return failure;
+    if (state.answer.size() > kMaxStreamedTextBytes) return AiStreamTooLongText();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -109,6 +111,10 @@ Result<std::string> FinishAiSseStream(AiSseState& state) {
     }
     if (unicode::TrimWhiteSpace(state.answer).empty()) return Err("AI 接口未返回有效内容。");
     return state.answer;
+}
+
+std::string AiStreamTooLongText() {
+    return "AI 流式响应超过 " + std::to_string(kMaxStreamedTextBytes / (1024 * 1024)) + " MiB 上限，已停止读取。";
 }
 
 std::string AiStreamReadFailureText(std::string_view cause) {

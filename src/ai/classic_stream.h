@@ -36,6 +36,9 @@ std::optional<std::string> FeedAiSseBytes(AiSseState& state, std::string_view by
 // or "AI 接口未返回有效内容。" when it is blank.
 Result<std::string> FinishAiSseStream(AiSseState& state);
 
+// "AI 流式响应超过 16 MiB 上限，已停止读取。": the answer passed kMaxStreamedTextBytes.
+std::string AiStreamTooLongText();
+
 // "读取 AI 流式响应失败：<cause>".
 std::string AiStreamReadFailureText(std::string_view cause);
 

@@ -23,6 +23,21 @@ std::optional<std::string> Failure(const json& value, std::string_view fixed) {
     return text ? std::move(*text) : std::string(fixed);
 }
 
+// Counts a fragment against the bound; false (and the state too long) when it would pass it.
+bool TakesStreamed(std::string_view fragment, LlmStreamState& state) {
+    if (state.tooLong) return false;
+    if (fragment.size() > kMaxStreamedTextBytes - state.streamedBytes) {
+        state.tooLong = true;
+        return false;
+    }
+    state.streamedBytes += fragment.size();
+    return true;
+}
+
+void Reasoning(std::string_view fragment, const AgentEventSink* sink, LlmStreamState& state) {
+    if (!fragment.empty() && TakesStreamed(fragment, state)) EmitReasoningFragment(sink, fragment);
+}
+
 const std::string* StringAt(const json& value, std::initializer_list<std::string_view> path) {
     const json* found = ValueAt(value, path);
     return found && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
@@ -46,12 +61,12 @@ std::optional<std::string> ResponsesEvent(const std::string& type, const json& v
                 state.usage = ToAgentUsage(records::CountTokens(*read));
         }
     } else if (type == "response.reasoning_text.delta" || type == "response.reasoning_summary_text.delta") {
-        if (const auto* delta = StringAt(value, {"delta"})) EmitReasoningFragment(sink, *delta);
+        if (const auto* delta = StringAt(value, {"delta"})) Reasoning(*delta, sink, state);
     } else if (type == "response.reasoning_summary_part.added") {
         if (state.summaryParts == 0) {
             state.summaryParts = 1;
         } else {
-            EmitReasoningFragment(sink, "\n\n");
+            Reasoning("\n\n", sink, state);
             ++state.summaryParts;
         }
     } else if (type == "response.failed" || type == "error") {
@@ -77,7 +92,7 @@ std::optional<std::string> ChatEvent(const json& value, const AgentEventSink* si
         if (const auto* content = StringAt(*delta, {"content"})) AppendOutputDelta(*content, sink, state);
         const json* reasoning = ValueAt(*delta, {"reasoning_content"});
         if (!reasoning) reasoning = ValueAt(*delta, {"reasoning"});
-        if (reasoning && reasoning->is_string()) EmitReasoningFragment(sink, reasoning->get_ref<const std::string&>());
+        if (reasoning && reasoning->is_string()) Reasoning(reasoning->get_ref<const std::string&>(), sink, state);
     }
     return std::nullopt;
 }
@@ -87,7 +102,7 @@ std::optional<std::string> AnthropicEvent(const std::string& type, const json& v
     if (type == "content_block_delta") {
         if (const auto* text = StringAt(value, {"delta", "text"})) AppendOutputDelta(*text, sink, state);
         if (const auto* kind = StringAt(value, {"delta", "type"}); kind && *kind == "thinking_delta") {
-            if (const auto* thinking = StringAt(value, {"delta", "thinking"})) EmitReasoningFragment(sink, *thinking);
+            if (const auto* thinking = StringAt(value, {"delta", "thinking"})) Reasoning(*thinking, sink, state);
         }
     } else if (type == "error") {
         return Failure(value, "Anthropic Messages 返回失败事件。");
@@ -98,7 +113,7 @@ std::optional<std::string> AnthropicEvent(const std::string& type, const json& v
 }  // namespace
 
 void AppendOutputDelta(std::string_view fragment, const AgentEventSink* sink, LlmStreamState& state) {
-    if (fragment.empty()) return;
+    if (fragment.empty() || !TakesStreamed(fragment, state)) return;
     state.answer.append(fragment);
     EmitOutputFragment(sink, fragment);
 }
@@ -128,15 +143,25 @@ std::optional<std::string> ParseLlmSseEvent(std::string_view frame, LlmProtocol 
     if (!fields.data || IsDoneMarker(*fields.data)) return std::nullopt;
     FrameJson read = ReadFrameJson(*fields.data);
     if (!read.error.empty()) return Named("解析 ", protocol, " SSE 事件失败：" + read.error);
+    std::optional<std::string> failure;
     switch (protocol) {
         case LlmProtocol::kResponses:
-            return ResponsesEvent(EventType(fields, read.value), read.value, sink, state);
+            failure = ResponsesEvent(EventType(fields, read.value), read.value, sink, state);
+            break;
         case LlmProtocol::kChatCompletions:
-            return ChatEvent(read.value, sink, state);
+            failure = ChatEvent(read.value, sink, state);
+            break;
         case LlmProtocol::kAnthropicMessages:
+            failure = AnthropicEvent(EventType(fields, read.value), read.value, sink, state);
             break;
     }
-    return AnthropicEvent(EventType(fields, read.value), read.value, sink, state);
+    if (!failure && state.tooLong) return StreamTooLongText(protocol);
+    return failure;
+}
+
+std::string StreamTooLongText(LlmProtocol protocol) {
+    return Named("", protocol,
+                 " 流式响应超过 " + std::to_string(kMaxStreamedTextBytes / (1024 * 1024)) + " MiB 上限，已停止读取。");
 }
 
 std::string StreamReadFailureText(LlmProtocol protocol, std::string_view cause) {

@@ -21,10 +21,17 @@ struct LlmStreamState {
     std::string answer;
     std::optional<AgentUsage> usage;
     std::uint64_t summaryParts = 0;
+    std::uint64_t streamedBytes = 0;  // answer and reasoning fragments so far
+    bool tooLong = false;             // a fragment would have passed kMaxStreamedTextBytes
 };
 
-// Appends a non-empty fragment to the answer and reports it as a "token" event.
+// Appends a non-empty fragment to the answer and reports it as a "token" event; a fragment
+// that would take the streamed text past kMaxStreamedTextBytes is neither, and marks the
+// state too long.
 void AppendOutputDelta(std::string_view fragment, const AgentEventSink* sink, LlmStreamState& state);
+
+// "<protocol> 流式响应超过 16 MiB 上限，已停止读取。"
+std::string StreamTooLongText(LlmProtocol protocol);
 
 // The provider's message in an error event, when it has one (a string).
 std::optional<std::string> SseErrorText(const nlohmann::json& value);
@@ -32,7 +39,7 @@ std::optional<std::string> SseErrorText(const nlohmann::json& value);
 // The output texts of a completed Responses event joined; none when empty.
 std::optional<std::string> ResponsesOutputText(const nlohmann::json& event);
 
-// One frame's text; a failure text ends the reading.
+// One frame's text; a failure text ends the reading (also once the state is too long).
 std::optional<std::string> ParseLlmSseEvent(std::string_view frame, LlmProtocol protocol, const AgentEventSink* sink,
                                             LlmStreamState& state);
 

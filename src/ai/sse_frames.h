@@ -69,4 +69,9 @@ std::string EventType(const SseFields& fields, const nlohmann::json& value);
 // The description of a frame that passed the bound.
 std::string FrameTooLargeText();
 
+// A model's whole streamed text (the answer, and for the agents their reasoning as well) past
+// this ends the reading: each byte of it is held and forwarded, and no useful answer is this
+// long.
+inline constexpr std::size_t kMaxStreamedTextBytes = 16u * 1024 * 1024;
+
 }  // namespace pinnacove::ai

@@ -128,9 +128,10 @@ void AnswerOnBlockingPool(boost::asio::thread_pool& pool, Responder responder, s
     });
 }
 
-// Starts a detached task: nothing waits for it and nothing cancels it.
-inline void Spawn(boost::asio::io_context& runtime, Task<void> task) {
-    boost::asio::co_spawn(runtime, std::move(task), [](std::exception_ptr error) {
+// Starts a detached task on `executor`: nothing waits for it and nothing cancels it.
+template <class Executor>
+void SpawnOn(Executor executor, Task<void> task) {
+    boost::asio::co_spawn(std::move(executor), std::move(task), [](std::exception_ptr error) {
         if (!error) return;
         try {
             std::rethrow_exception(error);
@@ -140,6 +141,11 @@ inline void Spawn(boost::asio::io_context& runtime, Task<void> task) {
             std::fprintf(stderr, "Warning: Failed to finish a command task\n");
         }
     });
+}
+
+// Starts a detached task on the runtime's threads.
+inline void Spawn(boost::asio::io_context& runtime, Task<void> task) {
+    SpawnOn(runtime.get_executor(), std::move(task));
 }
 
 }  // namespace pinnacove::framework

@@ -339,6 +339,29 @@ TEST_F(ModelCall, FailsOnTransportAndStreamProblems) {
     EXPECT_TRUE(call.events.empty());
 }
 
+// A provider that streams 20 MiB of text: the reading stops once the answer (or the reasoning)
+// would pass 16 MiB, so neither the answer nor the events that carried it grow past that.
+TEST_F(ModelCall, AStreamPastTheTextBoundEndsWithItsError) {
+    const std::string mebibyte(1024 * 1024, 'a');
+    for (const char* field : {"content", "reasoning_content"}) {
+        SCOPED_TRACE(field);
+        const std::string frame =
+            "data: {\"choices\":[{\"delta\":{\"" + std::string(field) + "\":\"" + mebibyte + "\"}}]}\n\n";
+        m_peer.Script("m", json::array({{{"chunks", json::array({{{"text", frame}, {"repeat", 20}}})}}}));
+        auto call = Run(Config(LlmProtocol::kChatCompletions, "m"));
+        ASSERT_FALSE(call.result);
+        EXPECT_EQ(call.result.error(), "chat-completions 流式响应超过 16 MiB 上限，已停止读取。");
+        std::size_t carried = 0;
+        for (const auto& e : call.events) {
+            if (e.contains("token") && e["token"].is_string())
+                carried += e["token"].get_ref<const std::string&>().size();
+        }
+        EXPECT_EQ(carried, 16u * mebibyte.size());
+        ASSERT_FALSE(call.events.empty());
+        EXPECT_EQ(call.events.back()["phase"], "error");
+    }
+}
+
 TEST_F(ModelCall, StopsAtOnceWhereverTheCallWaits) {
     const json stalledStream = {{"chunks", json::array({"data: {\"choices\":[{\"delta\":{\"content\":\"a\"}}]}\n\n"})},
                                 {"hold_ms", "forever"}};

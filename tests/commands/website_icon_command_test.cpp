@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
 
 #include "library/image_data/base64.h"
 #include "library/image_data/decode.h"
@@ -81,6 +84,31 @@ TEST_F(WebsiteIconCommandTest, RejectsWithTheOperationsText) {
     const Answer missing = Call(json::object());
     ASSERT_TRUE(missing.answered);
     EXPECT_FALSE(missing.ok);
+}
+
+// Four extractions stalled on a slow site (its page's body never comes within the request's
+// limit) hold no thread of the blocking pool: a launch answers meanwhile.
+TEST_F(WebsiteIconCommandTest, SlowSitesLeaveTheBlockingPoolToOtherCommands) {
+    m_peer.Route({{"path", "/slow"}, {"body", "<title>late</title>"}, {"stall_ms", 30000}});
+    std::vector<std::future<Answer>> stalled;
+    for (int i = 0; i < 4; ++i)
+        stalled.push_back(testing::DispatchAsync(m_app.handle(), "extract_website_icon",
+                                                 json{{"url", m_peer.HttpUrl("/slow?call=" + std::to_string(i))}}));
+    const auto waitFrom = std::chrono::steady_clock::now();
+    while (m_peer.Log().size() < 4 && std::chrono::steady_clock::now() - waitFrom < std::chrono::seconds(3))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    const auto start = std::chrono::steady_clock::now();
+    const Answer launched =
+        testing::DispatchAndWait(m_app.handle(), "launch_app",
+                                 json{{"path", "C:\\no\\such\\folder\\missing-target.txt"}}, std::chrono::seconds(10));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(launched.answered) << "launch_app waited behind the extractions";
+    EXPECT_FALSE(launched.ok);
+    EXPECT_LT(elapsed, std::chrono::seconds(3));
+    EXPECT_EQ(m_peer.Log().size(), 4u) << "the four extractions did not all reach the slow site";
+    for (auto& call : stalled)
+        EXPECT_EQ(call.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "an extraction ended early";
 }
 
 }  // namespace

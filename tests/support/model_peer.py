@@ -21,7 +21,8 @@ Control:
     GET  /log                                          every request so far as JSON
 A reply R holds: status (200), body (text, for a plain answer with a length), headers
 ([[name, value], ...]), head_delay_ms (before the head; "forever" holds the connection
-until the client leaves), chunks (the streamed body: texts, or {"text"|"b64", "delay_ms"}),
+until the client leaves), chunks (the streamed body: texts, or {"text"|"b64", "delay_ms", "repeat"},
+"repeat" sending that chunk so many times, for long answers),
 keepalive_ms (comment frames every 100 ms for that long, before the chunks), then after the
 chunks one of: end (default), abort (close without ending the body) or hold_ms (keep the
 connection open that long, "forever" until the client leaves).
@@ -154,7 +155,8 @@ class ProviderHandler(http.server.BaseHTTPRequestHandler):
                 item = {"text": item}
             wait(self.connection, item.get("delay_ms"))
             data = base64.b64decode(item["b64"]) if "b64" in item else item.get("text", "").encode("utf-8")
-            self._chunk(data)
+            for _ in range(int(item.get("repeat", 1))):
+                self._chunk(data)
         if r.get("abort"):
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)

@@ -56,8 +56,12 @@ std::optional<std::string> TakeInstallLanguage(const std::filesystem::path& mark
     {
         std::ifstream in(marker, std::ios::binary);
         if (in) {
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (!in.bad() && IsValidUtf8(text)) code = LanguageCode(text);
+            // A code with some white space around it is all the marker ever holds; a larger
+            // file is no marker, and is not read past the bound.
+            std::string text(kMaxInstallLanguageBytes + 1, '\0');
+            in.read(text.data(), static_cast<std::streamsize>(text.size()));
+            text.resize(static_cast<std::size_t>(in.gcount()));
+            if (!in.bad() && text.size() <= kMaxInstallLanguageBytes && IsValidUtf8(text)) code = LanguageCode(text);
         }
     }
     // The installer's choice counts once: the marker goes on every start, valid or not.

@@ -4,6 +4,7 @@
 // one-time ".install_language" marker beside the executable, else Chinese; afterwards it
 // follows the page's "pinnacove://language-changed" event (its listener is the tray's, which
 // relabels itself). Kept only in TrayState.
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ namespace pinnacove::language {
 inline constexpr char kLanguageChangedEvent[] = "pinnacove://language-changed";
 inline constexpr char kLanguageSetting[] = "language";
 inline constexpr char kInstallLanguageMarker[] = ".install_language";
+// A marker longer than this holds no language.
+inline constexpr std::size_t kMaxInstallLanguageBytes = 4096;
 
 // "zh" or "en" after trimming white space; anything else (other case included) is none.
 std::optional<std::string> LanguageCode(std::string_view text);
@@ -33,7 +36,8 @@ struct LanguageEnvironment {
     std::function<void(const std::string&)> warn;
 };
 
-// Reads and always deletes the marker; gives its language code when it holds one as UTF-8.
+// Reads (at most kMaxInstallLanguageBytes) and always deletes the marker; gives its language
+// code when it holds one as UTF-8.
 std::optional<std::string> TakeInstallLanguage(const std::filesystem::path& marker);
 
 // The start-up choice; persists the marker's language when nothing was stored. Gives the

@@ -15,6 +15,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #endif
@@ -52,6 +53,23 @@ std::string_view TrimSpaces(std::string_view text) {
     return text;
 }
 
+// The address libcurl names a connection's peer with ("127.0.0.1", "::1").
+std::optional<IpAddress> ParseIpAddress(std::string_view text) {
+    std::string plain(text.substr(0, text.find('%')));  // no zone index
+    IpAddress address;
+    in_addr v4{};
+    in6_addr v6{};
+    if (inet_pton(AF_INET, plain.c_str(), &v4) == 1) {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(&v4);
+        return IpAddress::V4(b[0], b[1], b[2], b[3]);
+    }
+    if (inet_pton(AF_INET6, plain.c_str(), &v6) == 1) {
+        std::memcpy(address.bytes.data(), &v6, 16);
+        return address;
+    }
+    return std::nullopt;
+}
+
 // `reference` resolved against `base` by libcurl's URL parser; "" when it cannot be.
 std::string ResolveReference(const std::string& base, const std::string& reference) {
     CURLU* url = curl_url();
@@ -68,35 +86,55 @@ std::string ResolveReference(const std::string& base, const std::string& referen
     return resolved;
 }
 
-// The share handle of one client's cookie store, with the locks libcurl asks for.
-class CookieShare {
+// The share handle of one client: its own connection cache (a connection is reused only by
+// requests of the client that opened it) and, when asked for, its cookie store, with the
+// locks libcurl asks for. The handle is cleaned up on the driver thread, where its cached
+// connections are closed.
+class ClientShare {
 public:
-    CookieShare() : m_share(curl_share_init()) {
+    explicit ClientShare(bool cookies) : m_locks(std::make_shared<Locks>()), m_share(curl_share_init()) {
         if (!m_share) return;
-        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &CookieShare::Lock);
-        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &CookieShare::Unlock);
-        curl_share_setopt(m_share, CURLSHOPT_USERDATA, this);
-        curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_share_setopt(m_share, CURLSHOPT_LOCKFUNC, &ClientShare::Lock);
+        curl_share_setopt(m_share, CURLSHOPT_UNLOCKFUNC, &ClientShare::Unlock);
+        curl_share_setopt(m_share, CURLSHOPT_USERDATA, m_locks.get());
+        if (curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK ||
+            (cookies && curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK)) {
+            curl_share_cleanup(m_share);
+            m_share = nullptr;
+        }
     }
-    ~CookieShare() {
-        if (m_share) curl_share_cleanup(m_share);
+    ~ClientShare() {
+        if (!m_share) return;
+        // Every transfer of the client has been cleaned up by now; the driver closes the
+        // cached connections, never while it runs a transfer.
+        CurlDriver::Instance().Post([share = m_share, locks = m_locks] { curl_share_cleanup(share); });
     }
-    CookieShare(const CookieShare&) = delete;
-    CookieShare& operator=(const CookieShare&) = delete;
+    ClientShare(const ClientShare&) = delete;
+    ClientShare& operator=(const ClientShare&) = delete;
     CURLSH* Handle() const { return m_share; }
 
 private:
-    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
-        static_cast<CookieShare*>(self)->MutexFor(data).lock();
+    struct Locks {
+        std::mutex cookies, connections, share, other;
+        std::mutex& For(curl_lock_data data) {
+            switch (data) {
+                case CURL_LOCK_DATA_COOKIE:
+                    return cookies;
+                case CURL_LOCK_DATA_CONNECT:
+                    return connections;
+                case CURL_LOCK_DATA_SHARE:
+                    return share;
+                default:
+                    return other;
+            }
+        }
+    };
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* locks) {
+        static_cast<Locks*>(locks)->For(data).lock();
     }
-    static void Unlock(CURL*, curl_lock_data data, void* self) {
-        static_cast<CookieShare*>(self)->MutexFor(data).unlock();
-    }
-    std::mutex& MutexFor(curl_lock_data data) {
-        return data == CURL_LOCK_DATA_COOKIE ? m_cookies : data == CURL_LOCK_DATA_SHARE ? m_share_lock : m_other;
-    }
+    static void Unlock(CURL*, curl_lock_data data, void* locks) { static_cast<Locks*>(locks)->For(data).unlock(); }
+    std::shared_ptr<Locks> m_locks;
     CURLSH* m_share;
-    std::mutex m_cookies, m_share_lock, m_other;
 };
 
 // What every transfer of one client shares.
@@ -104,7 +142,7 @@ struct ClientState {
     ClientOptions options;
     detail::CurlTestOverrides overrides;
     bool hasOverrides = false;
-    std::unique_ptr<CookieShare> cookies;
+    std::unique_ptr<ClientShare> share;
     curl_slist* resolve = nullptr;
     curl_slist* connectTo = nullptr;
     ~ClientState() {
@@ -149,7 +187,9 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static size_t OnWrite(char* data, size_t size, size_t count, void* self);
     static curl_socket_t OnOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
-    void MarkHeadLocked();  // driver thread, under the lock
+    static int OnPrereq(void* self, char* primaryIp, char* localIp, int primaryPort, int localPort);
+    bool Admits(const IpAddress& address);  // driver thread
+    void MarkHeadLocked();                  // driver thread, under the lock
     void WakeLocked(std::unique_lock<std::mutex>& lock);
     void Fail(HttpError error);
     HttpError ErrorFor(CURLcode code);
@@ -241,10 +281,8 @@ std::optional<HttpError> Transfer::Prepare(const Request& request, const TimeLim
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, m_postBody.data());
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_postBody.size()));
     }
-    if (m_client->cookies) {
-        curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
-        curl_easy_setopt(e, CURLOPT_SHARE, m_client->cookies->Handle());
-    }
+    curl_easy_setopt(e, CURLOPT_SHARE, m_client->share->Handle());
+    if (options.cookies) curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");
     if (m_client->hasOverrides) {
         if (!m_client->overrides.caFile.empty())
             curl_easy_setopt(e, CURLOPT_CAINFO, m_client->overrides.caFile.c_str());
@@ -257,6 +295,13 @@ std::optional<HttpError> Transfer::Prepare(const Request& request, const TimeLim
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Transfer::OnOpenSocket);
     curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+    const DestinationPolicy& policy = options.destinations;
+    if (!policy.refused.empty() || policy.admit) {
+        // The socket check keeps a refused address from being contacted at all; this one runs
+        // before every request is sent, also on a connection kept from an earlier request.
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::OnPrereq);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+    }
     return std::nullopt;
 }
 
@@ -454,6 +499,17 @@ size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* context) {
     return length;
 }
 
+bool Transfer::Admits(const IpAddress& address) {
+    const DestinationPolicy& policy = m_client->options.destinations;
+    if (policy.refused.empty() && !policy.admit) return true;
+    const AddressClass found = policy.classify ? policy.classify(address) : ClassifyAddress(address);
+    if (policy.refused.count(found) || (policy.admit && !policy.admit(found))) {
+        m_refusedClass = found;
+        return false;
+    }
+    return true;
+}
+
 curl_socket_t Transfer::OnOpenSocket(void* context, curlsocktype, curl_sockaddr* address) {
     auto* self = static_cast<Transfer*>(context);
     IpAddress ip;
@@ -469,15 +525,18 @@ curl_socket_t Transfer::OnOpenSocket(void* context, curlsocktype, curl_sockaddr*
     } else {
         return CURL_SOCKET_BAD;
     }
-    const DestinationPolicy& policy = self->m_client->options.destinations;
-    if (!policy.refused.empty() || policy.admit) {
-        const AddressClass found = policy.classify ? policy.classify(ip) : ClassifyAddress(ip);
-        if (policy.refused.count(found) || (policy.admit && !policy.admit(found))) {
-            self->m_refusedClass = found;
-            return CURL_SOCKET_BAD;
-        }
-    }
+    if (!self->Admits(ip)) return CURL_SOCKET_BAD;
     return socket(address->family, address->socktype, address->protocol);
+}
+
+int Transfer::OnPrereq(void* context, char* primaryIp, char*, int, int) {
+    auto* self = static_cast<Transfer*>(context);
+    const std::optional<IpAddress> ip = primaryIp ? ParseIpAddress(primaryIp) : std::nullopt;
+    if (!ip || !self->Admits(*ip)) {
+        if (!self->m_refusedClass) self->m_refusedClass = AddressClass::Unspecified;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
 }
 
 HttpError Transfer::ErrorFor(CURLcode code) {
@@ -486,7 +545,7 @@ HttpError Transfer::ErrorFor(CURLcode code) {
         text += ": ";
         text += TrimSpaces(m_errorBuffer);
     }
-    if (m_refusedClass && code == CURLE_COULDNT_CONNECT)
+    if (m_refusedClass && (code == CURLE_COULDNT_CONNECT || code == CURLE_ABORTED_BY_CALLBACK))
         return {ErrorKind::Refused, text + " (destination refused: " + AddressClassName(*m_refusedClass) + " address)"};
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
@@ -642,10 +701,8 @@ Result<std::shared_ptr<Client>> MakeCurlClientWith(ClientOptions options, const 
     if (HasLineBreakOrNul(options.userAgent)) return Err("the user agent is not acceptable");
     auto state = std::make_shared<ClientState>();
     state->options = std::move(options);
-    if (state->options.cookies) {
-        state->cookies = std::make_unique<CookieShare>();
-        if (!state->cookies->Handle()) return Err(curl_share_strerror(CURLSHE_NOMEM));
-    }
+    state->share = std::make_unique<ClientShare>(state->options.cookies);
+    if (!state->share->Handle()) return Err(curl_share_strerror(CURLSHE_NOMEM));
     if (overrides) {
         state->hasOverrides = true;
         state->overrides = *overrides;

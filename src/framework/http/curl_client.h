@@ -1,6 +1,7 @@
 #pragma once
 // The libcurl client: every transfer of the process runs on one driver thread that owns a
-// curl multi handle; coroutines await their transfer's events, and cancelling a request's
+// curl multi handle, while each client keeps connections of its own (none is reused across
+// clients, and all close when the client goes); coroutines await their transfer's events, and cancelling a request's
 // token wakes its transfer at once. Only http and https, also for redirects; TLS is always
 // verified (the system store on Windows, OpenSSL's default roots natively); no content
 // encoding is asked for or decoded; never verbose.

@@ -48,7 +48,8 @@ struct TimeLimits {
 };
 
 // Which destinations a client may connect to, judged on every address it actually connects
-// to (each new connection, each redirect hop, whatever DNS answered).
+// to (each new connection, each redirect hop, whatever DNS answered) and again before every
+// request is sent, also on a connection kept from an earlier request.
 struct DestinationPolicy {
     std::set<AddressClass> refused;
     // Replaceable so that loopback tests can give a loopback address another class.

@@ -72,7 +72,10 @@ CatalogWalkSettings MakeCatalogWalkSettings(const records::LauncherCatalogConfig
     CatalogWalkSettings settings;
     settings.includeFolders = config.includeFolders;
     for (const std::string& raw : config.extensions) {
+        // Every file of the walk is held against the list: a page sends no more than this.
+        if (settings.extensions.size() >= kMaxCatalogExtensions) break;
         std::string_view extension = TrimWhiteSpace(raw);
+        if (extension.size() > kMaxCatalogExtensionBytes) continue;
         // Asked before the dots go, so ".*" is neither the switch nor an extension.
         if (extension == "*") settings.allFiles = true;
         while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);

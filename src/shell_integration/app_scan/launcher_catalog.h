@@ -19,10 +19,14 @@ inline constexpr std::size_t kMaxCatalogEntries = 20000;
 inline constexpr std::uint64_t kMaxCatalogDepth = 8;
 // A root configured with depth 0 asks for everything; this bounds it.
 inline constexpr std::uint64_t kUnlimitedCatalogDepth = 32;
+// Of the configured extensions, the first this many are used; one longer than
+// kMaxCatalogExtensionBytes (before its dots are removed) names no file and is skipped.
+inline constexpr std::size_t kMaxCatalogExtensions = 256;
+inline constexpr std::size_t kMaxCatalogExtensionBytes = 64;
 
 // Derived once per call from the configuration.
 struct CatalogWalkSettings {
-    std::vector<std::string> extensions;  // trimmed, leading dots removed, lower-cased
+    std::vector<std::string> extensions;  // trimmed, leading dots removed, lower-cased; at most 256
     bool allFiles = false;                // some entry was exactly "*"
     bool includeFolders = true;
 };

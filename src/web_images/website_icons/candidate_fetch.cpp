@@ -11,15 +11,28 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <unordered_set>
 
+#include "framework/runtime.h"
+#include "web_images/website_icons/held_icons.h"
 #include "web_images/website_icons/page_fetch.h"
 
 namespace pinnacove::web_images {
 namespace {
 
-std::optional<DecodedWebsiteIcon> DecodeBytes(const IconDecoder& decode, std::string_view bytes,
-                                              const IconCandidate& candidate) {
-    return decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                  candidate);
+// Pictures are decoded on two threads of their own: a large one takes a while, and neither the
+// runtime's threads (which also serve the pages) nor the shell's blocking pool wait for it.
+// Never destroyed: a decode may still run while the process exits.
+boost::asio::thread_pool& DecodePool() {
+    static auto* pool = new boost::asio::thread_pool(2);
+    return *pool;
+}
+
+// The decoding of one picture, as a job for the decode pool. Callers name it before they await
+// it (GCC 12 destroys temporaries of a co_await expression twice).
+auto DecodeJob(IconDecoder decode, std::string bytes, IconCandidate candidate) {
+    return [decode = std::move(decode), bytes = std::move(bytes), candidate = std::move(candidate)] {
+        return decode(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                      candidate);
+    };
 }
 
 // Reads the body under the icon limit whatever the status (the services' answers).
@@ -40,15 +53,17 @@ struct FetchState {
     std::optional<std::string> referer;
     IconDecoder decode;
     bool checkStatus = true;
-    std::vector<DecodedWebsiteIcon> icons;
+    HeldIcons icons;
 };
 
 http::Task<void> FetchOne(std::shared_ptr<FetchState> state, std::size_t index) {
     const IconCandidate& candidate = state->candidates[index];
     if (candidate.url.starts_with("data:")) {
-        if (auto bytes = DecodeDataUrl(candidate.url)) {
-            if (auto icon = state->decode(*bytes, candidate)) state->icons.push_back(std::move(*icon));
-        }
+        auto bytes = DecodeDataUrl(candidate.url);
+        if (!bytes) co_return;
+        auto job = DecodeJob(state->decode, std::string(bytes->begin(), bytes->end()), candidate);
+        auto decoded = co_await framework::RunBlocking(DecodePool(), std::move(job));
+        if (decoded && *decoded) state->icons.Add(std::move(**decoded));
         co_return;
     }
     auto sent = co_await SendWebsiteRequest(*state->client, candidate.url, state->referer);
@@ -61,7 +76,10 @@ http::Task<void> FetchOne(std::shared_ptr<FetchState> state, std::size_t index) 
         body = co_await ReadAnyStatus(*sent);
     }
     if (!body) co_return;
-    if (auto icon = DecodeBytes(state->decode, *body, candidate)) state->icons.push_back(std::move(*icon));
+    // A decoder that throws only loses its own candidate.
+    auto job = DecodeJob(state->decode, std::move(*body), candidate);
+    auto decoded = co_await framework::RunBlocking(DecodePool(), std::move(job));
+    if (decoded && *decoded) state->icons.Add(std::move(**decoded));
 }
 
 http::Task<std::vector<DecodedWebsiteIcon>> FetchAll(std::shared_ptr<FetchState> state, std::size_t inFlight) {
@@ -69,7 +87,7 @@ http::Task<std::vector<DecodedWebsiteIcon>> FetchAll(std::shared_ptr<FetchState>
     // Named first: GCC 12 mishandles temporaries built inside a co_await expression.
     std::function<http::Task<void>(std::size_t)> job = [state](std::size_t index) { return FetchOne(state, index); };
     co_await RunBounded(count, inFlight, std::move(job));
-    co_return std::move(state->icons);
+    co_return std::move(state->icons).Take();
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ inline constexpr std::uint64_t kIconBodyLimit = 5'242'880;
 void SortIconCandidates(std::vector<IconCandidate>& candidates);
 
 // Fetches and decodes the first 40 candidates, at most 6 at once, each with Referer set to
-// `referer`; a candidate must answer 2xx within 5 MiB. Icons come in the order their fetches
-// finished. Must run on a single-threaded executor.
+// `referer`; a candidate must answer 2xx within 5 MiB. Pictures are decoded off the task, and
+// the icons held stay within the pixel budget of HeldIcons (the lowest-ranked dropped first).
+// Icons come in the order their fetches finished. Must run on a strand or a single-threaded
+// executor.
 framework::http::Task<std::vector<DecodedWebsiteIcon>> FetchCandidateIcons(
     std::vector<IconCandidate> candidates, std::shared_ptr<framework::http::Client> client, std::string referer,
     IconDecoder decode);
@@ -41,7 +43,7 @@ framework::http::Task<std::vector<DecodedWebsiteIcon>> FetchFaviconServiceIcons(
     std::vector<IconCandidate> candidates, std::shared_ptr<framework::http::Client> client, IconDecoder decode);
 
 // Runs job(0) .. job(count - 1), at most `inFlight` at once, the next starting as one ends;
-// returns when all have ended. Must run on a single-threaded executor.
+// returns when all have ended. Must run on a strand or a single-threaded executor.
 framework::http::Task<void> RunBounded(std::size_t count, std::size_t inFlight,
                                        std::function<framework::http::Task<void>(std::size_t)> job);
 

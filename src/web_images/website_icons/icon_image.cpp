@@ -104,7 +104,8 @@ std::vector<std::uint8_t> PercentDecode(std::string_view text) {
     return out;
 }
 
-// Higher quality, squarer, larger sides, larger declared size, higher kind; then earlier.
+}  // namespace
+
 bool RanksBefore(const DecodedWebsiteIcon& a, const DecodedWebsiteIcon& b) {
     if (a.quality != b.quality) return a.quality > b.quality;
     if (a.aspectPermille != b.aspectPermille) return a.aspectPermille > b.aspectPermille;
@@ -114,8 +115,6 @@ bool RanksBefore(const DecodedWebsiteIcon& a, const DecodedWebsiteIcon& b) {
     if (a.kind != b.kind) return a.kind > b.kind;
     return a.order < b.order;
 }
-
-}  // namespace
 
 std::optional<DecodedWebsiteIcon> DecodeWebsiteIcon(std::span<const std::uint8_t> bytes,
                                                     const IconCandidate& candidate) {

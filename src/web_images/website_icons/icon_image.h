@@ -53,6 +53,10 @@ std::optional<std::vector<std::uint8_t>> DecodeDataUrl(std::string_view url);
 // icon: <cause>".
 Result<std::string> EncodeIconDataUri(const icons::image_data::Image& image);
 
+// The ranking order: higher quality, squarer, larger shorter side, larger longer side, larger
+// declared size, higher kind; then found earlier.
+bool RanksBefore(const DecodedWebsiteIcon& a, const DecodedWebsiteIcon& b);
+
 // Best first (quality, squareness, shorter side, longer side, declared size, kind: higher
 // first; then found earlier), encoded, repeats dropped byte for byte, at most 8. Records are
 // only encoded until 8 texts are taken; one that fails to encode is skipped.

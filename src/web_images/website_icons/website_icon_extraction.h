@@ -39,7 +39,8 @@ inline constexpr std::size_t kMaxScripts = 3;
 inline constexpr std::size_t kMaxManifests = 4;
 inline constexpr std::size_t kMaxBrowserconfigs = 2;
 
-// Must run on a single-threaded executor (the command gives it its own).
+// Must run on a strand or a single-threaded executor (the command runs it on an event loop of
+// its own); its requests are awaited there, and pictures are decoded on a pool of their own.
 http::Task<Result<records::WebsiteIconResult>> ExtractWebsiteIcon(std::string typed, WebsiteIconSettings settings);
 
 // Runs ExtractWebsiteIcon to its end on a private executor of the calling thread.

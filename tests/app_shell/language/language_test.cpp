@@ -46,6 +46,9 @@ TEST_F(UiLanguage, TheStoredSettingWinsAndTheMarkerGoesAnyway) {
                      "en"),
          "zh", false},
         {nullptr, std::nullopt, "zh", false},
+        // A marker is read up to its bound of 4096 bytes; a longer one holds no language.
+        {nullptr, std::string(4094, ' ') + "en", "en", true},
+        {nullptr, std::string(4095, ' ') + "en", "zh", false},
     };
     for (const auto& c : cases) {
         settings = std::make_shared<FakeSettingsData>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -331,6 +332,49 @@ TEST_F(CurlClientTest, TheDestinationGuardRefusesOnTheFirstHopAndOnARedirect) {
     }
     auto log = m_peer.Log();
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const auto& r) { return r.path == "/ok"; }), 1);
+}
+
+// A kept connection is no way around the guard: it is judged before every request, and a
+// client never gets a connection that another client opened.
+TEST_F(CurlClientTest, TheDestinationGuardJudgesRequestsOnKeptConnections) {
+    m_peer.Route({{"path", "/ok"}, {"body", "ok"}});
+    const std::string inside = m_peer.PrivateUrl("/ok");
+    auto classify = [](const IpAddress& address) {
+        return address.Text() == "127.0.0.2" ? AddressClass::Private : ClassifyAddress(address);
+    };
+    auto fromPrivate = [this] {
+        auto log = m_peer.Log();
+        return std::count_if(log.begin(), log.end(), [](const auto& r) { return r.local == "127.0.0.2"; });
+    };
+
+    // Another client's connection to the private address is not this client's to use.
+    auto open = MakeClient();
+    ASSERT_TRUE(*Get(*open, inside).head);
+    DestinationPolicy refusing;
+    refusing.refused = {AddressClass::Private};
+    refusing.classify = classify;
+    auto guarded = MakeClient({.destinations = refusing});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Outcome refused = Get(*guarded, inside);
+        ASSERT_FALSE(*refused.head) << "attempt " << attempt;
+        EXPECT_EQ(refused.head->error().kind, ErrorKind::Refused) << refused.head->error().text;
+    }
+    EXPECT_EQ(fromPrivate(), 1);
+
+    // The same client's kept connection is judged again once the policy says no.
+    auto allow = std::make_shared<std::atomic<bool>>(true);
+    DestinationPolicy changing;
+    changing.classify = classify;
+    changing.admit = [allow](AddressClass) { return allow->load(); };
+    auto client = MakeClient({.destinations = changing});
+    Outcome first = Get(*client, inside);
+    ASSERT_TRUE(*first.head) << first.head->error().text;
+    EXPECT_EQ(first.body->value(), "ok");
+    allow->store(false);
+    Outcome second = Get(*client, inside);
+    ASSERT_FALSE(*second.head);
+    EXPECT_EQ(second.head->error().kind, ErrorKind::Refused) << second.head->error().text;
+    EXPECT_EQ(fromPrivate(), 2);
 }
 
 TEST_F(CurlClientTest, OnlyHttpAndHttpsEvenWhenRedirected) {

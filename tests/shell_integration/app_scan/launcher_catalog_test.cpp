@@ -57,6 +57,22 @@ TEST(CatalogSettings, ExtensionListAndAllFilesSwitch) {
     EXPECT_TRUE(MakeCatalogWalkSettings(config).extensions.empty());
 }
 
+// Each file of a walk is held against the list, so its length is bounded: the first 256
+// usable extensions count, and one too long to name a file is skipped.
+TEST(CatalogSettings, TheExtensionListIsBounded) {
+    LauncherCatalogConfig config;
+    config.extensions.push_back(std::string(65, 'x'));
+    for (int i = 0; i < 100000; ++i) config.extensions.push_back("e" + std::to_string(i));
+    config.extensions.push_back("*");
+    const CatalogWalkSettings settings = MakeCatalogWalkSettings(config);
+    ASSERT_EQ(settings.extensions.size(), kMaxCatalogExtensions);
+    EXPECT_EQ(settings.extensions.front(), "e0");
+    EXPECT_EQ(settings.extensions.back(), "e255");
+    EXPECT_FALSE(settings.allFiles);
+    config.extensions = {"." + std::string(63, 'y')};
+    EXPECT_EQ(MakeCatalogWalkSettings(config).extensions, std::vector<std::string>{std::string(63, 'y')});
+}
+
 TEST(CatalogSettings, RootKeys) {
     EXPECT_EQ(CatalogRootKey("C:\\Users\\Me\\Desktop"), "c:/users/me/desktop");
     EXPECT_EQ(CatalogRootKey("c:/users/me/desktop//"), "c:/users/me/desktop");

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/http_peer.h"
+#include "web_images/website_icons/held_icons.h"
 #include "web_images/website_icons/test_images.h"
 
 namespace pinnacove::web_images {
@@ -297,6 +298,76 @@ TEST_F(WebsiteExtractionTest, APublicPageCannotReachAPrivateAddress) {
     auto lan = ExtractWebsiteIconBlocking(m_peer.PrivateUrl("/lan"), Settings());
     ASSERT_TRUE(lan) << lan.error();
     EXPECT_EQ(lan->icons.size(), 1u);
+}
+
+// The peer keeps every connection open: what one call connected to is never another's.
+TEST_F(WebsiteExtractionTest, TheGuardHoldsAfterACallThatReachedAPrivateSite) {
+    Page("/lan", "<link rel=icon href=/lan.png>");
+    Png("/lan.png", 70);
+    auto lan = ExtractWebsiteIconBlocking(m_peer.PrivateUrl("/lan"), Settings());
+    ASSERT_TRUE(lan) << lan.error();
+    ASSERT_EQ(lan->icons.size(), 1u);
+
+    Page("/public", "<link rel=icon href='" + m_peer.PrivateUrl("/lan.png") + "'><link rel=manifest href='" +
+                        m_peer.PrivateUrl("/inside.webmanifest") + "'>");
+    const std::size_t before = m_peer.Log().size();
+    const auto result = Extract(m_peer.HttpUrl("/public"));
+    EXPECT_TRUE(result.icons.empty());
+    const auto log = m_peer.Log();
+    for (std::size_t i = before; i < log.size(); ++i) EXPECT_NE(log[i].local, "127.0.0.2") << log[i].path;
+}
+
+// The peer keeps its connections open, so a later call finds those of earlier ones in the
+// process. With the real address classes: a typed loopback site reaches loopback addresses.
+TEST_F(WebsiteExtractionTest, ManyCallsToAKeepAliveSiteLoseNoRequest) {
+    WebsiteIconSettings settings = Settings();
+    settings.classify = nullptr;
+    std::string page = "<link rel=icon href=/own.png sizes=64x64>";
+    for (int i = 0; i < 8; ++i) page += "<link rel=icon href=/gone" + std::to_string(i) + ".png>";
+    Page("/kept", page);
+    Png("/own.png", 64);
+    constexpr int kCalls = 25;
+    for (int call = 0; call < kCalls; ++call) {
+        auto result = ExtractWebsiteIconBlocking(m_peer.HttpUrl("/kept"), settings);
+        ASSERT_TRUE(result) << result.error();
+        ASSERT_EQ(result->icons.size(), 1u) << "call " << call;
+        EXPECT_EQ(testing::DecodePngUri(result->icons[0]).width, 64);
+    }
+    EXPECT_EQ(Count("/kept"), static_cast<std::size_t>(kCalls));
+    EXPECT_EQ(Count("/own.png"), static_cast<std::size_t>(kCalls));
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(Count("/gone" + std::to_string(i) + ".png"), std::size_t{kCalls}) << i;
+}
+
+// Twelve pictures of about 2048 x 2048 would hold 47 million pixels at once: what reaches the
+// ranking stays within the budget and is the head of the ranking of all of them.
+TEST_F(WebsiteExtractionTest, DecodedPicturesStayWithinThePixelBudget) {
+    constexpr int kPictures = 12;
+    std::vector<std::uint32_t> sides;
+    std::string page;
+    for (int i = 0; i < kPictures; ++i) {
+        const std::string path = "/big/" + std::to_string(i) + ".png";
+        sides.push_back(static_cast<std::uint32_t>(2048 - 16 * i));
+        page += "<link rel=icon href=" + path + ">";
+        Png(path, static_cast<std::int32_t>(sides.back()), static_cast<std::uint8_t>(i));
+    }
+    Page("/big", page);
+    WebsiteIconSettings settings = Settings();
+    std::vector<std::uint32_t> ranked;
+    std::uint64_t pixels = 0;
+    settings.rank = [&](std::vector<DecodedWebsiteIcon> icons) {
+        for (const auto& icon : icons) {
+            ranked.push_back(icon.maxSide);
+            pixels += static_cast<std::uint64_t>(icon.image.width) * static_cast<std::uint64_t>(icon.image.height);
+        }
+        return std::vector<std::string>();
+    };
+    auto result = ExtractWebsiteIconBlocking(m_peer.HttpUrl("/big"), settings);
+    ASSERT_TRUE(result) << result.error();
+    for (int i = 0; i < kPictures; ++i) EXPECT_EQ(Count("/big/" + std::to_string(i) + ".png"), 1u) << i;
+    EXPECT_LE(pixels, kHeldIconPixels);
+    ASSERT_FALSE(ranked.empty());
+    std::sort(ranked.begin(), ranked.end(), std::greater<>());
+    EXPECT_EQ(ranked, std::vector<std::uint32_t>(sides.begin(), sides.begin() + static_cast<long>(ranked.size())));
 }
 
 TEST_F(WebsiteExtractionTest, OnlyTheFirstTwoStepsFail) {
