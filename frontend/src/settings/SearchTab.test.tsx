@@ -156,8 +156,10 @@ describe("search settings tab", () => {
     expect(coverage.textContent).toBe("正在扫描目录...");
 
     // The depth changes while the first scan runs; its late answer must not show.
-    const depth = screen.getAllByLabelText("扫描层数")[2]!;
-    fireEvent.change(depth, { target: { value: "5" } });
+    const depth = screen.getAllByRole("combobox", { name: "扫描层数" })[2]!;
+    depth.focus();
+    fireEvent.keyDown(depth, { key: "Enter" });
+    fireEvent.click(await screen.findByRole("option", { name: "5 层" }));
     await waitFor(() => expect(fake.scans).toHaveLength(2));
     await act(async () => fake.scans[0]!.resolve(catalogFor(fake.scans[0]!.config, {})));
     expect(coverage.textContent).toBe("正在扫描目录...");

@@ -36,6 +36,7 @@ import {
   type SearchSettingsClient,
 } from "../search/searchSettings";
 import { Button, FOCUS_RING, NumberInput, SectionCard, SettingRow, Switch, SwitchRow, TEXT_FIELD } from "./controls";
+import { SelectList } from "./SelectList";
 
 const SAVED_MS = 1800;
 const FAILED_MS = 8000;
@@ -182,32 +183,22 @@ export function SearchTab({
           </SectionCard>
           <SectionCard title={t("搜索策略")}>
             <SettingRow label={t("默认筛选器")}>
-              <select
-                aria-label={t("默认筛选器")}
-                className={twMerge(TEXT_FIELD, "w-44")}
+              <SelectList
+                label={t("默认筛选器")}
+                className="w-44"
                 value={settings.defaultFilter}
-                onChange={(e) => void save("defaultFilter", e.target.value as SearchSettings["defaultFilter"])}
-              >
-                {searchFilterOptions.map((option) => (
-                  <option key={option.value} value={option.value}>
-                    {t(option.label)}
-                  </option>
-                ))}
-              </select>
+                options={searchFilterOptions.map((option) => ({ value: option.value, label: t(option.label) }))}
+                onChange={(next) => void save("defaultFilter", next)}
+              />
             </SettingRow>
             <SettingRow label={t("默认排序")}>
-              <select
-                aria-label={t("默认排序")}
-                className={twMerge(TEXT_FIELD, "w-44")}
+              <SelectList
+                label={t("默认排序")}
+                className="w-44"
                 value={settings.sortBy}
-                onChange={(e) => void save("sortBy", e.target.value as SearchSettings["sortBy"])}
-              >
-                {searchSortOptions.map((option) => (
-                  <option key={option.value} value={option.value}>
-                    {t(option.label)}
-                  </option>
-                ))}
-              </select>
+                options={searchSortOptions.map((option) => ({ value: option.value, label: t(option.label) }))}
+                onChange={(next) => void save("sortBy", next)}
+              />
             </SettingRow>
             <SettingRow label={t("每页最大结果数")} description={t("允许范围：10 - 200。")}>
               <NumberInput
@@ -592,18 +583,16 @@ function FolderRow(props: {
           <FolderOpen className="size-4" aria-hidden />
           <span className="sr-only">{t("选择目录")}</span>
         </Button>
-        <select
-          aria-label={t("扫描层数")}
-          className={twMerge(TEXT_FIELD, "w-28")}
-          value={props.maxDepth}
-          onChange={(e) => props.onDepth(Number(e.target.value))}
-        >
-          {depths.map((depth) => (
-            <option key={depth} value={depth}>
-              {depth === 0 ? t("不限层数") : t("{depth} 层", { depth })}
-            </option>
-          ))}
-        </select>
+        <SelectList
+          label={t("扫描层数")}
+          className="w-28"
+          value={String(props.maxDepth)}
+          options={depths.map((depth) => ({
+            value: String(depth),
+            label: depth === 0 ? t("不限层数") : t("{depth} 层", { depth }),
+          }))}
+          onChange={(next) => props.onDepth(Number(next))}
+        />
         <Switch checked={props.enabled} onChange={props.onEnabled} label={props.path} />
         <Button title={t("移除目录")} onClick={props.onRemove}>
           <Trash2 className="size-4" aria-hidden />
