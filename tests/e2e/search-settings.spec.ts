@@ -44,7 +44,15 @@ test("the Search tab loads, saves a clamped setting and shows each folder's scan
   await expect(states).toHaveText(["未找到", "已停用", "3 项"], { timeout: 60_000 });
 
   const debounce = settings.getByRole("spinbutton", { name: "防抖时间" });
+  // Typed a digit at a time, an in-range number stays as typed.
+  await debounce.fill("");
+  await debounce.pressSequentially("120");
+  await expect(debounce).toHaveValue("120");
+  await expect.poll(async () => expectOk(await invokeIn(main, "get_layout_payload", { key: "search.debounceMs" }))).toBe("120");
+  // Out of range, it is clamped once the field is left.
   await debounce.fill("700");
+  await expect(debounce).toHaveValue("700");
+  await debounce.blur();
   await expect(settings.getByText("搜索设置已保存。")).toBeVisible();
   await expect(debounce).toHaveValue("500");
   await expect.poll(async () => expectOk(await invokeIn(main, "get_layout_payload", { key: "search.debounceMs" }))).toBe("500");

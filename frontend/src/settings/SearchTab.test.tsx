@@ -70,6 +70,12 @@ function renderTab(client: SearchSettingsClient, onManageIcons = () => {}) {
   );
 }
 
+/** Types a number into a field one keystroke at a time, as the user does. */
+function typeDigits(field: HTMLElement, text: string) {
+  fireEvent.change(field, { target: { value: "" } });
+  for (let end = 1; end <= text.length; end++) fireEvent.change(field, { target: { value: text.slice(0, end) } });
+}
+
 // The machine running the suite may be busy; the first render takes longest.
 const WAIT = { timeout: 5000 };
 
@@ -100,11 +106,43 @@ describe("search settings tab", () => {
     expect(screen.queryByRole("switch")).toBeNull();
     finishLoad();
     const field = await screen.findByLabelText("防抖时间", { selector: "input" }, WAIT);
-    fireEvent.change(field, { target: { value: "700" } });
+    typeDigits(field, "700");
+    expect((field as HTMLInputElement).value).toBe("700");
+    fireEvent.blur(field);
     await waitFor(() => expect(fake.stored.debounceMs).toBe(500), WAIT);
     const toast = await screen.findByText("搜索设置已保存。", {}, WAIT);
     expect(toast.closest("[data-toast-key]")?.getAttribute("data-toast-key")).toBe("search-settings");
     expect((field as HTMLInputElement).value).toBe("500");
+  });
+
+  it.each([
+    { label: "防抖时间", typed: "120", stored: 120 },
+    { label: "防抖时间", typed: "300", stored: 300 },
+    { label: "每页最大结果数", typed: "100", stored: 100 },
+  ])("keeps $typed typed digit by digit into $label", async ({ label, typed, stored }) => {
+    const fake = fakeClient({ debounceMs: 200, maxResultsPerPage: 50 });
+    renderTab(fake.client);
+    const field = (await screen.findByLabelText(label, { selector: "input" }, WAIT)) as HTMLInputElement;
+    field.focus();
+    typeDigits(field, typed);
+    expect(field.value).toBe(typed);
+    fireEvent.blur(field);
+    const key = label === "防抖时间" ? "debounceMs" : "maxResultsPerPage";
+    await waitFor(() => expect(fake.stored[key]).toBe(stored), WAIT);
+    expect(field.value).toBe(typed);
+    // No keystroke saved a bound on the way.
+    expect(fake.saves.filter(([f]) => f === key).map(([, v]) => v)).not.toContain(label === "防抖时间" ? 500 : 200);
+  });
+
+  it("an emptied number field saves nothing and shows the stored value again on leaving", async () => {
+    const fake = fakeClient({ debounceMs: 200 });
+    renderTab(fake.client);
+    const field = (await screen.findByLabelText("防抖时间", { selector: "input" }, WAIT)) as HTMLInputElement;
+    fireEvent.change(field, { target: { value: "" } });
+    expect(field.value).toBe("");
+    fireEvent.blur(field);
+    expect(field.value).toBe("200");
+    expect(fake.saves).toEqual([]);
   });
 
   it("keeps the old value after a failed save and retries the same save from the toast", async () => {
