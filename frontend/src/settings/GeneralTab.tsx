@@ -12,7 +12,7 @@ import { applyThemeMode } from "../appearance/appearance";
 import { THEME_MODE_SYNC_EVENT } from "../ipc/events";
 import { errorText } from "../lib/errors";
 import { AppearanceBlock } from "./AppearanceBlock";
-import { SectionCard, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
+import { Button, SectionCard, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
 import { closeMainWindow, notifyMainAppearance } from "./launchpadSync";
 import { setPendingPersistenceSave, setPersistenceTurnedOff } from "./persistence";
 import { ShortcutEditor } from "./ShortcutEditor";
@@ -50,38 +50,51 @@ export function GeneralTab() {
     setValues(merged);
   };
 
-  useEffect(() => {
-    let disposed = false;
-    (async () => {
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const disposed = useRef(false);
+  // The window is shown after the first read, whatever its outcome.
+  const shown = useRef(false);
+
+  const load = async () => {
+    setLoadError(null);
+    try {
+      const loaded = await readSettings(LOADED_KEYS);
       try {
-        const loaded = await readSettings(LOADED_KEYS);
-        try {
-          const system = await invoke<boolean>("get_launch_on_startup_enabled");
-          if (typeof system === "boolean" && system !== loaded.launchOnStartup) {
-            loaded.launchOnStartup = system;
-            writeSetting("launchOnStartup", system).catch((err: unknown) =>
-              console.error("Failed to sync launch on startup setting:", err),
-            );
-          }
-        } catch {
-          toast.error(t("读取系统开机自启状态失败，已回退到本地设置。"), { key: "settings-launch-on-startup", title: t("开机自启") });
+        const system = await invoke<boolean>("get_launch_on_startup_enabled");
+        if (typeof system === "boolean" && system !== loaded.launchOnStartup) {
+          loaded.launchOnStartup = system;
+          writeSetting("launchOnStartup", system).catch((err: unknown) =>
+            console.error("Failed to sync launch on startup setting:", err),
+          );
         }
-        if (!disposed) {
-          valuesRef.current = loaded;
-          setValues(loaded);
-        }
-      } catch (err) {
-        toast.error(t("加载设置失败：{error}", { error: errorText(err) }), { key: "settings-general", title: t("设置") });
-      } finally {
+      } catch {
+        toast.error(t("读取系统开机自启状态失败，已回退到本地设置。"), { key: "settings-launch-on-startup", title: t("开机自启") });
+      }
+      if (!disposed.current) {
+        valuesRef.current = loaded;
+        setValues(loaded);
+      }
+    } catch (err) {
+      const text = t("加载设置失败：{error}", { error: errorText(err) });
+      toast.error(text, { key: "settings-general", title: t("设置") });
+      if (!disposed.current) setLoadError(text);
+    } finally {
+      if (!shown.current) {
+        shown.current = true;
         getCurrentWindow()
           .show()
           .catch((err: unknown) => console.error("Failed to show settings window:", err));
       }
-    })();
+    }
+  };
+
+  useEffect(() => {
+    disposed.current = false;
+    void load();
     return () => {
-      disposed = true;
+      disposed.current = true;
     };
-    // Loads once per mount; the toast and translation functions are stable enough for that.
+    // Loads once per mount; a retry comes from the error line.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
@@ -94,7 +107,17 @@ export function GeneralTab() {
     return () => window.removeEventListener(THEME_MODE_SYNC_EVENT, onSync);
   }, []);
 
-  if (values === null) return <div className="pt-4 text-sm text-zinc-500 dark:text-zinc-400">{t("加载中...")}</div>;
+  if (values === null) {
+    if (loadError !== null) {
+      return (
+        <div role="alert" className="flex flex-wrap items-center gap-3 pt-4 text-sm text-red-600 dark:text-red-400">
+          <span>{loadError}</span>
+          <Button onClick={() => void load()}>{t("重试")}</Button>
+        </div>
+      );
+    }
+    return <div className="pt-4 text-sm text-zinc-500 dark:text-zinc-400">{t("加载中...")}</div>;
+  }
 
   const simple = <K extends "iconSize" | "titleLineCount">(key: K, value: Loaded[K], failure: string) => {
     patch({ [key]: value } as Partial<Loaded>);
