@@ -169,7 +169,10 @@ export function GeneralTab() {
         await writeSetting("windowPersistent", previous).catch((rollbackError: unknown) =>
           console.error("Failed to rollback window persistent state:", rollbackError),
         );
-        toast.error(`保存窗口常驻失败：${errorText(err)}`, { key: "settings-window-persistent", title: "窗口常驻" });
+        toast.error(t("保存窗口常驻失败：{error}", { error: errorText(err) }), {
+          key: "settings-window-persistent",
+          title: t("窗口常驻"),
+        });
       }
     })();
     setPendingPersistenceSave(save);
@@ -285,18 +288,15 @@ export function GeneralTab() {
 
       <SectionCard title={t("启动行为")} description={t("控制窗口驻留和登录 Windows 后的启动方式。")}>
         <SwitchRow
-          title="窗口常驻"
+          title={t("窗口常驻")}
           description={
             values.windowPersistent
-              ? "当前已开启，点击窗口外部或全屏空白区域都不会自动隐藏，主窗口右上角会显示关闭按钮。"
-              : "当前已关闭，点击窗口外部或全屏空白区域时，主窗口仍会按原来的行为自动隐藏。"
+              ? t("当前已开启，点击窗口外部或全屏空白区域都不会自动隐藏，主窗口右上角会显示关闭按钮。")
+              : t("当前已关闭，点击窗口外部或全屏空白区域时，主窗口仍会按原来的行为自动隐藏。")
           }
           checked={values.windowPersistent}
           onChange={setPersistent}
         />
-      </SectionCard>
-
-      <SectionCard title={t("快捷键与焦点")} description={t("设置唤起方式和主窗口打开后的默认位置。")}>
         <SwitchRow
           title={t("开机自启")}
           description={
@@ -308,6 +308,9 @@ export function GeneralTab() {
           disabled={startupBusy}
           onChange={(v) => void setLaunchOnStartup(v)}
         />
+      </SectionCard>
+
+      <SectionCard title={t("快捷键与焦点")} description={t("设置唤起方式和主窗口打开后的默认位置。")}>
         <div className="flex flex-col gap-2 py-3">
           <div className="text-sm font-medium">{t("打开启动台快捷键")}</div>
           <div className="text-xs text-zinc-500 dark:text-zinc-400">

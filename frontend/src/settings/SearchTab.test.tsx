@@ -39,6 +39,7 @@ function fakeClient(initial: Partial<SearchSettings> = {}) {
       (config: BestMatchConfig) => new Promise<LauncherCatalog>((resolve) => scans.push({ config, resolve })),
     ),
     iconCount: vi.fn(async () => 42),
+    runtimeStatus: vi.fn(async () => ({ state: "installed_ready", provider: "everything", message: null })),
   };
   return { client: client as unknown as SearchSettingsClient, raw: client, stored, scans, saves, failNextSaves: (n: number) => (failSaves = n) };
 }
@@ -266,5 +267,29 @@ describe("search settings texts in English", () => {
       ],
     ];
     for (const [zh, en] of rows) expect(t(zh, undefined, "en")).toBe(en);
+  });
+
+  it.each([
+    { answer: { state: "installed_ready" }, text: "已找到 Everything，文件搜索可用。" },
+    { answer: { state: "not_installed" }, text: "未找到已安装的 Everything，文件搜索不可用。" },
+    { answer: new Error("Command get_search_runtime_status failed"), text: "无法检测 Everything 的状态。" },
+  ])("says whether the search engine is found: $text", async ({ answer, text }) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const fake = fakeClient();
+    fake.raw.runtimeStatus.mockImplementation(async () => {
+      if (answer instanceof Error) throw answer;
+      return { ...answer, provider: null, message: null } as never;
+    });
+    renderTab(fake.client);
+    await waitFor(() => expect(screen.getByTestId("search-runtime-state").textContent).toBe(text), WAIT);
+  });
+
+  it("an empty folder list speaks of no presets, names what best match still uses and how to get the presets back", async () => {
+    const fake = fakeClient({ bestMatchFolders: folders([]) });
+    renderTab(fake.client);
+    const empty = await screen.findByTestId("best-match-empty", {}, WAIT);
+    expect(empty.textContent).toContain("清单是空的，最佳匹配现在只会用启动台里的图标和注册应用。");
+    expect(empty.textContent).toContain("恢复预设目录");
+    expect(screen.getByTestId("best-match-description").textContent).not.toContain("预设");
   });
 });

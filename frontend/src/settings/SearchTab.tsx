@@ -35,6 +35,7 @@ import {
   type SearchSettings,
   type SearchSettingsClient,
 } from "../search/searchSettings";
+import type { SearchRuntimeState } from "../search/searchTypes";
 import { Button, FOCUS_RING, NumberInput, SectionCard, SettingRow, Switch, SwitchRow, TEXT_FIELD } from "./controls";
 import { SelectList } from "./SelectList";
 
@@ -229,6 +230,7 @@ export function SearchTab({
           </SectionCard>
           <SectionCard title={t("运行时")}>
             {toggle("autoStartRuntime", "自动连接运行时", "自动检测并连接已安装的 Everything 运行时。")}
+            <RuntimeStateRow client={client} />
             <SettingRow
               label={t("仅支持已安装的 Everything")}
               description={
@@ -315,6 +317,42 @@ function ShortcutRankingCard() {
         </Button>
       </SettingRow>
     </SectionCard>
+  );
+}
+
+const RUNTIME_STATE_TEXTS: Record<SearchRuntimeState, string> = {
+  installed_ready: "已找到 Everything，文件搜索可用。",
+  initializing: "正在连接 Everything...",
+  not_installed: "未找到已安装的 Everything，文件搜索不可用。",
+  unavailable: "Everything 暂不可用，文件搜索无法使用。",
+  unknown: "尚未连接 Everything，搜索时会自动检测。",
+};
+
+/** Whether the search engine is found, read once each time the tab is shown. */
+function RuntimeStateRow({ client }: { client: SearchSettingsClient }) {
+  const { t } = useI18n();
+  const [state, setState] = useState<SearchRuntimeState | "loading" | "error">("loading");
+  useEffect(() => {
+    let alive = true;
+    client.runtimeStatus().then(
+      (status) => {
+        if (alive) setState(status.state in RUNTIME_STATE_TEXTS ? status.state : "unknown");
+      },
+      (err: unknown) => {
+        console.error("Failed to read search runtime status:", err);
+        if (alive) setState("error");
+      },
+    );
+    return () => {
+      alive = false;
+    };
+  }, [client]);
+  const text =
+    state === "loading" ? t("正在检测 Everything...") : state === "error" ? t("无法检测 Everything 的状态。") : t(RUNTIME_STATE_TEXTS[state]);
+  return (
+    <SettingRow label={t("Everything 状态")} description={<span data-testid="search-runtime-state">{text}</span>}>
+      {null}
+    </SettingRow>
   );
 }
 
@@ -424,10 +462,13 @@ function BestMatchCard({
       <div className="flex flex-col gap-3 py-3">
         <div>
           <div className="text-sm font-medium">{t("目录清单")}</div>
-          <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">
-            {t(
-              "「最佳匹配」会整体读取这些目录，因此 vscode 这类词首缩写也能命中 Visual Studio Code；它们里的内容在下方结果列表里也会靠前。开始菜单、桌面、快速启动只是预设，可以改路径、改层数、停用或删除。",
-            )}
+          <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400" data-testid="best-match-description">
+            {/* The presets are spoken of only while the list holds folders. */}
+            {config.folders.length > 0
+              ? t(
+                  "「最佳匹配」会整体读取这些目录，因此 vscode 这类词首缩写也能命中 Visual Studio Code；它们里的内容在下方结果列表里也会靠前。开始菜单、桌面、快速启动只是预设，可以改路径、改层数、停用或删除。",
+                )
+              : t("「最佳匹配」会整体读取这些目录，因此 vscode 这类词首缩写也能命中 Visual Studio Code；它们里的内容在下方结果列表里也会靠前。")}
           </div>
         </div>
         <div className="rounded-lg border border-black/5 p-3 dark:border-white/10" data-testid="best-match-icon-library">
@@ -445,7 +486,14 @@ function BestMatchCard({
           <div className="mt-1 text-xs text-zinc-500">{t("图标库中的入口会始终参与最佳匹配，不受目录或文件类型筛选影响。")}</div>
         </div>
         {config.folders.length === 0 ? (
-          <div className="text-sm text-zinc-500">{t("清单是空的，最佳匹配现在只会用启动台里的图标。")}</div>
+          <div className="text-sm text-zinc-500" data-testid="best-match-empty">
+            <span className="block">
+              {config.includeRegisteredApps
+                ? t("清单是空的，最佳匹配现在只会用启动台里的图标和注册应用。")
+                : t("清单是空的，最佳匹配现在只会用启动台里的图标。")}
+            </span>
+            <span className="block">{t("点「恢复预设目录」可以加回开始菜单、桌面和快速启动。")}</span>
+          </div>
         ) : (
           config.folders.map((folder, index) => (
             <FolderRow
