@@ -59,6 +59,8 @@ export interface WindowBehaviorOptions {
   setLayoutResetToken: React.Dispatch<React.SetStateAction<number>>;
   onNewIconsImported: (keys: string[]) => void;
   onSettingsError: (err: unknown) => void;
+  /** Runs at the end of every re-sync: what else the page reads from stored state. */
+  onResynced?: () => Promise<void>;
 }
 
 export function useLaunchpadWindowBehavior(options: WindowBehaviorOptions) {
@@ -84,6 +86,7 @@ export function useLaunchpadWindowBehavior(options: WindowBehaviorOptions) {
         await iconStore.fetchIcons();
         await readWindowFlags();
         await reapplyAppearance();
+        await opts.current.onResynced?.();
       } catch (err) {
         console.error("Failed to sync launchpad state:", err);
       }

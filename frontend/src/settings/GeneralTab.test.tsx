@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createFakeIpc } from "../testing/fakeIpc";
 
 const ipc = createFakeIpc();
@@ -76,6 +76,18 @@ describe("general tab", () => {
       expect(ipc.emitted).toContainEqual({ event: "pinnacove://main-window-appearance-sync", payload: { iconCornerRadius: 50 } }),
     );
     expect(settings().iconCornerRadius).toBe(50);
+  });
+});
+
+describe("general tab sections", () => {
+  it("puts window persistence and launch at logon under start-up behaviour, in English too", async () => {
+    ipc.storeFor("settings.json").data = { ...settings(), language: "en" };
+    renderTab();
+    const startup = await screen.findByRole("switch", { name: "Launch on startup" });
+    const card = startup.closest("section")!;
+    expect(card.querySelector("h2")?.textContent).toBe("Startup behavior");
+    expect(within(card).getByRole("switch", { name: "Keep window open" })).toBeTruthy();
+    expect(card.textContent).not.toMatch(/[\u4e00-\u9fff]/);
   });
 });
 

@@ -164,7 +164,8 @@ export function SearchTab({
           {resetting ? t("恢复中...") : t("恢复默认")}
         </Button>
       </header>
-      <div className="grid gap-5 xl:grid-cols-2">
+      {/* Two columns only where a folder row still has room for a whole path beside its controls. */}
+      <div className="grid gap-5 min-[1440px]:grid-cols-2">
         <div className="flex flex-col gap-5">
           <SectionCard title={t("基础交互")}>
             {toggle("liveOnType", "实时搜索", "输入时立即搜索。关闭后仅在按下 Enter 时触发搜索。")}
@@ -618,6 +619,7 @@ function FolderRow(props: {
       <div className="flex flex-wrap items-center gap-2">
         <input
           aria-label={t("目录路径")}
+          title={draft}
           className={twMerge(TEXT_FIELD, "min-w-0 flex-1 font-mono")}
           value={draft}
           onChange={(e) => setDraft(e.target.value)}
