@@ -381,9 +381,9 @@ export function createSearchSettingsClient(invoke: Invoke) {
       await invoke<null>("set_layout_payload", { key: searchSettingKey(field), payload: JSON.stringify(stored) });
       return stored;
     },
-    /** The search engine's state, without starting it. */
-    runtimeStatus(): Promise<SearchRuntimeStatus> {
-      return invoke<SearchRuntimeStatus>("get_search_runtime_status");
+    /** The search engine's state; with `connect`, after trying to connect to it, as a search would. */
+    runtimeStatus(connect: boolean): Promise<SearchRuntimeStatus> {
+      return invoke<SearchRuntimeStatus>(connect ? "start_search_runtime" : "get_search_runtime_status");
     },
     defaultFolders(): Promise<PresetFolder[]> {
       return invoke<PresetFolder[]>("get_default_launcher_folders");

@@ -282,6 +282,8 @@ describe("search settings texts in English", () => {
     });
     renderTab(fake.client);
     await waitFor(() => expect(screen.getByTestId("search-runtime-state").textContent).toBe(text), WAIT);
+    // Automatic connection is on by default: the tab connects as a search would.
+    expect(fake.raw.runtimeStatus).toHaveBeenCalledWith(true);
   });
 
   it("an empty folder list speaks of no presets, names what best match still uses and how to get the presets back", async () => {

@@ -231,7 +231,7 @@ export function SearchTab({
           </SectionCard>
           <SectionCard title={t("运行时")}>
             {toggle("autoStartRuntime", "自动连接运行时", "自动检测并连接已安装的 Everything 运行时。")}
-            <RuntimeStateRow client={client} />
+            <RuntimeStateRow client={client} connect={settings.autoStartRuntime} />
             <SettingRow
               label={t("仅支持已安装的 Everything")}
               description={
@@ -329,13 +329,18 @@ const RUNTIME_STATE_TEXTS: Record<SearchRuntimeState, string> = {
   unknown: "尚未连接 Everything，搜索时会自动检测。",
 };
 
-/** Whether the search engine is found, read once each time the tab is shown. */
-function RuntimeStateRow({ client }: { client: SearchSettingsClient }) {
+/**
+ * Whether the search engine is found, read each time the tab is shown. With automatic
+ * connection on, the engine is connected first (as the search panel would), so that the
+ * answer says found or not rather than "not asked yet".
+ */
+function RuntimeStateRow({ client, connect }: { client: SearchSettingsClient; connect: boolean }) {
   const { t } = useI18n();
   const [state, setState] = useState<SearchRuntimeState | "loading" | "error">("loading");
   useEffect(() => {
     let alive = true;
-    client.runtimeStatus().then(
+    setState("loading");
+    client.runtimeStatus(connect).then(
       (status) => {
         if (alive) setState(status.state in RUNTIME_STATE_TEXTS ? status.state : "unknown");
       },
@@ -347,7 +352,7 @@ function RuntimeStateRow({ client }: { client: SearchSettingsClient }) {
     return () => {
       alive = false;
     };
-  }, [client]);
+  }, [client, connect]);
   const text =
     state === "loading" ? t("正在检测 Everything...") : state === "error" ? t("无法检测 Everything 的状态。") : t(RUNTIME_STATE_TEXTS[state]);
   return (
