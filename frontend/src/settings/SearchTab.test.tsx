@@ -272,7 +272,8 @@ describe("search settings texts in English", () => {
   it.each([
     { answer: { state: "installed_ready" }, text: "已找到 Everything，文件搜索可用。" },
     { answer: { state: "not_installed" }, text: "未找到已安装的 Everything，文件搜索不可用。" },
-    { answer: new Error("Command get_search_runtime_status failed"), text: "无法检测 Everything 的状态。" },
+    { answer: new Error("EverythingNotFound: no Everything install"), text: "未找到已安装的 Everything，文件搜索不可用。" },
+    { answer: new Error("Command start_search_runtime failed"), text: "无法检测 Everything 的状态。" },
   ])("says whether the search engine is found: $text", async ({ answer, text }) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const fake = fakeClient();

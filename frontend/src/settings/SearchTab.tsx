@@ -35,7 +35,8 @@ import {
   type SearchSettings,
   type SearchSettingsClient,
 } from "../search/searchSettings";
-import type { SearchRuntimeState } from "../search/searchTypes";
+import { describeSearchError, type SearchRuntimeState } from "../search/searchTypes";
+import { errorText } from "../lib/errors";
 import { Button, FOCUS_RING, NumberInput, SectionCard, SettingRow, Switch, SwitchRow, TEXT_FIELD } from "./controls";
 import { SelectList } from "./SelectList";
 
@@ -346,7 +347,9 @@ function RuntimeStateRow({ client, connect }: { client: SearchSettingsClient; co
       },
       (err: unknown) => {
         console.error("Failed to read search runtime status:", err);
-        if (alive) setState("error");
+        // A refused start names the engine's state in a coded error (not installed, say).
+        const described = describeSearchError(errorText(err)).state;
+        if (alive) setState(described ?? "error");
       },
     );
     return () => {
