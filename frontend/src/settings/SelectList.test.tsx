@@ -101,6 +101,18 @@ describe("selection list", () => {
     await waitFor(() => expect(document.activeElement).toBe(button));
   });
 
+  it.each([
+    ["ArrowUp", "Delta"],
+    ["ArrowDown", "Alpha"],
+    ["Enter", "Alpha"],
+  ])("without a chosen value, opening with %s starts at %s", async (key, first) => {
+    renderList(null);
+    await openWith(key);
+    await waitFor(() => expect(focused()).toBe(first));
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(focused()).toBe(first);
+  });
+
   it("shows the placeholder without a value and the empty text without options", async () => {
     renderList(null, []);
     const button = await screen.findByRole("combobox", { name: "Letter" });

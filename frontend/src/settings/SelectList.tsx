@@ -3,7 +3,7 @@
 // focus return and dismissal; this module adds what it leaves out (wrap-around
 // of the arrow keys, the empty list) and the window's look.
 
-import type { KeyboardEvent } from "react";
+import { useRef, type FocusEvent, type KeyboardEvent } from "react";
 import * as RadixSelect from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
 import { twMerge } from "tailwind-merge";
@@ -59,6 +59,16 @@ export function SelectList<T extends string>({
 }) {
   const { t } = useI18n();
   const known = value !== null && options.some((option) => option.value === value);
+  // Opened with the up arrow and nothing chosen, the list starts at its last option; Radix
+  // always starts at the first, so its first focus is moved on.
+  const startAtEnd = useRef(false);
+  const moveFirstFocus = (event: FocusEvent<HTMLElement>) => {
+    if (!startAtEnd.current) return;
+    startAtEnd.current = false;
+    const options = enabledOptions(event.currentTarget);
+    const last = options[options.length - 1];
+    if (last !== undefined && event.target !== last) last.focus({ preventScroll: true });
+  };
   return (
     <RadixSelect.Root
       value={known ? value : ""}
@@ -70,6 +80,9 @@ export function SelectList<T extends string>({
       <RadixSelect.Trigger
         aria-label={label}
         data-select-list=""
+        onKeyDown={(event) => {
+          startAtEnd.current = event.key === "ArrowUp" && !known;
+        }}
         className={twMerge(
           "inline-flex h-8 min-w-0 items-center justify-between gap-2 rounded-lg border border-black/10 bg-white px-3 text-left text-sm text-zinc-900",
           "hover:bg-zinc-50 disabled:cursor-not-allowed disabled:opacity-50 data-[placeholder]:text-zinc-400",
@@ -96,6 +109,7 @@ export function SelectList<T extends string>({
           onKeyDown={(event) => {
             if (wrapAround(event)) event.preventDefault();
           }}
+          onFocus={moveFirstFocus}
           className={twMerge(
             "z-50 overflow-hidden rounded-xl border border-black/10 bg-white p-1 text-sm text-zinc-900 shadow-lg",
             "min-w-[max(180px,var(--radix-select-trigger-width))] max-h-[min(280px,var(--radix-select-content-available-height))]",
