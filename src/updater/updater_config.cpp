@@ -11,10 +11,6 @@
 namespace pinnacove::updater {
 namespace {
 
-std::string NotConfigured(const char* what) {
-    return std::string("更新未配置。请在 `") + kUpdaterConfigFile + "` 中设置 `" + what + "`。";
-}
-
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -23,11 +19,12 @@ struct UrlDeleter {
 
 Result<UpdaterSettings> LoadUpdaterConfig(const nlohmann::json& pluginSettings) {
     const auto entry = pluginSettings.is_object() ? pluginSettings.find("updater") : pluginSettings.end();
-    if (!pluginSettings.is_object() || entry == pluginSettings.end()) return Err(NotConfigured("plugins.updater"));
+    if (!pluginSettings.is_object() || entry == pluginSettings.end())
+        return Err(std::string(kUpdatesNotConfiguredMessage));
     auto config = framework::ReadUpdaterPluginConfig(*entry);
-    if (!config) return Err(std::string("`") + kUpdaterConfigFile + "` 中 updater 配置无效：" + config.error());
-    if (unicode::TrimWhiteSpace(config->pubkey).empty()) return Err(NotConfigured("plugins.updater.pubkey"));
-    if (config->endpoints.empty()) return Err(NotConfigured("plugins.updater.endpoints"));
+    if (!config) return Err("此版本的更新设置无效，不会检查更新：" + config.error());
+    if (unicode::TrimWhiteSpace(config->pubkey).empty()) return Err(std::string(kUpdatesNotConfiguredMessage));
+    if (config->endpoints.empty()) return Err(std::string(kUpdatesNotConfiguredMessage));
     return UpdaterSettings{std::move(config->endpoints), std::move(config->pubkey)};
 }
 

@@ -12,8 +12,10 @@
 
 namespace pinnacove::updater {
 
-// The file a developer edits to configure updates, as the messages name it.
-inline constexpr const char* kUpdaterConfigFile = "src/config/plugin_settings.cpp";
+// What a build made without a release endpoint or key says about updates. It is written for
+// the user, not the developer (the page shows it in the interface language); which setting is
+// missing goes nowhere, since only the build can supply it.
+inline constexpr const char* kUpdatesNotConfiguredMessage = "此版本没有设置更新来源，不会检查更新。";
 
 struct UpdaterSettings {
     std::vector<std::string> endpoints;  // in configuration order, never empty

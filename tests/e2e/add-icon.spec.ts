@@ -214,7 +214,7 @@ test("screenshots: the crop editor with rounded corners and a sampled colour, th
   await backgroundMenu(page);
   await page.getByRole("menuitem", { name: "Add shortcut" }).click();
   await dialog(page).getByLabel("Display name").fill("Notes");
-  await dialog(page).getByRole("button", { name: "Show options" }).click();
+  await dialog(page).getByRole("button", { name: "Expand options" }).click();
   await shot(dialog(page), "dialog-app-en-dark");
   await dialog(page).getByRole("tab", { name: "Website" }).click();
   await dialog(page).getByLabel("Website address").fill("ftp://example.com");

@@ -109,15 +109,15 @@ test("the about tab shows the running program's identity", async ({ page }) => {
 
 test("switching the language relabels the window and is stored", async ({ page }) => {
   await openSettings(page, "settings");
-  await expect(page.getByTestId("settings-title")).toHaveText("设置 / 设置");
+  await expect(page.getByTestId("settings-title")).toHaveText("设置");
   await page.getByRole("radio", { name: "English" }).click();
-  await expect(page.getByTestId("settings-title")).toHaveText("Settings / Settings");
+  await expect(page.getByTestId("settings-title")).toHaveText("Settings");
   await expect.poll(() => readSettingsFile().language, { timeout: 10_000 }).toBe("en");
   await expect(page.locator("html")).toHaveAttribute("lang", "en");
 
   // A fresh page starts in the stored language; switch back for the tests after this one.
   await page.reload();
-  await expect(page.getByTestId("settings-title")).toHaveText("Settings / Settings");
+  await expect(page.getByTestId("settings-title")).toHaveText("Settings");
   await page.getByRole("radio", { name: "Simplified Chinese" }).click();
   await expect.poll(() => readSettingsFile().language, { timeout: 10_000 }).toBe("zh");
 });

@@ -18,7 +18,7 @@ test("a build without updater settings reports itself as not configured", async 
     currentVersion: "1.0.9",
     target: "windows-x86_64",
     endpoints: [],
-    message: "更新未配置。请在 `src/config/plugin_settings.cpp` 中设置 `plugins.updater`。",
+    message: "此版本没有设置更新来源，不会检查更新。",
   });
 
   expect(await invokeInPage(page, "check_persisted_update")).toEqual({ ok: true, value: false });

@@ -107,7 +107,7 @@ protected:
 };
 
 TEST(UpdaterConfiguration, MessagesComeInTheirOrder) {
-    const std::string file = "`src/config/plugin_settings.cpp`";
+    const std::string notConfigured = "此版本没有设置更新来源，不会检查更新。";
     struct Case {
         const char* name;
         json table;
@@ -116,22 +116,18 @@ TEST(UpdaterConfiguration, MessagesComeInTheirOrder) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"no entry", json::object(), false, {}, "更新未配置。请在 " + file + " 中设置 `plugins.updater`。"},
+        {"no entry", json::object(), false, {}, notConfigured},
         {"unreadable entry",
          {{"updater", {{"pubkey", 7}}}},
          false,
          {},
-         file + " 中 updater 配置无效：invalid updater setting `pubkey`: expected a text"},
+         "此版本的更新设置无效，不会检查更新：invalid updater setting `pubkey`: expected a text"},
         {"blank key, no endpoints",
          {{"updater", {{"pubkey", " \u3000 "}, {"endpoints", json::array()}}}},
          false,
          {},
-         "更新未配置。请在 " + file + " 中设置 `plugins.updater.pubkey`。"},
-        {"no endpoints",
-         {{"updater", {{"pubkey", "a2V5"}}}},
-         false,
-         {},
-         "更新未配置。请在 " + file + " 中设置 `plugins.updater.endpoints`。"},
+         notConfigured},
+        {"no endpoints", {{"updater", {{"pubkey", "a2V5"}}}}, false, {}, notConfigured},
         {"an endpoint the URL parser refuses",
          {{"updater", {{"pubkey", "a2V5"}, {"endpoints", {"https://ok.test/a.json", "https://[::1/x"}}}}},
          false,
@@ -162,9 +158,8 @@ TEST_F(UpdaterCommands, StatusOfABuildWithoutAnEntry) {
     Start(json::object());
     const auto answer = Call("get_updater_configuration_status");
     ASSERT_TRUE(answer.ok) << answer.json;
-    EXPECT_EQ(answer.json,
-              R"({"configured":false,"currentVersion":"1.0.9","target":"windows-x86_64","endpoints":[],)"
-              R"("message":"更新未配置。请在 `src/config/plugin_settings.cpp` 中设置 `plugins.updater`。"})");
+    EXPECT_EQ(answer.json, R"({"configured":false,"currentVersion":"1.0.9","target":"windows-x86_64","endpoints":[],)"
+                           R"("message":"此版本没有设置更新来源，不会检查更新。"})");
 }
 
 TEST_F(UpdaterCommands, ACheckWithoutConfigurationAnswersAndForgetsTheRecord) {
@@ -177,7 +172,7 @@ TEST_F(UpdaterCommands, ACheckWithoutConfigurationAnswersAndForgetsTheRecord) {
     EXPECT_EQ(result["configured"], false);
     EXPECT_EQ(result["available"], false);
     EXPECT_TRUE(result["update"].is_null());
-    EXPECT_EQ(result["message"], "更新未配置。请在 `src/config/plugin_settings.cpp` 中设置 `plugins.updater`。");
+    EXPECT_EQ(result["message"], "此版本没有设置更新来源，不会检查更新。");
     EXPECT_EQ(StoredValue(), json()) << "the record is removed";
     EXPECT_EQ(Call("check_persisted_update").json, "false");
     EXPECT_TRUE(m_host->Requested().empty());

@@ -374,3 +374,20 @@ describe("organising panel", () => {
     expect(screen.queryByTestId("ai-chat-history")).toBeNull();
   });
 });
+
+describe("organising panel in English", () => {
+  it("shows the red error of a preset run without configuration in English", async () => {
+    const { EN_DICTIONARY } = await import("../i18n/en");
+    ipc.storeFor("settings.json").data = { settingsVersion: 15, language: "en" };
+    ipc.storeFor("aiConfig.json").data = { config: { base_url: "https://api.test/v1", model: "m1" } };
+    try {
+      renderPanel();
+      fireEvent.click(await screen.findByText(EN_DICTIONARY["工作优先"]!));
+      const error = await screen.findByTestId("ai-run-error");
+      expect(error.textContent).toBe(EN_DICTIONARY["AI 配置不完整，请先到设置页填写接口地址、密钥和模型。"]);
+      expect(agentArgs).toEqual([]);
+    } finally {
+      ipc.storeFor("settings.json").data = { settingsVersion: 15, language: "zh" };
+    }
+  });
+});

@@ -231,7 +231,7 @@ export function AiOrganizePanel(props: AiOrganizePanelProps) {
         {run.stopped && run.messages.length === 0 && <p className="text-sm text-zinc-500">{t(STOPPED_TEXT)}</p>}
         {run.error !== null && !running && (
           <p data-testid="ai-run-error" className="break-words text-sm text-red-600 dark:text-red-400">
-            {run.error}
+            {t(run.error)}
           </p>
         )}
         {run.result !== null && run.hasPreview && (

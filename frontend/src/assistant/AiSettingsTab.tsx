@@ -246,11 +246,12 @@ export function AiSettingsTab() {
           />
         </SettingRow>
         <SettingRow label="API Key">
-          <div className="flex items-center gap-1">
+          {/* The visibility toggle sits inside the field, so the field lines up with the others. */}
+          <div className="relative w-[22rem] max-w-full">
             <input
               data-testid="ai-api-key"
               aria-label="API Key"
-              className={`${TEXT_FIELD} w-[19.5rem] max-w-full`}
+              className={`${TEXT_FIELD} w-full pr-9`}
               type={showKey ? "text" : "password"}
               autoComplete="off"
               spellCheck={false}
@@ -259,7 +260,7 @@ export function AiSettingsTab() {
             />
             <button
               type="button"
-              className="rounded-md p-1.5 text-zinc-500 hover:bg-black/5 dark:hover:bg-white/10"
+              className="absolute top-1/2 right-1 -translate-y-1/2 rounded-md p-1.5 text-zinc-500 hover:bg-black/5 dark:hover:bg-white/10"
               aria-pressed={showKey}
               aria-label="API Key"
               onClick={() => setShowKey((shown) => !shown)}

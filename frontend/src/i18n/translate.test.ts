@@ -28,8 +28,8 @@ describe("t", () => {
 });
 
 describe("dictionaries", () => {
-  it("has the fourteen English-source entries", () => {
-    expect(Object.keys(ZH_DICTIONARY)).toHaveLength(14);
+  it("has the fifteen English-source entries", () => {
+    expect(Object.keys(ZH_DICTIONARY)).toHaveLength(15);
   });
 
   it("lets a later area map win", () => {
@@ -46,34 +46,47 @@ describe("dictionaries", () => {
     expect(EN_DICTIONARY[key]).toBe(value);
   });
 
-  it("translates every entry into English, wallpaper names aside", () => {
-    const wallpaperNames = new Set(["青苹果星球", "二次元少女", "晴空云海", "草原暮色", "海滨列车", "星夜营地"]);
-    const untranslated = Object.entries(EN_DICTIONARY).filter(
-      ([key, value]) => /[\u4e00-\u9fff]/.test(value) && !wallpaperNames.has(key),
-    );
+  it("translates every entry into English", () => {
+    const untranslated = Object.entries(EN_DICTIONARY).filter(([, value]) => /[\u4e00-\u9fff]/.test(value));
     expect(untranslated).toEqual([]);
   });
 
   // Texts that deliberately have no English entry.
   const CHINESE_ONLY = new Set(["无法读取启动台布局模式，请稍后重试。"]);
 
-  it("has an English entry for every Chinese text the pages translate", () => {
+  /** Every literal text a page hands to t(...), with the file it is in. */
+  function literalTexts(): Array<{ file: string; text: string }> {
     const files: string[] = [];
     const walk = (dir: string) => {
       for (const name of readdirSync(dir)) {
         const full = join(dir, name);
         if (statSync(full).isDirectory()) walk(full);
-        else if (/\.tsx?$/.test(name) && !/\.test\.tsx?$/.test(name)) files.push(full);
+        else if (/\.tsx?$/.test(name) && !/\.test\.tsx?$/.test(name) && !full.includes(`${join("src", "i18n")}`)) files.push(full);
       }
     };
-    for (const dir of ["settings", "app", "toast"]) walk(join(__dirname, "..", dir));
-    const missing: string[] = [];
+    walk(join(__dirname, ".."));
+    const found: Array<{ file: string; text: string }> = [];
+    // A call of t, or of a translate function passed around as t, on a quoted text; the
+    // text may sit on the next line and may use either kind of quotes.
+    const call = /(?<![\w.])t\(\s*(?:"((?:[^"\\\n]|\\.)*)"|'((?:[^'\\\n]|\\.)*)')\s*[,)]/g;
     for (const file of files) {
-      for (const match of readFileSync(file, "utf8").matchAll(/\bt\(\s*"([^"\\]*)"/g)) {
-        const text = match[1]!;
-        if (/[\u4e00-\u9fff]/.test(text) && !(text in EN_DICTIONARY) && !CHINESE_ONLY.has(text)) missing.push(`${file}: ${text}`);
+      for (const match of readFileSync(file, "utf8").matchAll(call)) {
+        found.push({ file: file.slice(file.indexOf("src")), text: JSON.parse(`"${(match[1] ?? match[2]!).replace(/\\'/g, "'")}"`) });
       }
     }
+    return found;
+  }
+
+  it("finds the texts of t calls across the front end", () => {
+    const texts = literalTexts();
+    expect(texts.some(({ file, text }) => file.includes("launchpad") && text === "新文件夹")).toBe(true);
+    expect(texts.some(({ file }) => file.includes("assistant"))).toBe(true);
+  });
+
+  it("has an English entry for every Chinese text the pages translate", () => {
+    const missing = literalTexts()
+      .filter(({ text }) => /[\u4e00-\u9fff]/.test(text) && !(text in EN_DICTIONARY) && !CHINESE_ONLY.has(text))
+      .map(({ file, text }) => `${file}: ${text}`);
     expect(missing).toEqual([]);
   });
 });

@@ -15,4 +15,6 @@ export const ZH_DICTIONARY: Readonly<Record<string, string>> = {
   "MB": "MB",
   "GB": "GB",
   "New Folder": "新文件夹",
+  // The state of a hidden icon (filter and badge); "隐藏" alone is the action "Hide".
+  "Hidden": "隐藏",
 };

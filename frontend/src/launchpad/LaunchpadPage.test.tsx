@@ -81,6 +81,26 @@ describe("LaunchpadPage", () => {
     await waitFor(() => expect(ipc.module.invoke).toHaveBeenCalledWith("notify_main_window_ready"));
   });
 
+  it("keeps the empty launchpad's quick import from starting a second time while one is open", async () => {
+    icons = [];
+    renderPage();
+    await waitFor(() => expect(ipc.module.invoke).toHaveBeenCalledWith("notify_main_window_ready"));
+    const quick = () => screen.getByTestId("launchpad-empty-quick-import") as HTMLButtonElement;
+    expect(quick().disabled).toBe(false);
+    await act(async () => quick().click());
+    await waitFor(() => expect(quick().disabled).toBe(true));
+  });
+
+  it("reads the search settings again when the launchpad re-syncs", async () => {
+    icons = [{ id: "a", name: "A", path: "C:\\a.lnk" }];
+    renderPage();
+    await waitFor(() => expect(ipc.module.invoke).toHaveBeenCalledWith("notify_main_window_ready"));
+    const debounceReads = () => ipc.module.invoke.mock.calls.filter(([cmd, args]) => cmd === "get_layout_payload" && (args as { key?: string })?.key === "search.debounceMs").length;
+    await waitFor(() => expect(debounceReads()).toBe(1));
+    await act(async () => ipc.deliverFocus(true));
+    await waitFor(() => expect(debounceReads()).toBe(2));
+  });
+
   it("applies the stored settings and appearance before reporting ready", async () => {
     Object.assign(settings(), {
       iconSize: "small",

@@ -108,6 +108,8 @@ export function LaunchpadPage() {
 
   useEffect(() => applyIconVariables(state.iconCornerRadius, state.iconOpacity), [state.iconCornerRadius, state.iconOpacity]);
 
+  // The search area is built after the window behaviour, whose re-sync reloads its settings.
+  const reloadSearchSettings = useRef<() => Promise<void>>(async () => {});
   const windowBehavior = useLaunchpadWindowBehavior({
     searchInputRef,
     surfaceRef,
@@ -115,6 +117,8 @@ export function LaunchpadPage() {
     onNewIconsImported: (keys) => importController.requestImportPlacement(keys),
     onSettingsError: () =>
       toast.error(t("无法打开设置窗口，请重试。"), { title: t("设置"), key: "settings-window" }),
+    // The search settings may have changed in the settings window; an open panel uses them at once.
+    onResynced: () => reloadSearchSettings.current(),
   });
 
   const searchArea = useLaunchpadSearchArea({
@@ -124,6 +128,7 @@ export function LaunchpadPage() {
     requestCloseLaunchpad: windowBehavior.requestCloseLaunchpad,
   });
   const keyword = searchArea.keyword;
+  reloadSearchSettings.current = searchArea.reloadSearchSettings;
   const searchPanelOpen = searchArea.panelVisible;
 
   // The shown view's chunk, and for the paged view its stored layout, are fetched while the
@@ -350,6 +355,7 @@ export function LaunchpadPage() {
             empty={state.icons.length === 0}
             gridView={state.launchpadGridViewMode}
             onQuickImport={() => setQuickImportOpen(true)}
+            quickImportDisabled={quickImportOpen || importController.isImportingDrop}
             onAddIcon={onAddIcon}
             addIconDisabled={addIconDisabled}
           >
@@ -475,6 +481,8 @@ function ContentArea(props: {
   empty: boolean;
   gridView: string;
   onQuickImport: () => void;
+  /** While a quick import or a dropped import runs, a second one cannot start. */
+  quickImportDisabled: boolean;
   /** With a scroll group's id from the scroll view's add tile; without one from here. */
   onAddIcon: (groupId?: string | null) => void;
   addIconDisabled: boolean;
@@ -506,15 +514,26 @@ function ContentArea(props: {
   if (props.empty) {
     return (
       <Centered>
-        <div data-testid="launchpad-empty" className="flex max-w-md flex-col items-center gap-3 rounded-3xl border-2 border-dashed border-white/60 px-8 py-8 text-center text-white">
-          <p className="text-sm opacity-80">{t("把图标拖到这里导入")}</p>
+        {/* A dimmed, blurred card under the texts: the default wallpaper is light clouds, on
+            which white lines alone are hard to read. */}
+        <div
+          data-testid="launchpad-empty"
+          className="flex max-w-md flex-col items-center gap-3 rounded-3xl border-2 border-dashed border-white/60 bg-black/40 px-8 py-8 text-center text-white shadow-lg backdrop-blur-md [text-shadow:0_1px_2px_rgb(0_0_0/0.45)]"
+        >
+          <p className="text-sm text-white/90">{t("把图标拖到这里导入")}</p>
           <p className="text-lg font-semibold">{t("启动台还是空的")}</p>
-          <p className="text-sm opacity-85">
+          <p className="text-sm text-white/95">
             {t("从桌面或资源管理器把应用、快捷方式或文件拖进窗口即可导入，也可以手动添加。")}
           </p>
-          <p className="text-sm opacity-85">{t("还可以一键扫描已安装的应用，批量导入常用软件。")}</p>
+          <p className="text-sm text-white/95">{t("还可以一键扫描已安装的应用，批量导入常用软件。")}</p>
           <div className="flex gap-2">
-            <button type="button" onClick={props.onQuickImport} className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60">
+            <button
+              type="button"
+              data-testid="launchpad-empty-quick-import"
+              disabled={props.quickImportDisabled}
+              onClick={props.onQuickImport}
+              className="rounded-full bg-white/85 px-4 py-1.5 text-sm text-zinc-900 disabled:opacity-60"
+            >
               {t("快捷导入")}
             </button>
             <button

@@ -16,11 +16,11 @@ import {
 import { applyWindowStyle } from "../appearance/appearance";
 import { readSetting } from "../stores/settings";
 import { iconStore } from "./iconStore";
+import { openSettingsWindow } from "./settingsWindow";
 import { iconValuesOf, reapplyAppearance } from "./launchpadSettings";
 
 export const BACKGROUND_CLOSE_GRACE_MS = 350;
-export const SETTINGS_DISPOSAL_CHECKS = 20;
-export const SETTINGS_DISPOSAL_INTERVAL_MS = 25;
+export { SETTINGS_DISPOSAL_CHECKS, SETTINGS_DISPOSAL_INTERVAL_MS } from "./settingsWindow";
 
 /** Two animation frames, or 50 ms when frames are not delivered (hidden window). */
 export function settleFrames(): Promise<void> {
@@ -52,12 +52,6 @@ function subscribe(pending: Promise<UnlistenFn>, what: string): () => void {
   };
 }
 
-const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
-
-async function settingsWindowExists(): Promise<boolean> {
-  const labels = await invoke<string[]>("plugin:window|get_all_windows");
-  return Array.isArray(labels) && labels.includes("settings");
-}
 
 export interface WindowBehaviorOptions {
   searchInputRef: React.RefObject<HTMLInputElement | null>;
@@ -65,6 +59,8 @@ export interface WindowBehaviorOptions {
   setLayoutResetToken: React.Dispatch<React.SetStateAction<number>>;
   onNewIconsImported: (keys: string[]) => void;
   onSettingsError: (err: unknown) => void;
+  /** Runs at the end of every re-sync: what else the page reads from stored state. */
+  onResynced?: () => Promise<void>;
 }
 
 export function useLaunchpadWindowBehavior(options: WindowBehaviorOptions) {
@@ -90,6 +86,7 @@ export function useLaunchpadWindowBehavior(options: WindowBehaviorOptions) {
         await iconStore.fetchIcons();
         await readWindowFlags();
         await reapplyAppearance();
+        await opts.current.onResynced?.();
       } catch (err) {
         console.error("Failed to sync launchpad state:", err);
       }
@@ -223,18 +220,7 @@ export function useLaunchpadWindowBehavior(options: WindowBehaviorOptions) {
   /** Replaces an open settings window: it is destroyed and awaited before the new one. */
   const openSettings = useCallback(async () => {
     try {
-      if (await settingsWindowExists()) {
-        try {
-          await invoke<null>("plugin:window|destroy", { label: "settings" });
-        } catch (err) {
-          console.error("Failed to dispose existing settings window:", err);
-        }
-        for (let i = 0; i < SETTINGS_DISPOSAL_CHECKS && (await settingsWindowExists()); i += 1) {
-          await sleep(SETTINGS_DISPOSAL_INTERVAL_MS);
-        }
-      }
-      await invoke<null>("create_settings_window", { returnToMain: true, tab: null });
-      await invoke<null>("activate_settings_window");
+      await openSettingsWindow(null);
     } catch (err) {
       console.error("Failed to open settings window:", err);
       opts.current.onSettingsError(err);

@@ -3,6 +3,8 @@
 // as JSON text, with its defaults and normalisation; the filter and sort
 // lists; and the best-match rules (file type groups, folder keys, presets).
 
+import type { SearchRuntimeStatus } from "./searchTypes";
+
 export type SearchSortValue =
   | "relevance"
   | "name_asc"
@@ -378,6 +380,10 @@ export function createSearchSettingsClient(invoke: Invoke) {
       const stored = normalizeSearchSetting(field, value);
       await invoke<null>("set_layout_payload", { key: searchSettingKey(field), payload: JSON.stringify(stored) });
       return stored;
+    },
+    /** The search engine's state; with `connect`, after trying to connect to it, as a search would. */
+    runtimeStatus(connect: boolean): Promise<SearchRuntimeStatus> {
+      return invoke<SearchRuntimeStatus>(connect ? "start_search_runtime" : "get_search_runtime_status");
     },
     defaultFolders(): Promise<PresetFolder[]> {
       return invoke<PresetFolder[]>("get_default_launcher_folders");

@@ -36,6 +36,7 @@ import { Button, FOCUS_RING, SegmentedControl, SettingRow, Slider, SwitchRow } f
 import { FramingDialog, type FramingSource } from "./FramingDialog";
 import { notifyMainAppearance } from "./launchpadSync";
 import { WallpaperLibraryPanel } from "../wallpaper/WallpaperLibraryPanel";
+import { localImageBlob } from "../wallpaper/library";
 
 const TUNING_DELAY_MS = 180;
 
@@ -247,7 +248,7 @@ export function AppearanceBlock() {
     }
     const stored = current.current!.backgroundImage;
     try {
-      await saveBackgroundOriginal(await (await fetch(backgroundImageUrl(stored))).blob());
+      await saveBackgroundOriginal(await localImageBlob(stored));
     } catch (err) {
       console.error("Failed to backfill background original:", err);
     }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createFakeIpc } from "../testing/fakeIpc";
 
 const ipc = createFakeIpc();
@@ -76,5 +76,68 @@ describe("general tab", () => {
       expect(ipc.emitted).toContainEqual({ event: "pinnacove://main-window-appearance-sync", payload: { iconCornerRadius: 50 } }),
     );
     expect(settings().iconCornerRadius).toBe(50);
+  });
+});
+
+describe("general tab sections", () => {
+  it("puts window persistence and launch at logon under start-up behaviour, in English too", async () => {
+    ipc.storeFor("settings.json").data = { ...settings(), language: "en" };
+    renderTab();
+    const startup = await screen.findByRole("switch", { name: "Launch on startup" });
+    const card = startup.closest("section")!;
+    expect(card.querySelector("h2")?.textContent).toBe("Startup behavior");
+    expect(within(card).getByRole("switch", { name: "Keep window open" })).toBeTruthy();
+    expect(card.textContent).not.toMatch(/[\u4e00-\u9fff]/);
+  });
+});
+
+describe("general tab when reading fails", () => {
+  it("shows the read error with a retry that loads the tab", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const store = ipc.storeFor("settings.json");
+    const get = store.get.bind(store);
+    let failing = true;
+    const spy = vi.spyOn(store, "get").mockImplementation(async (key: string) => {
+      if (failing && key === "iconSize") throw new Error("settings.json is locked");
+      return get(key);
+    });
+    renderTab();
+    const retry = await screen.findByRole("button", { name: "重试" });
+    expect(screen.queryByText("加载中...")).toBeNull();
+    expect(screen.getAllByText("加载设置失败：settings.json is locked").length).toBeGreaterThan(0);
+    expect(ipc.windowApi.show).toHaveBeenCalledOnce();
+    failing = false;
+    fireEvent.click(retry);
+    expect(await screen.findByRole("switch", { name: "开机自启" })).toBeTruthy();
+    expect(ipc.windowApi.show).toHaveBeenCalledOnce();
+    spy.mockRestore();
+  });
+});
+
+describe("re-framing a custom background", () => {
+  // A 1x1 PNG; the page's connect-src refuses fetch on data: addresses.
+  const PNG =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+
+  it("keeps the stored picture as the original without fetching its data address", async () => {
+    const fetchSpy = vi.fn(async (input: unknown) => {
+      throw new TypeError(`Refused to connect to '${String(input).slice(0, 20)}' (connect-src)`);
+    });
+    vi.stubGlobal("fetch", fetchSpy);
+    try {
+      ipc.storeFor("settings.json").data = { ...settings(), launchpadBackgroundImage: PNG, launchpadBackgroundSource: "custom" };
+      ipc.handlers.set("load_background_original", () => null);
+      const saved: unknown[] = [];
+      ipc.handlers.set("save_background_original", (args) => {
+        saved.push(args.dataUri);
+        return null;
+      });
+      renderTab();
+      fireEvent.click(await screen.findByRole("button", { name: "调整取景" }));
+      await waitFor(() => expect(saved).toEqual([PNG]));
+      expect(fetchSpy.mock.calls.filter(([url]) => String(url).startsWith("data:"))).toEqual([]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -12,7 +12,7 @@ import { applyThemeMode } from "../appearance/appearance";
 import { THEME_MODE_SYNC_EVENT } from "../ipc/events";
 import { errorText } from "../lib/errors";
 import { AppearanceBlock } from "./AppearanceBlock";
-import { SectionCard, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
+import { Button, SectionCard, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
 import { closeMainWindow, notifyMainAppearance } from "./launchpadSync";
 import { setPendingPersistenceSave, setPersistenceTurnedOff } from "./persistence";
 import { ShortcutEditor } from "./ShortcutEditor";
@@ -50,38 +50,51 @@ export function GeneralTab() {
     setValues(merged);
   };
 
-  useEffect(() => {
-    let disposed = false;
-    (async () => {
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const disposed = useRef(false);
+  // The window is shown after the first read, whatever its outcome.
+  const shown = useRef(false);
+
+  const load = async () => {
+    setLoadError(null);
+    try {
+      const loaded = await readSettings(LOADED_KEYS);
       try {
-        const loaded = await readSettings(LOADED_KEYS);
-        try {
-          const system = await invoke<boolean>("get_launch_on_startup_enabled");
-          if (typeof system === "boolean" && system !== loaded.launchOnStartup) {
-            loaded.launchOnStartup = system;
-            writeSetting("launchOnStartup", system).catch((err: unknown) =>
-              console.error("Failed to sync launch on startup setting:", err),
-            );
-          }
-        } catch {
-          toast.error(t("读取系统开机自启状态失败，已回退到本地设置。"), { key: "settings-launch-on-startup", title: t("开机自启") });
+        const system = await invoke<boolean>("get_launch_on_startup_enabled");
+        if (typeof system === "boolean" && system !== loaded.launchOnStartup) {
+          loaded.launchOnStartup = system;
+          writeSetting("launchOnStartup", system).catch((err: unknown) =>
+            console.error("Failed to sync launch on startup setting:", err),
+          );
         }
-        if (!disposed) {
-          valuesRef.current = loaded;
-          setValues(loaded);
-        }
-      } catch (err) {
-        toast.error(t("加载设置失败：{error}", { error: errorText(err) }), { key: "settings-general", title: t("设置") });
-      } finally {
+      } catch {
+        toast.error(t("读取系统开机自启状态失败，已回退到本地设置。"), { key: "settings-launch-on-startup", title: t("开机自启") });
+      }
+      if (!disposed.current) {
+        valuesRef.current = loaded;
+        setValues(loaded);
+      }
+    } catch (err) {
+      const text = t("加载设置失败：{error}", { error: errorText(err) });
+      toast.error(text, { key: "settings-general", title: t("设置") });
+      if (!disposed.current) setLoadError(text);
+    } finally {
+      if (!shown.current) {
+        shown.current = true;
         getCurrentWindow()
           .show()
           .catch((err: unknown) => console.error("Failed to show settings window:", err));
       }
-    })();
+    }
+  };
+
+  useEffect(() => {
+    disposed.current = false;
+    void load();
     return () => {
-      disposed = true;
+      disposed.current = true;
     };
-    // Loads once per mount; the toast and translation functions are stable enough for that.
+    // Loads once per mount; a retry comes from the error line.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
@@ -94,7 +107,17 @@ export function GeneralTab() {
     return () => window.removeEventListener(THEME_MODE_SYNC_EVENT, onSync);
   }, []);
 
-  if (values === null) return <div className="pt-4 text-sm text-zinc-500 dark:text-zinc-400">{t("加载中...")}</div>;
+  if (values === null) {
+    if (loadError !== null) {
+      return (
+        <div role="alert" className="flex flex-wrap items-center gap-3 pt-4 text-sm text-red-600 dark:text-red-400">
+          <span>{loadError}</span>
+          <Button onClick={() => void load()}>{t("重试")}</Button>
+        </div>
+      );
+    }
+    return <div className="pt-4 text-sm text-zinc-500 dark:text-zinc-400">{t("加载中...")}</div>;
+  }
 
   const simple = <K extends "iconSize" | "titleLineCount">(key: K, value: Loaded[K], failure: string) => {
     patch({ [key]: value } as Partial<Loaded>);
@@ -146,7 +169,10 @@ export function GeneralTab() {
         await writeSetting("windowPersistent", previous).catch((rollbackError: unknown) =>
           console.error("Failed to rollback window persistent state:", rollbackError),
         );
-        toast.error(`保存窗口常驻失败：${errorText(err)}`, { key: "settings-window-persistent", title: "窗口常驻" });
+        toast.error(t("保存窗口常驻失败：{error}", { error: errorText(err) }), {
+          key: "settings-window-persistent",
+          title: t("窗口常驻"),
+        });
       }
     })();
     setPendingPersistenceSave(save);
@@ -262,18 +288,15 @@ export function GeneralTab() {
 
       <SectionCard title={t("启动行为")} description={t("控制窗口驻留和登录 Windows 后的启动方式。")}>
         <SwitchRow
-          title="窗口常驻"
+          title={t("窗口常驻")}
           description={
             values.windowPersistent
-              ? "当前已开启，点击窗口外部或全屏空白区域都不会自动隐藏，主窗口右上角会显示关闭按钮。"
-              : "当前已关闭，点击窗口外部或全屏空白区域时，主窗口仍会按原来的行为自动隐藏。"
+              ? t("当前已开启，点击窗口外部或全屏空白区域都不会自动隐藏，主窗口右上角会显示关闭按钮。")
+              : t("当前已关闭，点击窗口外部或全屏空白区域时，主窗口仍会按原来的行为自动隐藏。")
           }
           checked={values.windowPersistent}
           onChange={setPersistent}
         />
-      </SectionCard>
-
-      <SectionCard title={t("快捷键与焦点")} description={t("设置唤起方式和主窗口打开后的默认位置。")}>
         <SwitchRow
           title={t("开机自启")}
           description={
@@ -285,6 +308,9 @@ export function GeneralTab() {
           disabled={startupBusy}
           onChange={(v) => void setLaunchOnStartup(v)}
         />
+      </SectionCard>
+
+      <SectionCard title={t("快捷键与焦点")} description={t("设置唤起方式和主窗口打开后的默认位置。")}>
         <div className="flex flex-col gap-2 py-3">
           <div className="text-sm font-medium">{t("打开启动台快捷键")}</div>
           <div className="text-xs text-zinc-500 dark:text-zinc-400">

@@ -297,12 +297,12 @@ export function IconLibraryTab() {
 
   return (
     <div className="flex flex-col gap-5 pt-2" data-testid="settings-tab-iconManager">
-      <div className="flex flex-wrap items-end justify-between gap-3">
-        <div>
+      <div className="flex items-end justify-between gap-3">
+        <div className="min-w-0 flex-1">
           <h1 className="text-xl font-semibold">{t("图标库")}</h1>
           <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">{t("导入常用应用、快捷方式和文件；文件夹可以直接拖入启动台。")}</p>
         </div>
-        <div className="flex gap-2">
+        <div className="flex shrink-0 gap-2">
           <Button disabled={busy} onClick={() => setQuickImportOpen(true)}>
             {t("快捷导入")}
           </Button>
@@ -312,45 +312,51 @@ export function IconLibraryTab() {
         </div>
       </div>
 
-      <div className="flex flex-wrap items-center gap-2">
-        <input
-          aria-label={t("搜索图标名称或路径")}
-          placeholder={t("搜索图标名称或路径")}
-          value={searchInput}
-          onChange={(e) => setSearchInput(e.target.value)}
-          className={twMerge(TEXT_FIELD, "min-w-56 flex-1")}
-        />
-        <SegmentedControl<VisibilityFilter>
-          label={t("显示状态")}
-          value={filter}
-          options={[
-            { value: "all", label: t("全部") },
-            { value: "visible", label: t("未隐藏") },
-            { value: "hidden", label: t("隐藏") },
-          ]}
-          onChange={setFilter}
-        />
-        <Button disabled={busy || empty} title={t("按用途整理当前图标库。")} onClick={() => void openOrganize()}>
-          <Sparkles className="size-4" aria-hidden />
-          {t("AI 整理")}
-        </Button>
-        <Button disabled={busy || empty || scanning} onClick={() => void scanInvalid()}>
-          <ScanSearch className="size-4" aria-hidden />
-          {scanning ? t("正在扫描...") : t("扫描失效图标")}
-        </Button>
-        <Button disabled={resetting} onClick={() => void resetLayout()}>
-          <RotateCcw className="size-4" aria-hidden />
-          {resetting ? t("重置中...") : t("重置布局")}
-        </Button>
-        <SegmentedControl
-          label={t("视图")}
-          value={viewMode}
-          options={[
-            { value: "list", label: t("列表"), icon: <List className="size-4" aria-hidden />, iconOnly: true },
-            { value: "grid", label: t("宫格"), icon: <LayoutGrid className="size-4" aria-hidden />, iconOnly: true },
-          ]}
-          onChange={changeViewMode}
-        />
+      {/* Finding and viewing on one line, the actions on the next: longer labels (English)
+          wrap the actions as a group instead of leaving the view switch alone on a line. */}
+      <div className="flex flex-col gap-2" data-testid="icon-library-toolbar">
+        <div className="flex items-center gap-2">
+          <input
+            aria-label={t("搜索图标名称或路径")}
+            placeholder={t("搜索图标名称或路径")}
+            value={searchInput}
+            onChange={(e) => setSearchInput(e.target.value)}
+            className={twMerge(TEXT_FIELD, "min-w-56 flex-1")}
+          />
+          <SegmentedControl<VisibilityFilter>
+            label={t("显示状态")}
+            value={filter}
+            options={[
+              { value: "all", label: t("全部") },
+              { value: "visible", label: t("未隐藏") },
+              { value: "hidden", label: t("Hidden") },
+            ]}
+            onChange={setFilter}
+          />
+          <SegmentedControl
+            label={t("视图")}
+            value={viewMode}
+            options={[
+              { value: "list", label: t("列表"), icon: <List className="size-4" aria-hidden />, iconOnly: true },
+              { value: "grid", label: t("宫格"), icon: <LayoutGrid className="size-4" aria-hidden />, iconOnly: true },
+            ]}
+            onChange={changeViewMode}
+          />
+        </div>
+        <div className="flex flex-wrap items-center gap-2">
+          <Button disabled={busy || empty} title={t("按用途整理当前图标库。")} onClick={() => void openOrganize()}>
+            <Sparkles className="size-4" aria-hidden />
+            {t("AI 整理")}
+          </Button>
+          <Button disabled={busy || empty || scanning} onClick={() => void scanInvalid()}>
+            <ScanSearch className="size-4" aria-hidden />
+            {scanning ? t("正在扫描...") : t("扫描失效图标")}
+          </Button>
+          <Button disabled={resetting} onClick={() => void resetLayout()}>
+            <RotateCcw className="size-4" aria-hidden />
+            {resetting ? t("重置中...") : t("重置布局")}
+          </Button>
+        </div>
       </div>
       <p className="text-xs text-zinc-500 dark:text-zinc-400" data-testid="icon-library-summary">
         {t("图标库共 {total} 项，当前显示 {filtered} 项。", { total: items.length, filtered: filtered.length })}
@@ -449,9 +455,14 @@ export function IconLibraryTab() {
                       <span className="truncate text-sm font-medium">{item.name || t("未命名")}</span>
                       <span
                         data-testid="visibility-badge"
-                        className={twMerge("rounded-full px-1.5 text-[11px]", item.hidden ? "bg-orange-100 text-orange-700" : "bg-green-100 text-green-700")}
+                        className={twMerge(
+                          "rounded-full px-1.5 text-[11px]",
+                          item.hidden
+                            ? "bg-orange-100 text-orange-700 dark:bg-orange-500/15 dark:text-orange-300"
+                            : "bg-green-100 text-green-700 dark:bg-green-500/15 dark:text-green-300",
+                        )}
                       >
-                        {item.hidden ? t("隐藏") : t("显示中")}
+                        {item.hidden ? t("Hidden") : t("显示中")}
                       </span>
                     </div>
                     <div className="truncate text-xs text-zinc-500 dark:text-zinc-400">{viewMode === "grid" ? (where ? lastPathComponent(where) : "-") : where}</div>

@@ -39,6 +39,7 @@ function fakeClient(initial: Partial<SearchSettings> = {}) {
       (config: BestMatchConfig) => new Promise<LauncherCatalog>((resolve) => scans.push({ config, resolve })),
     ),
     iconCount: vi.fn(async () => 42),
+    runtimeStatus: vi.fn(async () => ({ state: "installed_ready", provider: "everything", message: null })),
   };
   return { client: client as unknown as SearchSettingsClient, raw: client, stored, scans, saves, failNextSaves: (n: number) => (failSaves = n) };
 }
@@ -68,6 +69,12 @@ function renderTab(client: SearchSettingsClient, onManageIcons = () => {}) {
       </ToastProvider>
     </I18nProvider>,
   );
+}
+
+/** Types a number into a field one keystroke at a time, as the user does. */
+function typeDigits(field: HTMLElement, text: string) {
+  fireEvent.change(field, { target: { value: "" } });
+  for (let end = 1; end <= text.length; end++) fireEvent.change(field, { target: { value: text.slice(0, end) } });
 }
 
 // The machine running the suite may be busy; the first render takes longest.
@@ -100,11 +107,43 @@ describe("search settings tab", () => {
     expect(screen.queryByRole("switch")).toBeNull();
     finishLoad();
     const field = await screen.findByLabelText("防抖时间", { selector: "input" }, WAIT);
-    fireEvent.change(field, { target: { value: "700" } });
+    typeDigits(field, "700");
+    expect((field as HTMLInputElement).value).toBe("700");
+    fireEvent.blur(field);
     await waitFor(() => expect(fake.stored.debounceMs).toBe(500), WAIT);
     const toast = await screen.findByText("搜索设置已保存。", {}, WAIT);
     expect(toast.closest("[data-toast-key]")?.getAttribute("data-toast-key")).toBe("search-settings");
     expect((field as HTMLInputElement).value).toBe("500");
+  });
+
+  it.each([
+    { label: "防抖时间", typed: "120", stored: 120 },
+    { label: "防抖时间", typed: "300", stored: 300 },
+    { label: "每页最大结果数", typed: "100", stored: 100 },
+  ])("keeps $typed typed digit by digit into $label", async ({ label, typed, stored }) => {
+    const fake = fakeClient({ debounceMs: 200, maxResultsPerPage: 50 });
+    renderTab(fake.client);
+    const field = (await screen.findByLabelText(label, { selector: "input" }, WAIT)) as HTMLInputElement;
+    field.focus();
+    typeDigits(field, typed);
+    expect(field.value).toBe(typed);
+    fireEvent.blur(field);
+    const key = label === "防抖时间" ? "debounceMs" : "maxResultsPerPage";
+    await waitFor(() => expect(fake.stored[key]).toBe(stored), WAIT);
+    expect(field.value).toBe(typed);
+    // No keystroke saved a bound on the way.
+    expect(fake.saves.filter(([f]) => f === key).map(([, v]) => v)).not.toContain(label === "防抖时间" ? 500 : 200);
+  });
+
+  it("an emptied number field saves nothing and shows the stored value again on leaving", async () => {
+    const fake = fakeClient({ debounceMs: 200 });
+    renderTab(fake.client);
+    const field = (await screen.findByLabelText("防抖时间", { selector: "input" }, WAIT)) as HTMLInputElement;
+    fireEvent.change(field, { target: { value: "" } });
+    expect(field.value).toBe("");
+    fireEvent.blur(field);
+    expect(field.value).toBe("200");
+    expect(fake.saves).toEqual([]);
   });
 
   it("keeps the old value after a failed save and retries the same save from the toast", async () => {
@@ -156,8 +195,10 @@ describe("search settings tab", () => {
     expect(coverage.textContent).toBe("正在扫描目录...");
 
     // The depth changes while the first scan runs; its late answer must not show.
-    const depth = screen.getAllByLabelText("扫描层数")[2]!;
-    fireEvent.change(depth, { target: { value: "5" } });
+    const depth = screen.getAllByRole("combobox", { name: "扫描层数" })[2]!;
+    depth.focus();
+    fireEvent.keyDown(depth, { key: "Enter" });
+    fireEvent.click(await screen.findByRole("option", { name: "5 层" }));
     await waitFor(() => expect(fake.scans).toHaveLength(2));
     await act(async () => fake.scans[0]!.resolve(catalogFor(fake.scans[0]!.config, {})));
     expect(coverage.textContent).toBe("正在扫描目录...");
@@ -226,5 +267,32 @@ describe("search settings texts in English", () => {
       ],
     ];
     for (const [zh, en] of rows) expect(t(zh, undefined, "en")).toBe(en);
+  });
+
+  it.each([
+    { answer: { state: "installed_ready" }, text: "已找到 Everything，文件搜索可用。" },
+    { answer: { state: "not_installed" }, text: "未找到已安装的 Everything，文件搜索不可用。" },
+    { answer: new Error("EverythingNotFound: no Everything install"), text: "未找到已安装的 Everything，文件搜索不可用。" },
+    { answer: new Error("Command start_search_runtime failed"), text: "无法检测 Everything 的状态。" },
+  ])("says whether the search engine is found: $text", async ({ answer, text }) => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const fake = fakeClient();
+    fake.raw.runtimeStatus.mockImplementation(async () => {
+      if (answer instanceof Error) throw answer;
+      return { ...answer, provider: null, message: null } as never;
+    });
+    renderTab(fake.client);
+    await waitFor(() => expect(screen.getByTestId("search-runtime-state").textContent).toBe(text), WAIT);
+    // Automatic connection is on by default: the tab connects as a search would.
+    expect(fake.raw.runtimeStatus).toHaveBeenCalledWith(true);
+  });
+
+  it("an empty folder list speaks of no presets, names what best match still uses and how to get the presets back", async () => {
+    const fake = fakeClient({ bestMatchFolders: folders([]) });
+    renderTab(fake.client);
+    const empty = await screen.findByTestId("best-match-empty", {}, WAIT);
+    expect(empty.textContent).toContain("清单是空的，最佳匹配现在只会用启动台里的图标和注册应用。");
+    expect(empty.textContent).toContain("恢复预设目录");
+    expect(screen.getByTestId("best-match-description").textContent).not.toContain("预设");
   });
 });

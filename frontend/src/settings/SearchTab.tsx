@@ -35,7 +35,10 @@ import {
   type SearchSettings,
   type SearchSettingsClient,
 } from "../search/searchSettings";
+import { describeSearchError, type SearchRuntimeState } from "../search/searchTypes";
+import { errorText } from "../lib/errors";
 import { Button, FOCUS_RING, NumberInput, SectionCard, SettingRow, Switch, SwitchRow, TEXT_FIELD } from "./controls";
+import { SelectList } from "./SelectList";
 
 const SAVED_MS = 1800;
 const FAILED_MS = 8000;
@@ -162,7 +165,8 @@ export function SearchTab({
           {resetting ? t("恢复中...") : t("恢复默认")}
         </Button>
       </header>
-      <div className="grid gap-5 xl:grid-cols-2">
+      {/* Two columns only where a folder row still has room for a whole path beside its controls. */}
+      <div className="grid gap-5 min-[1440px]:grid-cols-2">
         <div className="flex flex-col gap-5">
           <SectionCard title={t("基础交互")}>
             {toggle("liveOnType", "实时搜索", "输入时立即搜索。关闭后仅在按下 Enter 时触发搜索。")}
@@ -182,32 +186,22 @@ export function SearchTab({
           </SectionCard>
           <SectionCard title={t("搜索策略")}>
             <SettingRow label={t("默认筛选器")}>
-              <select
-                aria-label={t("默认筛选器")}
-                className={twMerge(TEXT_FIELD, "w-44")}
+              <SelectList
+                label={t("默认筛选器")}
+                className="w-44"
                 value={settings.defaultFilter}
-                onChange={(e) => void save("defaultFilter", e.target.value as SearchSettings["defaultFilter"])}
-              >
-                {searchFilterOptions.map((option) => (
-                  <option key={option.value} value={option.value}>
-                    {t(option.label)}
-                  </option>
-                ))}
-              </select>
+                options={searchFilterOptions.map((option) => ({ value: option.value, label: t(option.label) }))}
+                onChange={(next) => void save("defaultFilter", next)}
+              />
             </SettingRow>
             <SettingRow label={t("默认排序")}>
-              <select
-                aria-label={t("默认排序")}
-                className={twMerge(TEXT_FIELD, "w-44")}
+              <SelectList
+                label={t("默认排序")}
+                className="w-44"
                 value={settings.sortBy}
-                onChange={(e) => void save("sortBy", e.target.value as SearchSettings["sortBy"])}
-              >
-                {searchSortOptions.map((option) => (
-                  <option key={option.value} value={option.value}>
-                    {t(option.label)}
-                  </option>
-                ))}
-              </select>
+                options={searchSortOptions.map((option) => ({ value: option.value, label: t(option.label) }))}
+                onChange={(next) => void save("sortBy", next)}
+              />
             </SettingRow>
             <SettingRow label={t("每页最大结果数")} description={t("允许范围：10 - 200。")}>
               <NumberInput
@@ -238,6 +232,7 @@ export function SearchTab({
           </SectionCard>
           <SectionCard title={t("运行时")}>
             {toggle("autoStartRuntime", "自动连接运行时", "自动检测并连接已安装的 Everything 运行时。")}
+            <RuntimeStateRow client={client} connect={settings.autoStartRuntime} />
             <SettingRow
               label={t("仅支持已安装的 Everything")}
               description={
@@ -324,6 +319,49 @@ function ShortcutRankingCard() {
         </Button>
       </SettingRow>
     </SectionCard>
+  );
+}
+
+const RUNTIME_STATE_TEXTS: Record<SearchRuntimeState, string> = {
+  installed_ready: "已找到 Everything，文件搜索可用。",
+  initializing: "正在连接 Everything...",
+  not_installed: "未找到已安装的 Everything，文件搜索不可用。",
+  unavailable: "Everything 暂不可用，文件搜索无法使用。",
+  unknown: "尚未连接 Everything，搜索时会自动检测。",
+};
+
+/**
+ * Whether the search engine is found, read each time the tab is shown. With automatic
+ * connection on, the engine is connected first (as the search panel would), so that the
+ * answer says found or not rather than "not asked yet".
+ */
+function RuntimeStateRow({ client, connect }: { client: SearchSettingsClient; connect: boolean }) {
+  const { t } = useI18n();
+  const [state, setState] = useState<SearchRuntimeState | "loading" | "error">("loading");
+  useEffect(() => {
+    let alive = true;
+    setState("loading");
+    client.runtimeStatus(connect).then(
+      (status) => {
+        if (alive) setState(status.state in RUNTIME_STATE_TEXTS ? status.state : "unknown");
+      },
+      (err: unknown) => {
+        console.error("Failed to read search runtime status:", err);
+        // A refused start names the engine's state in a coded error (not installed, say).
+        const described = describeSearchError(errorText(err)).state;
+        if (alive) setState(described ?? "error");
+      },
+    );
+    return () => {
+      alive = false;
+    };
+  }, [client, connect]);
+  const text =
+    state === "loading" ? t("正在检测 Everything...") : state === "error" ? t("无法检测 Everything 的状态。") : t(RUNTIME_STATE_TEXTS[state]);
+  return (
+    <SettingRow label={t("Everything 状态")} description={<span data-testid="search-runtime-state">{text}</span>}>
+      {null}
+    </SettingRow>
   );
 }
 
@@ -433,10 +471,13 @@ function BestMatchCard({
       <div className="flex flex-col gap-3 py-3">
         <div>
           <div className="text-sm font-medium">{t("目录清单")}</div>
-          <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">
-            {t(
-              "「最佳匹配」会整体读取这些目录，因此 vscode 这类词首缩写也能命中 Visual Studio Code；它们里的内容在下方结果列表里也会靠前。开始菜单、桌面、快速启动只是预设，可以改路径、改层数、停用或删除。",
-            )}
+          <div className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400" data-testid="best-match-description">
+            {/* The presets are spoken of only while the list holds folders. */}
+            {config.folders.length > 0
+              ? t(
+                  "「最佳匹配」会整体读取这些目录，因此 vscode 这类词首缩写也能命中 Visual Studio Code；它们里的内容在下方结果列表里也会靠前。开始菜单、桌面、快速启动只是预设，可以改路径、改层数、停用或删除。",
+                )
+              : t("「最佳匹配」会整体读取这些目录，因此 vscode 这类词首缩写也能命中 Visual Studio Code；它们里的内容在下方结果列表里也会靠前。")}
           </div>
         </div>
         <div className="rounded-lg border border-black/5 p-3 dark:border-white/10" data-testid="best-match-icon-library">
@@ -454,7 +495,14 @@ function BestMatchCard({
           <div className="mt-1 text-xs text-zinc-500">{t("图标库中的入口会始终参与最佳匹配，不受目录或文件类型筛选影响。")}</div>
         </div>
         {config.folders.length === 0 ? (
-          <div className="text-sm text-zinc-500">{t("清单是空的，最佳匹配现在只会用启动台里的图标。")}</div>
+          <div className="text-sm text-zinc-500" data-testid="best-match-empty">
+            <span className="block">
+              {config.includeRegisteredApps
+                ? t("清单是空的，最佳匹配现在只会用启动台里的图标和注册应用。")
+                : t("清单是空的，最佳匹配现在只会用启动台里的图标。")}
+            </span>
+            <span className="block">{t("点「恢复预设目录」可以加回开始菜单、桌面和快速启动。")}</span>
+          </div>
         ) : (
           config.folders.map((folder, index) => (
             <FolderRow
@@ -579,6 +627,7 @@ function FolderRow(props: {
       <div className="flex flex-wrap items-center gap-2">
         <input
           aria-label={t("目录路径")}
+          title={draft}
           className={twMerge(TEXT_FIELD, "min-w-0 flex-1 font-mono")}
           value={draft}
           onChange={(e) => setDraft(e.target.value)}
@@ -592,18 +641,16 @@ function FolderRow(props: {
           <FolderOpen className="size-4" aria-hidden />
           <span className="sr-only">{t("选择目录")}</span>
         </Button>
-        <select
-          aria-label={t("扫描层数")}
-          className={twMerge(TEXT_FIELD, "w-28")}
-          value={props.maxDepth}
-          onChange={(e) => props.onDepth(Number(e.target.value))}
-        >
-          {depths.map((depth) => (
-            <option key={depth} value={depth}>
-              {depth === 0 ? t("不限层数") : t("{depth} 层", { depth })}
-            </option>
-          ))}
-        </select>
+        <SelectList
+          label={t("扫描层数")}
+          className="w-28"
+          value={String(props.maxDepth)}
+          options={depths.map((depth) => ({
+            value: String(depth),
+            label: depth === 0 ? t("不限层数") : t("{depth} 层", { depth }),
+          }))}
+          onChange={(next) => props.onDepth(Number(next))}
+        />
         <Switch checked={props.enabled} onChange={props.onEnabled} label={props.path} />
         <Button title={t("移除目录")} onClick={props.onRemove}>
           <Trash2 className="size-4" aria-hidden />

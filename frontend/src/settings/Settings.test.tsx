@@ -86,6 +86,8 @@ describe("settings window", () => {
     expect((await screen.findByTestId("settings-title")).textContent).toBe("设置 / 关于");
     fireEvent.click(screen.getByRole("button", { name: "搜索" }));
     expect(screen.getByTestId("settings-title").textContent).toBe("设置 / 搜索");
+    fireEvent.click(screen.getByRole("button", { name: "设置" }));
+    expect(screen.getByTestId("settings-title").textContent).toBe("设置");
   });
 
   it("starts a window drag only outside controls", () => {

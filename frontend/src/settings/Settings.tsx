@@ -144,7 +144,8 @@ export default function Settings({ search = window.location.search }: { search?:
           onDoubleClick={onDragDoubleClick}
         >
           <div data-testid="settings-title" className="text-sm font-medium text-zinc-600 dark:text-zinc-300">
-            {t("设置 / {label}", { label: t(active.label) })}
+            {/* The general tab shares the window's name: "设置 / 设置" would say it twice. */}
+            {active.label === "设置" ? t("设置") : t("设置 / {label}", { label: t(active.label) })}
           </div>
           <div className="flex h-full" data-no-window-drag="true" onPointerDown={stop} onDoubleClick={stop}>
             <WindowButton

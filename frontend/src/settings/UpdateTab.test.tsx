@@ -40,20 +40,41 @@ function renderTab() {
 afterEach(() => {
   cleanup();
   ipc.handlers.clear();
+  ipc.storeFor("settings.json").data = { settingsVersion: 15, language: "zh" };
 });
 
 describe("update tab", () => {
-  it("says when updates are not configured and offers no check", async () => {
+  it.each([
+    {
+      language: "zh",
+      says: "此版本没有设置更新来源，不会检查更新。",
+      reason: "此版本不提供在线更新，因此无法检查或安装更新。",
+    },
+    {
+      language: "en",
+      says: "This build has no update source, so it does not check for updates.",
+      reason: "This build does not offer online updates, so checking for and installing updates is unavailable.",
+    },
+  ])("a build without a release endpoint says so in the user's words ($language)", async ({ language, says, reason }) => {
+    ipc.storeFor("settings.json").data = { settingsVersion: 15, language };
     ipc.handlers.set("get_updater_configuration_status", () => ({
       ...STATUS,
       configured: false,
       endpoints: [],
-      message: "更新未配置。请在 `src/config/plugin_settings.cpp` 中设置 `plugins.updater`。",
+      message: "此版本没有设置更新来源，不会检查更新。",
     }));
     renderTab();
-    expect((await screen.findByTestId("update-current")).textContent).toContain("1.0.9");
-    expect(screen.getByTestId("update-configured").textContent).toContain("当前尚未接入 updater 配置");
-    expect(screen.getByText("检查更新").closest("button")?.disabled).toBe(true);
+    await waitFor(() => expect(screen.getByTestId("update-configured").textContent).toBe(says));
+    const page = screen.getByTestId("settings-tab-update").textContent!;
+    expect(page).toContain("1.0.9");
+    expect(page).not.toContain("windows-x86_64");
+    expect(page).not.toContain("`");
+    expect(screen.getByTestId("update-unavailable").textContent).toBe(reason);
+    for (const name of language === "zh" ? ["检查更新", "下载并安装"] : ["Check for updates", "Download and install"]) {
+      const button = screen.getByRole("button", { name });
+      expect(button.hasAttribute("disabled"), name).toBe(true);
+      expect(button.getAttribute("title"), name).toBe(reason);
+    }
   });
 
   it("checks, shows the new version with its notes and follows the download to the installer", async () => {

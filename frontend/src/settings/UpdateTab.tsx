@@ -44,6 +44,9 @@ type Phase =
   | { kind: "finished" }
   | { kind: "failed"; message: string };
 
+/** The back end's text for a build made without a release endpoint (the page translates it). */
+export const NOT_CONFIGURED_MESSAGE = "此版本没有设置更新来源，不会检查更新。";
+
 export function formatBytes(bytes: number): string {
   if (bytes < 1024) return `${bytes} B`;
   if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
@@ -104,7 +107,7 @@ export function UpdateTab() {
           ? t("发现新版本 v{version}，可以开始下载安装。", { version: result.update.version })
           : result.configured
             ? t("当前已是最新版本。")
-            : result.message,
+            : t(result.message ?? NOT_CONFIGURED_MESSAGE),
       );
     } catch (err) {
       setNotice(errorText(err));
@@ -126,31 +129,49 @@ export function UpdateTab() {
   };
 
   const configured = status?.configured === true;
+  // Without a release endpoint nothing here can work; the reason stands under the buttons.
+  const unavailable = status !== null && !configured;
+  const unavailableReason = t("此版本不提供在线更新，因此无法检查或安装更新。");
   return (
     <div data-testid="settings-tab-update" className="space-y-4 pt-2">
       <h1 className="text-xl font-semibold">{t("更新")}</h1>
-      {status && (
-        <p data-testid="update-current">
-          {t("当前版本 v{version}，当前目标 {target}", { version: status.currentVersion, target: status.target })}
-        </p>
+      {status === null ? (
+        notice === null && <p className="text-sm text-zinc-500 dark:text-zinc-400">{t("加载中...")}</p>
+      ) : (
+        <>
+          <p data-testid="update-current">{t("当前版本 v{version}", { version: status.currentVersion })}</p>
+          <p data-testid="update-configured">
+            {configured
+              ? t("更新能力已接入。检查结果会显示在右下角，下载安装时会在下方展示进度。")
+              : t(status.message ?? NOT_CONFIGURED_MESSAGE)}
+          </p>
+        </>
       )}
-      <p data-testid="update-configured">
-        {configured
-          ? t("更新能力已接入。检查结果会显示在右下角，下载安装时会在下方展示进度。")
-          : t("当前尚未接入 updater 配置，检查更新与安装功能暂时不可用。")}
-      </p>
-      {status?.message && !configured && <p className="text-sm opacity-70">{status.message}</p>}
-      <div className="flex gap-2">
-        <Button onClick={() => void check()} disabled={busy || !configured} tone="primary">
+      <div className="flex flex-wrap gap-2">
+        <Button
+          onClick={() => void check()}
+          disabled={busy || !configured}
+          tone="primary"
+          title={unavailable ? unavailableReason : undefined}
+        >
           {t("检查更新")}
         </Button>
-        <Button onClick={() => void install()} disabled={busy || update === null}>
+        <Button
+          onClick={() => void install()}
+          disabled={busy || update === null}
+          title={unavailable ? unavailableReason : update === null ? t("请先检查更新，发现新版本后才能下载安装。") : undefined}
+        >
           {t("下载并安装")}
         </Button>
         <Button onClick={() => void refresh()} disabled={busy}>
           {t("刷新配置")}
         </Button>
       </div>
+      {unavailable && (
+        <p data-testid="update-unavailable" className="text-sm text-zinc-500 dark:text-zinc-400">
+          {unavailableReason}
+        </p>
+      )}
       {notice && <p data-testid="update-notice">{notice}</p>}
       {update && (
         <section data-testid="update-found" className="space-y-1">

@@ -1,6 +1,6 @@
 // Form controls shared by every tab of the settings window.
 
-import { Fragment, useRef, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
+import { Fragment, useLayoutEffect, useRef, useState, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { Check, ChevronDown, ChevronUp, Minus } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import { useI18n } from "../i18n";
@@ -206,6 +206,25 @@ export function snapToStep(value: number, min: number, max: number, step: number
   return Math.min(max, Math.max(min, Number(snapped.toFixed(decimals))));
 }
 
+/** Tick marks of a slider, in percent of its track. */
+export const SLIDER_TICKS = [10, 20, 30, 40, 50, 60, 70, 80, 90] as const;
+/** A tick closer than this to a text drawn on the track is left out. */
+export const SLIDER_TICK_TEXT_GAP = 8;
+
+/** The ticks that would come within `gap` px of one of the texts, by their horizontal boxes. */
+export function ticksNearText(
+  track: { left: number; width: number },
+  texts: ReadonlyArray<{ left: number; right: number }>,
+  gap = SLIDER_TICK_TEXT_GAP,
+): Set<number> {
+  const near = new Set<number>();
+  for (const tick of SLIDER_TICKS) {
+    const x = track.left + (track.width * tick) / 100;
+    if (texts.some((text) => text.right > text.left && x >= text.left - gap && x <= text.right + gap)) near.add(tick);
+  }
+  return near;
+}
+
 export function Slider({
   value,
   min,
@@ -226,7 +245,25 @@ export function Slider({
   disabled?: boolean;
 }) {
   const track = useRef<HTMLDivElement>(null);
+  const valueLabel = useRef<HTMLSpanElement>(null);
+  const [hiddenTicks, setHiddenTicks] = useState<ReadonlySet<number>>(() => new Set());
   const fraction = max === min ? 0 : (value - min) / (max - min);
+  // The value text sits on the track; ticks under or beside it would read as part of it.
+  useLayoutEffect(() => {
+    const trackEl = track.current;
+    const textEl = valueLabel.current;
+    if (trackEl === null || textEl === null) return;
+    const measure = () => {
+      const near = ticksNearText(trackEl.getBoundingClientRect(), [textEl.getBoundingClientRect()]);
+      setHiddenTicks((old) => (old.size === near.size && [...near].every((tick) => old.has(tick)) ? old : near));
+    };
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(trackEl);
+    observer.observe(textEl);
+    return () => observer.disconnect();
+  }, [valueText]);
   const set = (next: number) => {
     const snapped = snapToStep(next, min, max, step);
     if (snapped !== value) onChange(snapped);
@@ -257,7 +294,7 @@ export function Slider({
     set(next);
   };
   return (
-    <div className="flex w-64 items-center gap-3">
+    <div className="flex w-64 items-center">
       <div
         ref={track}
         role="slider"
@@ -278,23 +315,42 @@ export function Slider({
           if (!disabled && e.currentTarget.hasPointerCapture?.(e.pointerId)) fromPointer(e.clientX);
         }}
         className={twMerge(
-          "relative h-2 flex-1 cursor-pointer rounded-full bg-zinc-200 dark:bg-zinc-700",
+          "relative h-7 flex-1 cursor-pointer touch-none overflow-hidden rounded-lg bg-zinc-200 select-none dark:bg-zinc-800",
           FOCUS_RING,
           disabled && "cursor-not-allowed opacity-50",
         )}
       >
-        {[10, 20, 30, 40, 50, 60, 70, 80, 90].map((tick) => (
-          <span key={tick} className="absolute top-1/2 h-1 w-px -translate-y-1/2 bg-black/10 dark:bg-white/15" style={{ left: `${tick}%` }} />
+        <div className="absolute inset-y-0 left-0 bg-[var(--primary,#087eb0)]/85" style={{ width: `${fraction * 100}%` }} />
+        {SLIDER_TICKS.map((tick) => (
+          <span
+            key={tick}
+            data-slider-tick={tick}
+            hidden={hiddenTicks.has(tick)}
+            className="absolute top-1/2 h-2.5 w-px -translate-y-1/2 bg-black/15 dark:bg-white/20"
+            style={{ left: `${tick}%` }}
+          />
         ))}
-        <div className="absolute inset-y-0 left-0 rounded-full bg-[var(--primary,#087eb0)]" style={{ width: `${fraction * 100}%` }} />
         <div
-          className="absolute top-1/2 size-4 -translate-x-1/2 -translate-y-1/2 rounded-full border border-black/10 bg-white shadow dark:border-white/20"
-          style={{ left: `${fraction * 100}%` }}
+          className="absolute inset-y-1 w-1 -translate-x-1/2 rounded-full bg-white shadow dark:bg-zinc-100"
+          style={{ left: `clamp(4px, ${fraction * 100}%, calc(100% - 4px))` }}
         />
+        <span
+          ref={valueLabel}
+          data-slider-value=""
+          className="pointer-events-none absolute top-1/2 right-1.5 z-10 -translate-y-1/2 rounded-md bg-white/90 px-1.5 text-xs leading-5 font-medium text-zinc-700 tabular-nums dark:bg-zinc-900/85 dark:text-zinc-200"
+        >
+          {valueText}
+        </span>
       </div>
-      <span className="w-12 text-right text-sm tabular-nums">{valueText}</span>
     </div>
   );
+}
+
+/** The number a number field's text stands for, or null for an empty or partial text. */
+export function parseNumberText(text: string): number | null {
+  if (text.trim() === "") return null;
+  const parsed = Number(text);
+  return Number.isFinite(parsed) ? parsed : null;
 }
 
 export function NumberInput({
@@ -313,28 +369,65 @@ export function NumberInput({
   label: string;
 }) {
   const { t } = useI18n();
+  // The text being typed. Digits arrive one at a time, so a text outside the
+  // bounds (the "1" of "120") is kept as typed and only settled when the field
+  // is left or Enter is pressed; a text inside them is saved as it stands.
+  const [draft, setDraft] = useState<string | null>(null);
+  // The last value this edit handed out, which the stored value may not show yet.
+  const emitted = useRef<number | null>(null);
   const decimals = (String(step).split(".")[1] ?? "").length;
-  const clamp = (next: number) => Math.min(max, Math.max(min, Number(next.toFixed(decimals))));
+  const round = (next: number) => Number(next.toFixed(decimals));
+  const clamp = (next: number) => Math.min(max, Math.max(min, round(next)));
+  const settle = () => {
+    if (draft === null) return;
+    setDraft(null);
+    const current = emitted.current ?? value;
+    emitted.current = null;
+    const parsed = parseNumberText(draft);
+    // An emptied field goes back to the stored value rather than saving a bound.
+    if (parsed === null) return;
+    const next = clamp(parsed);
+    if (next !== current) onChange(next);
+  };
+  const stepBy = (delta: number) => {
+    setDraft(null);
+    emitted.current = null;
+    onChange(clamp(value + delta));
+  };
   return (
     <div className="inline-flex items-center rounded-lg border border-black/10 dark:border-white/10">
       <input
         type="number"
         aria-label={label}
         className="w-20 bg-transparent px-2 py-1 text-sm outline-none"
-        value={value}
+        value={draft ?? String(value)}
         min={min}
         max={max}
         step={step}
         onChange={(e) => {
-          const parsed = Number(e.target.value);
-          if (Number.isFinite(parsed)) onChange(clamp(parsed));
+          const text = e.target.value;
+          setDraft(text);
+          const parsed = parseNumberText(text);
+          if (parsed === null || parsed < min || parsed > max) return;
+          const next = round(parsed);
+          if (next === (emitted.current ?? value)) return;
+          emitted.current = next;
+          onChange(next);
+        }}
+        onBlur={settle}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") settle();
+          if (e.key === "Escape") {
+            setDraft(null);
+            emitted.current = null;
+          }
         }}
       />
       <div className="flex flex-col border-l border-black/10 dark:border-white/10">
-        <button type="button" aria-label={t("增加数值")} disabled={value >= max} onClick={() => onChange(clamp(value + step))}>
+        <button type="button" aria-label={t("增加数值")} disabled={value >= max} onClick={() => stepBy(step)}>
           <ChevronUp className="size-3" aria-hidden />
         </button>
-        <button type="button" aria-label={t("减少数值")} disabled={value <= min} onClick={() => onChange(clamp(value - step))}>
+        <button type="button" aria-label={t("减少数值")} disabled={value <= min} onClick={() => stepBy(-step)}>
           <ChevronDown className="size-3" aria-hidden />
         </button>
       </div>

@@ -104,6 +104,18 @@ export function dataUriToBlob(dataUri: string): Blob {
   return new Blob([bytes], { type });
 }
 
+/**
+ * The picture at a stored background or wallpaper address. A data: address is
+ * decoded here: the page's connect-src admits only its own origin, so fetch
+ * refuses it.
+ */
+export async function localImageBlob(image: string): Promise<Blob> {
+  if (image.startsWith("data:")) return dataUriToBlob(image);
+  const response = await fetch(backgroundImageUrl(image));
+  if (!response.ok) throw new Error(`HTTP ${response.status} for ${image}`);
+  return response.blob();
+}
+
 function fileName(item: WallpaperItem, type: string): string {
   const extension = type === "image/png" ? "png" : type === "image/webp" ? "webp" : "jpg";
   return `${item.key.replace(/[^A-Za-z0-9._-]+/g, "-")}.${extension}`;
@@ -114,7 +126,7 @@ export async function fetchWallpaperFile(item: WallpaperItem): Promise<File> {
   let lastError: unknown = new Error("no picture address");
   for (const url of item.fullUrls) {
     try {
-      const blob = isRemoteImage(url) ? dataUriToBlob(await fetchImage(url)) : await (await fetch(backgroundImageUrl(url))).blob();
+      const blob = isRemoteImage(url) ? dataUriToBlob(await fetchImage(url)) : await localImageBlob(url);
       return new File([blob], fileName(item, blob.type), { type: blob.type });
     } catch (err) {
       lastError = err;

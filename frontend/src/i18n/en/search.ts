@@ -165,4 +165,18 @@ export const SEARCH_EN: Readonly<Record<string, string>> = {
   "访问时间（降序）": "Date accessed (descending)",
   "运行时间（升序）": "Date run (ascending)",
   "运行时间（降序）": "Date run (descending)",
+  "已找到 Everything，文件搜索可用。": "Everything was found. File search is available.",
+  "正在连接 Everything...": "Connecting to Everything...",
+  "未找到已安装的 Everything，文件搜索不可用。": "No installed Everything was found. File search is unavailable.",
+  "Everything 暂不可用，文件搜索无法使用。": "Everything is unavailable right now, so file search cannot be used.",
+  "尚未连接 Everything，搜索时会自动检测。": "Not connected to Everything yet. It is checked when you search.",
+  "正在检测 Everything...": "Checking for Everything...",
+  "无法检测 Everything 的状态。": "Could not check the state of Everything.",
+  "Everything 状态": "Everything status",
+  "清单是空的，最佳匹配现在只会用启动台里的图标和注册应用。":
+    "The list is empty, so best match only uses launchpad icons and registered apps.",
+  "点「恢复预设目录」可以加回开始菜单、桌面和快速启动。":
+    "Choose \u201cRestore presets\u201d to add the Start menu, desktop and quick launch folders.",
+  "「最佳匹配」会整体读取这些目录，因此 vscode 这类词首缩写也能命中 Visual Studio Code；它们里的内容在下方结果列表里也会靠前。":
+    "Best match reads these folders in full, which is why an abbreviation like vscode can match Visual Studio Code; their contents also rank higher in the result list below.",
 };

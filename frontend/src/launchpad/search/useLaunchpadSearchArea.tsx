@@ -395,5 +395,5 @@ export function useLaunchpadSearchArea(options: {
     </Suspense>
   ) : null;
 
-  return { bar, panel, keyword: search.keyword, panelVisible, closePanel, source };
+  return { bar, panel, keyword: search.keyword, panelVisible, closePanel, source, reloadSearchSettings: reloadSettings };
 }
