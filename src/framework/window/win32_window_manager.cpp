@@ -411,8 +411,9 @@ public:
         m_windows.clear();
         m_caller.Close();
         m_taskbar.Reset();
-        m_com.reset();
+        // The browser environment is a COM object of this apartment: released before it ends.
         m_webViews.reset();
+        m_com.reset();
     }
 
     Status StartDragging(const std::string& label) override {
