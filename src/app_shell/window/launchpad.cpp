@@ -53,7 +53,17 @@ framework::WindowOptions MainWindowOptions(const ShellContext& shell) {
     // apply_main_window_flags decides the taskbar button at every show.
     options.skipTaskbar = true;
     options.initScripts.push_back(ThemeInitScript(ReadThemeMode(shell.settings).value_or("system")));
+    // Dropped files go to the native drop target, not to the browser; no developer tools; the
+    // hidden launchpad's page keeps running at full speed, so that it shows at once.
+    options.webView.externalDrop = false;
+    options.webView.devTools = false;
+    options.webView.backgroundThrottling = false;
     return options;
+}
+
+void InstallDropTargets(const ShellContext& shell, WindowManager& windows) {
+    if (auto drops = shell.installDropTargets(windows, kMainLabel); !drops)
+        Warn(shell, "Warning: Failed to install Windows Shell drag-drop support: " + drops.error());
 }
 
 }  // namespace
@@ -87,17 +97,22 @@ void CreateMainWindow(const ShellContext& shell) {
         (void)windows->Subscribe(kMainLabel, shell.icons.scaleChangeHandler(kMainLabel));
     }
 
-    if (shell.installDropTargets) {
-        if (auto drops = shell.installDropTargets(*windows, kMainLabel); !drops)
-            Warn(shell, "Warning: Failed to install Windows Shell drag-drop support: " + drops.error());
-    }
+    if (shell.installDropTargets) InstallDropTargets(shell, *windows);
 
     ApplyMainWindowFrame(shell);
     AnnouncePage(shell, *windows, kMainLabel, "Launchpad");
 
     if (windows->Exists(kMainLabel)) {
-        (void)windows->Subscribe(kMainLabel,
-                                 [shell](const WindowEvent& event) { OnMainWindowFocusChanged(shell, event); });
+        (void)windows->Subscribe(kMainLabel, [shell](const WindowEvent& event) {
+            // An embedded browser makes its child windows only once it has started; they would
+            // take the drops, so the drop targets are installed again then.
+            if (event.kind == WindowEventKind::ContentAttached) {
+                auto current = shell.windows();
+                if (current && shell.installDropTargets) InstallDropTargets(shell, *current);
+                return;
+            }
+            OnMainWindowFocusChanged(shell, event);
+        });
     }
 }
 

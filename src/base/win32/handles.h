@@ -40,6 +40,9 @@ inline void Bitmap(HBITMAP bitmap) noexcept {
 inline void FindSearch(HANDLE search) noexcept {
     FindClose(search);
 }
+inline void Module(HMODULE module) noexcept {
+    FreeLibrary(module);
+}
 template <class P>
 void LocalMemory(P memory) noexcept {
     LocalFree(reinterpret_cast<HLOCAL>(memory));
@@ -63,6 +66,8 @@ using UniqueGdiObject = UniqueResource<HGDIOBJ, &close::GdiObject>;
 using UniqueHBitmap = UniqueResource<HBITMAP, &close::Bitmap>;
 // A directory search from FindFirstFileExW.
 using UniqueFindHandle = UniqueResource<HANDLE, &close::FindSearch>;
+// A library this program loaded with LoadLibrary.
+using UniqueHModule = UniqueResource<HMODULE, &close::Module>;
 // Memory the system allocated for us with LocalAlloc (FormatMessage, CommandLineToArgvW).
 template <class P>
 using UniqueLocal = UniqueResource<P, &close::LocalMemory<P>>;

@@ -33,11 +33,16 @@ namespace {
 
 // The page of one window. Owns the window's init scripts and the scripts that wait for the
 // page; knows which page load is current. Main thread only.
-class LoopbackWebView final : public WebView {
+class LoopbackWebView final : public LoopbackPageLink {
 public:
     LoopbackWebView(std::string label, std::shared_ptr<PageChannel> channel,
-                    std::shared_ptr<LoopbackWebViewFactory::Router> router)
-        : m_label(std::move(label)), m_channel(std::move(channel)), m_router(std::move(router)) {}
+                    std::shared_ptr<LoopbackWebViewFactory::Router> router, bool outsideBrowser)
+        : m_label(std::move(label)),
+          m_channel(std::move(channel)),
+          m_router(std::move(router)),
+          m_outsideBrowser(outsideBrowser) {}
+
+    void UseOutsideBrowser() override { m_outsideBrowser = true; }
 
     ~LoopbackWebView() override {
         // The page outlives the window in the outside browser: tell it, then retire the address.
@@ -51,8 +56,9 @@ public:
         if (!address) return Err("Failed to navigate window `" + m_label + "`: " + address.error());
         auto token = PageTokenOf(*address);
         if (!token) return Err("Failed to navigate window `" + m_label + "`: " + token.error());
-        // A page that is open follows the new address; a page that opens later asks for it.
-        SendCommand("navigate", json{{"url", *address}});
+        // A page that is open follows the new address; a page that opens later asks for it. An
+        // embedded browser navigates itself.
+        if (m_outsideBrowser) SendCommand("navigate", json{{"url", *address}});
         Unroute();
         m_address = std::move(address).value();
         m_token = std::move(token).value();
@@ -100,6 +106,7 @@ public:
             // A new document: whatever an earlier one had asked for ends with it.
             m_currentLoad = load;
             m_handlesClose = false;
+            if (!m_outsideBrowser) return;  // the embedded browser runs the scripts and reports loads
             if (!m_initScripts.empty()) SendCommand("init-scripts", json{{"scripts", m_initScripts}});
             std::deque<std::string> waiting;
             waiting.swap(m_waiting);
@@ -110,7 +117,7 @@ public:
         // Notices of an older document (one being replaced) change nothing.
         if (load != m_currentLoad) return;
         if (notice == "finished") {
-            FirePageLoad(PageLoadStage::Finished, message);
+            if (m_outsideBrowser) FirePageLoad(PageLoadStage::Finished, message);
         } else if (notice == "unloading") {
             m_currentLoad.clear();
             m_handlesClose = false;
@@ -156,6 +163,7 @@ private:
     std::string m_token;
     std::string m_currentLoad;
     bool m_handlesClose = false;
+    bool m_outsideBrowser;
     std::vector<std::string> m_initScripts;
     std::deque<std::string> m_waiting;
     std::function<void(const PageLoadEvent&)> m_pageLoad;
@@ -188,8 +196,13 @@ LoopbackWebViewFactory::~LoopbackWebViewFactory() {
     m_router.reset();
 }
 
-Result<std::unique_ptr<WebView>> LoopbackWebViewFactory::Create(const std::string& label, void*) {
-    return std::unique_ptr<WebView>(std::make_unique<LoopbackWebView>(label, m_channel, m_router));
+Result<std::unique_ptr<WebView>> LoopbackWebViewFactory::Create(const std::string& label, void*,
+                                                                const WebViewOptions&) {
+    return std::unique_ptr<WebView>(std::make_unique<LoopbackWebView>(label, m_channel, m_router, true));
+}
+
+std::unique_ptr<LoopbackPageLink> LoopbackWebViewFactory::CreatePageLink(const std::string& label) {
+    return std::make_unique<LoopbackWebView>(label, m_channel, m_router, false);
 }
 
 void LoopbackWebViewFactory::HandlePageNotice(const std::string& payloadJson) {

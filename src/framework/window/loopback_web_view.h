@@ -19,6 +19,16 @@ inline constexpr char kPageCommandEvent[] = "__pinnacove://page-command";
 // Scripts waiting for a page beyond this are refused rather than kept without bound.
 inline constexpr std::size_t kMaxWaitingScripts = 256;
 
+// The loopback side of a window whose page an embedded browser shows at the same address: it
+// gives the address and keeps the page's notices (connection, close requests) and its window
+// events, but sends no navigation, init scripts or scripts over the socket, and reports no page
+// loads: the embedded browser does those itself. When that browser cannot be had,
+// UseOutsideBrowser makes it a whole loopback web view, which an outside browser can open.
+class LoopbackPageLink : public WebView {
+public:
+    virtual void UseOutsideBrowser() = 0;
+};
+
 class LoopbackWebViewFactory final : public WebViewFactory {
 public:
     // Listens to the page notices through `channel` until destroyed.
@@ -27,7 +37,9 @@ public:
     LoopbackWebViewFactory(const LoopbackWebViewFactory&) = delete;
     LoopbackWebViewFactory& operator=(const LoopbackWebViewFactory&) = delete;
 
-    Result<std::unique_ptr<WebView>> Create(const std::string& label, void* nativeParent) override;
+    Result<std::unique_ptr<WebView>> Create(const std::string& label, void* nativeParent,
+                                            const WebViewOptions& options) override;
+    std::unique_ptr<LoopbackPageLink> CreatePageLink(const std::string& label);
 
     // Main thread: one page notice, as its JSON payload. Malformed notices and notices that
     // name no open page are dropped.

@@ -1,8 +1,8 @@
 #pragma once
-// The web view seam: the page shown in one window. The loopback web view (a page served on
-// 127.0.0.1 and opened by an outside browser) is the one built here; an embedded browser
-// runtime such as WebView2 would be a second WebViewFactory behind the same interfaces,
-// created with the window's native handle as its parent. Every call runs on the main thread.
+// The web view seam: the page shown in one window. Two factories stand behind it: the loopback
+// web view (a page served on 127.0.0.1 and opened by an outside browser) and the embedded
+// WebView2 browser (webview2_web_view.h), created with the window's native handle as its
+// parent, which shows the same page at the same address. Every call runs on the main thread.
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -39,13 +39,27 @@ public:
     // page lives in the outside browser's own window and has nothing to follow.
     virtual void HostResized(PhysicalSize innerSize) = 0;
     virtual void SetPageLoadHandler(std::function<void(const PageLoadEvent&)> handler) = 0;
+
+    // The hosting window moved (an embedded browser places its pop-ups from it).
+    virtual void HostMoved() {}
+    // The hosting window was hidden or minimised (false), or shown or restored (true).
+    virtual void HostVisibilityChanged(bool /*visible*/) {}
+    // The hosting window got the keyboard focus: an embedded browser takes it into the page.
+    virtual void FocusContent() {}
+    // Called once the web view's own child windows exist (an embedded browser makes them when it
+    // has started); never for a web view without any.
+    virtual void SetContentWindowsHandler(std::function<void()> /*handler*/) {}
+    // The hosting window is about to be destroyed: let go of everything tied to it. Later calls
+    // change nothing native.
+    virtual void Close() {}
 };
 
 class WebViewFactory {
 public:
     virtual ~WebViewFactory() = default;
     // `nativeParent` is the window that shows the page (an HWND on Windows).
-    virtual Result<std::unique_ptr<WebView>> Create(const std::string& label, void* nativeParent) = 0;
+    virtual Result<std::unique_ptr<WebView>> Create(const std::string& label, void* nativeParent,
+                                                    const WebViewOptions& options) = 0;
 };
 
 }  // namespace pinnacove::framework

@@ -405,13 +405,15 @@ public:
         std::vector<std::shared_ptr<NativeWindow>> windows;
         for (const auto& [label, window] : m_windows) windows.push_back(window);
         for (const auto& window : windows) {
+            CloseWebView(*window);
             window->window.Reset();
         }
         m_windows.clear();
         m_caller.Close();
         m_taskbar.Reset();
-        m_com.reset();
+        // The browser environment is a COM object of this apartment: released before it ends.
         m_webViews.reset();
+        m_com.reset();
     }
 
     Status StartDragging(const std::string& label) override {
@@ -439,6 +441,7 @@ public:
 
     Status Navigate(const std::string& label, const std::string& pageQuery) override {
         return With(label, [&](NativeWindow& w) -> Status {
+            if (!w.webView) return NoWebView(w);
             if (auto navigated = w.webView->Navigate(pageQuery); !navigated) return navigated;
             PublishListing();
             return {};
@@ -446,22 +449,29 @@ public:
     }
 
     Result<std::string> PageAddress(const std::string& label) override {
-        return With(label, [](NativeWindow& w) -> Result<std::string> { return w.webView->Address(); });
+        return With(label, [](NativeWindow& w) -> Result<std::string> {
+            if (!w.webView) return NoWebView(w);
+            return w.webView->Address();
+        });
     }
 
     Status Eval(const std::string& label, const std::string& script) override {
-        return With(label, [&](NativeWindow& w) -> Status { return w.webView->Eval(script); });
+        return With(label, [&](NativeWindow& w) -> Status {
+            if (!w.webView) return NoWebView(w);
+            return w.webView->Eval(script);
+        });
     }
 
     Status AddInitScript(const std::string& label, const std::string& script) override {
         return With(label, [&](NativeWindow& w) -> Status {
+            if (!w.webView) return NoWebView(w);
             w.webView->AddInitScript(script);
             return {};
         });
     }
 
     Result<bool> IsPageConnected(const std::string& label) override {
-        return With(label, [](NativeWindow& w) -> Result<bool> { return w.webView->IsPageConnected(); });
+        return With(label, [](NativeWindow& w) -> Result<bool> { return w.webView && w.webView->IsPageConnected(); });
     }
 
     Result<SubscriptionId> Subscribe(const std::string& label, WindowEventHandler handler) override {
@@ -473,6 +483,8 @@ public:
     void Unsubscribe(SubscriptionId id) override { m_events.Remove(id); }
 
 private:
+    static Error NoWebView(const NativeWindow& w) { return Err("Window `" + w.label + "` has no web view any more"); }
+
     template <class F>
     auto With(const std::string& label, F fn) -> std::invoke_result_t<F&, NativeWindow&> {
         using R = std::invoke_result_t<F&, NativeWindow&>;
@@ -553,8 +565,10 @@ private:
             SetIconOnMain(*window, std::move(icon).value());
         }
 
-        auto webView =
-            m_webViews ? m_webViews->Create(label, hwnd) : Result<std::unique_ptr<WebView>>(Err("no web views"));
+        WebViewOptions webViewOptions = options.webView;
+        webViewOptions.transparentBackground = options.transparent;
+        auto webView = m_webViews ? m_webViews->Create(label, hwnd, webViewOptions)
+                                  : Result<std::unique_ptr<WebView>>(Err("no web views"));
         if (!webView) return failed("web view: " + webView.error());
         window->webView = std::move(webView).value();
         std::weak_ptr<NativeWindow> weak = window;
@@ -567,6 +581,14 @@ private:
             event.pageLoad = page;
             m_events.Dispatch(event);
             PublishListing();
+        });
+        window->webView->SetContentWindowsHandler([this, weak] {
+            const auto target = weak.lock();
+            if (!target || !target->Handle()) return;
+            WindowEvent event;
+            event.kind = WindowEventKind::ContentAttached;
+            event.label = target->label;
+            m_events.Dispatch(event);
         });
         for (auto& script : options.initScripts) window->webView->AddInitScript(std::move(script));
         if (auto navigated = window->webView->Navigate(options.pageQuery); !navigated) {
@@ -747,7 +769,14 @@ private:
         }
     }
 
+    // The web view lets go of what it holds in the window before the window goes: an embedded
+    // browser's objects are released while their parent window still exists.
+    static void CloseWebView(NativeWindow& w) {
+        if (w.webView) w.webView->Close();
+    }
+
     Status DestroyOnMain(NativeWindow& w) {
+        CloseWebView(w);
         if (!win32::DestroyNow(w.window)) {
             return Err("Failed to destroy window `" + w.label + "`: " + LastErrorText());
         }
@@ -849,6 +878,7 @@ private:
                 event.position = {frame.left, frame.top};
                 Dispatch(event);
                 SendToPage(w, "moved", json{{"x", frame.left}, {"y", frame.top}});
+                if (w.webView) w.webView->HostMoved();
                 return 0;
             }
             case WM_SIZE: {
@@ -863,6 +893,7 @@ private:
                 const bool minimized = wp == SIZE_MINIMIZED;
                 if (minimized != w.minimized) {
                     w.minimized = minimized;
+                    if (w.webView) w.webView->HostVisibilityChanged(!minimized && IsWindowVisible(hwnd));
                     PublishListing();
                 }
                 return 0;
@@ -872,7 +903,11 @@ private:
                 const bool visibilityChanged = (position->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) != 0;
                 // The default handling sends WM_SIZE and WM_MOVE.
                 const LRESULT result = DefWindowProcW(hwnd, message, wp, lp);
-                if (visibilityChanged) PublishListing();
+                if (visibilityChanged) {
+                    if (w.webView)
+                        w.webView->HostVisibilityChanged((position->flags & SWP_SHOWWINDOW) != 0 && !IsIconic(hwnd));
+                    PublishListing();
+                }
                 return result;
             }
             case WM_DPICHANGED: {
@@ -893,6 +928,9 @@ private:
                     json{{"scaleFactor", event.scaleFactor}, {"width", client.right}, {"height", client.bottom}});
                 return 0;
             }
+            case WM_SETFOCUS:
+                if (w.webView) w.webView->FocusContent();
+                return 0;
             case WM_CLOSE:
                 RequestClose(w);
                 return 0;

@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include "framework/window/loopback_web_view.h"
 #include "framework/window/page_channel.h"
+#include "framework/window/web_view_choice.h"
 #include "framework/window/win32_window_manager.h"
 #endif
 
@@ -21,7 +22,8 @@ Status WindowSystem::Attach(const AppHandle& app) {
 #ifdef _WIN32
     // A destroyed window's page token is revoked with it.
     auto channel = CreateAppPageChannel(app, [app](const std::string& label) { app.ClosePage(label); });
-    auto manager = CreateWin32WindowManager(app.Main(), std::make_unique<LoopbackWebViewFactory>(std::move(channel)));
+    auto webViews = ChooseProcessWebViewFactory(app, std::make_unique<LoopbackWebViewFactory>(std::move(channel)));
+    auto manager = CreateWin32WindowManager(app.Main(), std::move(webViews));
     Attach(std::move(manager));
 #else
     (void)app;

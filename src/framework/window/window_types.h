@@ -113,6 +113,9 @@ enum class WindowEventKind {
     CloseRequested,      // `closeRequest`
     Destroyed,
     PageLoad,  // `pageLoad`
+    // The web view's own child windows exist now (an embedded browser makes them only once it
+    // has started); whoever registers something on them does so again.
+    ContentAttached,
 };
 
 struct WindowEvent {
@@ -127,6 +130,21 @@ struct WindowEvent {
 };
 
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+// What an embedded browser in the window allows the page; the loopback web view, whose page an
+// outside browser shows, has nothing to apply them to. The defaults are the browser's own.
+struct WebViewOptions {
+    // The browser's own background is fully transparent (red, green, blue and alpha 0) over a
+    // transparent window; set from WindowOptions::transparent.
+    bool transparentBackground = false;
+    // Files dropped on the page reach the browser's own drop handling; off when a native drop
+    // target of the program takes them instead.
+    bool externalDrop = true;
+    bool devTools = true;
+    // The browser may throttle the page's timers and rendering while the window is hidden or
+    // minimised; off keeps the page running at full speed.
+    bool backgroundThrottling = true;
+};
 
 struct WindowOptions {
     std::string label;
@@ -154,6 +172,7 @@ struct WindowOptions {
     std::optional<IconImage> icon;
     // Scripts that run in the page's top frame at the start of every page load.
     std::vector<std::string> initScripts;
+    WebViewOptions webView;
     // Subscribed before the window exists, so it also hears the events of its creation.
     WindowEventHandler onEvent;
 };

@@ -42,6 +42,10 @@ TEST_F(LaunchpadTest, IsCreatedHiddenAndShownOnlyOnceItsPageReportsReady) {
     EXPECT_FALSE(created.options.resizable);
     EXPECT_TRUE(created.options.alwaysOnTop);
     EXPECT_TRUE(created.options.skipTaskbar);
+    // The browser's own drop handling, developer tools and background throttling are off.
+    EXPECT_FALSE(created.options.webView.externalDrop);
+    EXPECT_FALSE(created.options.webView.devTools);
+    EXPECT_FALSE(created.options.webView.backgroundThrottling);
     ASSERT_EQ(created.options.initScripts.size(), 1u);
     EXPECT_NE(created.options.initScripts[0].find("const themeMode = \"dark\";"), std::string::npos);
     EXPECT_TRUE(state->showPending.load());
@@ -252,6 +256,21 @@ TEST_F(LaunchpadTest, CreationReportsIconAndDropTargetProblemsAndGoesOn) {
                                                   "Warning: Failed to install Windows Shell drag-drop support: ole"}));
     // The focus handler only: no scale-change handler without icons.
     EXPECT_EQ(windows->HandlerCount("main"), 1u);
+}
+
+TEST_F(LaunchpadTest, DropTargetsAreInstalledAgainOnceTheWebViewHasItsChildWindows) {
+    std::vector<std::string> installs;
+    shell.installDropTargets = [&installs](framework::WindowManager&, const std::string& label) -> Status {
+        installs.push_back(label);
+        return {};
+    };
+    window::CreateMainWindow(shell);
+    EXPECT_EQ(installs, std::vector<std::string>{"main"});
+    framework::WindowEvent attached;
+    attached.kind = framework::WindowEventKind::ContentAttached;
+    windows->Fire("main", attached);
+    EXPECT_EQ(installs, (std::vector<std::string>{"main", "main"}));
+    EXPECT_TRUE(warnings.empty());
 }
 
 using LaunchpadDeathTest = LaunchpadTest;

@@ -43,7 +43,12 @@ TEST_F(SecondaryWindowsTest, TheSettingsWindowIsCreatedHiddenWithItsAddressTitle
     EXPECT_TRUE(w.options.resizable);
     EXPECT_FALSE(w.options.alwaysOnTop);
     EXPECT_FALSE(w.options.decorations);
+    EXPECT_TRUE(w.options.transparent);
     EXPECT_TRUE(w.skipTaskbar);
+    // The browser keeps its own drop handling, developer tools and throttling.
+    EXPECT_TRUE(w.options.webView.externalDrop);
+    EXPECT_TRUE(w.options.webView.devTools);
+    EXPECT_TRUE(w.options.webView.backgroundThrottling);
     ASSERT_EQ(w.options.initScripts.size(), 1u);
     EXPECT_NE(w.options.initScripts[0].find("const themeMode = \"light\";"), std::string::npos);
     EXPECT_EQ(platform.Attribute(w.handle, 33), std::optional<std::uint32_t>(1u));

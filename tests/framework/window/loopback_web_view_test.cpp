@@ -16,7 +16,7 @@ using nlohmann::json;
 class LoopbackWebViewTest : public ::testing::Test {
 protected:
     LoopbackWebViewTest() {
-        auto view = m_factory.Create("settings", nullptr);
+        auto view = m_factory.Create("settings", nullptr, {});
         EXPECT_TRUE(view);
         m_view = std::move(view).value();
         m_view->SetPageLoadHandler([this](const PageLoadEvent& event) { m_loads.push_back(event); });

@@ -108,7 +108,7 @@ TEST(PageProtocolTest, APageThatAnnouncesItsLoadGetsItsInitScriptsThenTheWaiting
     std::string address;
     ASSERT_TRUE(app.OnMain([&] {
         factory = std::make_unique<framework::LoopbackWebViewFactory>(framework::CreateAppPageChannel(app.Handle()));
-        auto created = factory->Create("main", nullptr);
+        auto created = factory->Create("main", nullptr, {});
         ASSERT_TRUE(created);
         view = std::move(created).value();
         view->SetPageLoadHandler([&started](const framework::PageLoadEvent& event) {
