@@ -18,7 +18,7 @@ import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
   hydrateDockKeys,
   hydrateLayout,
-  readLayout,
+  readLayoutResult,
   serializeItems,
   stripKeyPrefix,
   writeLayout,
@@ -73,6 +73,7 @@ import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
 import { cellPlaces } from "../scroll/scrollGeometry";
+import { useLayoutReadRecovery } from "../useLayoutReadRecovery";
 
 export interface ImportPlacementRequest {
   token: number;
@@ -237,6 +238,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   const windowWidth = useWindowWidth();
   const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
   const switchPageRef = useRef<(page: number) => void>(() => {});
+  // A failed read shows a fresh packing, writes nothing and reads again later.
+  const [readRetry, setReadRetry] = useState(0);
+  const readRecovery = useLayoutReadRecovery(() => setReadRetry((n) => n + 1));
 
   const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
   const host: DragHost = {
@@ -343,13 +347,15 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
     if (icons.length === 0 && hydratedToken.current === null && arrangement === null) {
       // Nothing to show yet: wait for the first icons.
     }
+    // Until the stored arrangement has been read, every hydration reads it again.
+    const unread = readRecovery.unread();
     // A drop must never commit an arrangement older than the one about to load.
     drag.controller.onLayoutSourceChanged(
-      hydratedToken.current !== null && hydratedToken.current !== layoutResetToken ? null : new Set(icons.map((i) => i.id)),
+      unread || (hydratedToken.current !== null && hydratedToken.current !== layoutResetToken) ? null : new Set(icons.map((i) => i.id)),
     );
     const run = ++hydration.current;
     void (async () => {
-      const source = hydrationSource(hydratedToken.current, layoutResetToken);
+      const source = unread ? "persisted" : hydrationSource(hydratedToken.current, layoutResetToken);
       let layout: PersistedLayout | null;
       if (source === "memory") {
         const { arrangement: current, tracker: dims } = stateRef.current;
@@ -364,11 +370,16 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
         };
       } else {
         if (cached.current !== null && hasResetTokenChanged(cached.current.token, layoutResetToken)) cached.current = null;
+        let failure: { error: unknown } | null = null;
         if (cached.current === null) {
-          cached.current = { token: layoutResetToken, layout: await (takePagedLayoutAhead(layoutResetToken) ?? readLayout("paged")) };
+          const read = await (takePagedLayoutAhead(layoutResetToken) ?? readLayoutResult("paged"));
+          if (read.readable) cached.current = { token: layoutResetToken, layout: read.layout };
+          else failure = { error: read.error };
         }
         if (run !== hydration.current) return;
-        layout = cached.current.layout;
+        if (failure !== null) readRecovery.failed(failure.error);
+        else readRecovery.succeeded();
+        layout = cached.current?.layout ?? null;
       }
       const hydrated = hydrateLayout(icons, layout);
       const stored = hydrated.layout;
@@ -396,7 +407,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       setHydrationCount((n) => n + 1);
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [icons, layoutResetToken]);
+  }, [icons, layoutResetToken, readRetry]);
 
   // ---- Laying the slots out on the measured metrics ----
   useEffect(() => {
@@ -446,6 +457,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
   // ---- Writing, chained so that writes reach the store in order ----
   useEffect(() => {
     if (!laidOut || arrangement === null || tracker === null || tracker.pageSize <= 1) return;
+    // What was never read is never replaced.
+    if (readRecovery.unread()) return;
     const { items, slots, dockKeys } = arrangement;
     const key = frozen.current?.key ?? geometryKey;
     writeChain.current = writeChain.current
