@@ -600,7 +600,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       const delta = Math.abs(event.deltaY) >= Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
       if (Math.abs(delta) < 0.1) return;
       event.preventDefault();
-      const step = pager.current.feed(event.deltaX, event.deltaY);
+      const step = pager.current.feed(event.deltaX, event.deltaY, event.timeStamp);
       if (step === 0) return;
       switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
       drag.controller.clearOuterDragInteractionForPageSwitch();

@@ -73,6 +73,19 @@ describe("wheel paging", () => {
     now = 1000;
     expect(pager.feed(0, 0.05)).toBe(0);
   });
+
+  it("drops a notch of the cooldown even when it is handled after it, so it never counts toward the next turn", () => {
+    // The turn's render keeps the page busy: the fourth notch, made 20 ms after the turn, is
+    // handled 250 ms later, past the cooldown by the clock.
+    let now = 0;
+    const pager = new WheelPager(() => now);
+    expect([pager.feed(0, 20, 0), pager.feed(0, 20, 5), pager.feed(0, 20, 10)]).toEqual([0, 0, 1]);
+    now = 260;
+    expect(pager.feed(0, 20, 30)).toBe(0);
+    now = 430;
+    expect([pager.feed(0, 20, 430), pager.feed(0, 20, 440)]).toEqual([0, 0]);
+    expect(pager.feed(0, 20, 450)).toBe(1);
+  });
 });
 
 describe("dock arithmetic", () => {
