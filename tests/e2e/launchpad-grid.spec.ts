@@ -228,6 +228,8 @@ test("the icon menu of a new icon names the Recycle Bin in its delete question",
   const fresh = page.locator('[data-icon][aria-label="Fresh"]');
   await fresh.click({ button: "right" });
   await expect(page.getByRole("menuitem", { name: "删除（同时删除源文件）" })).toBeVisible();
+  // 14 rem wide, whatever its labels.
+  expect((await page.locator('[data-icon-context-menu="true"]').boundingBox())?.width).toBe(224);
   await page.screenshot({ path: join(SHOTS_FOLDER, "icon-menu.png") });
   let question = "";
   page.once("dialog", (dialog) => {

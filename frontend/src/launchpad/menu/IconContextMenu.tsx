@@ -65,7 +65,9 @@ export interface IconContextMenuProps {
   onOpen?: () => void;
 }
 
-const itemClass = MENU_ITEM_CLASS;
+// A fixed width: a long English label wraps inside it rather than widening the menu.
+export const ICON_MENU_WIDTH = "14rem";
+const itemClass = `${MENU_ITEM_CLASS.replace("whitespace-nowrap", "whitespace-normal")} [&>svg]:shrink-0`;
 
 export function IconContextMenu({ icon, children, disabled = false, onOpen }: IconContextMenuProps) {
   const mode = useIconStore((s) => s.iconContextMenuMode);
@@ -188,10 +190,7 @@ function IconMenuBody(props: {
         <span ref={props.anchor} hidden />
       </ContextMenu.Trigger>
       <ContextMenu.Portal>
-        <ContextMenu.Content
-          data-icon-context-menu="true"
-          className={MENU_PANEL_CLASS}
-        >
+        <ContextMenu.Content data-icon-context-menu="true" className={MENU_PANEL_CLASS} style={{ width: ICON_MENU_WIDTH }}>
           <ContextMenu.Item className={itemClass} onSelect={open}>
             <Play size={15} /> {t("打开")}
           </ContextMenu.Item>
@@ -213,7 +212,7 @@ function IconMenuBody(props: {
             }}
           >
             <FolderCog size={15} /> <span className="flex-1">{t("Windows 原生菜单")}</span>
-            <span className="text-[11px] opacity-60">{mode === "custom" ? t("Shift + 右键") : t("右键")}</span>
+            <span className="shrink-0 whitespace-nowrap text-[11px] opacity-60">{mode === "custom" ? t("Shift + 右键") : t("右键")}</span>
           </ContextMenu.Item>
         </ContextMenu.Content>
       </ContextMenu.Portal>
