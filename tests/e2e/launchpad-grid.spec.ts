@@ -79,17 +79,44 @@ test("three wheel steps of 20 show page 2; the dots name their pages", async ({ 
   await expect(grid(page)).toHaveAttribute("data-current-page", "0");
 });
 
-test("a reload and a smaller viewport change neither the grid nor the stored layout", async ({ page }) => {
+test("a reload and a larger viewport keep the grid; a viewport too small for it measures again", async ({ page }) => {
+  test.setTimeout(180_000);
   await openLaunchpad(page);
   await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
   const before = await storedLayout(page);
-  await page.setViewportSize({ width: 1000, height: 600 });
+  await page.setViewportSize({ width: 1400, height: 800 });
   await page.waitForTimeout(500);
   await expect(page.locator("[data-grid-item]")).toHaveCount(52);
   await page.reload();
   await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
   expect(await storedLayout(page)).toEqual(before);
+
+  // 13 × 4 cells do not fit 1000 × 600: the grid becomes 10 × 3, every tile inside the window
+  // and clear of the dock, and a reload keeps it.
+  await page.setViewportSize({ width: 1000, height: 600 });
+  await expect(page.locator("[data-grid-item]")).toHaveCount(30);
+  await expect.poll(async () => (await storedLayout(page))?.columns, { timeout: 15_000 }).toBe(10);
+  expect((await storedLayout(page))?.pageSize).toBe(30);
+  const reachable = async () => {
+    const dockTop = (await page.locator("[data-dock]").boundingBox())!.y;
+    const boxes = await tiles(page).evaluateAll((els) => els.map((el) => el.getBoundingClientRect().toJSON() as DOMRect));
+    return boxes.every((b) => b.left >= 0 && b.right <= 1000 && b.top >= 0 && b.bottom <= dockTop);
+  };
+  await expect(tiles(page)).toHaveCount(30);
+  expect(await reachable()).toBe(true);
+  await page.reload();
+  await expect(tiles(page)).toHaveCount(30, { timeout: 30_000 });
+  expect(await reachable()).toBe(true);
+
+  // Back at 1280 × 720 the smaller grid fits and stays; another icon size and back measures anew.
   await page.setViewportSize({ width: 1280, height: 720 });
+  await page.waitForTimeout(500);
+  await expect(page.locator("[data-grid-item]")).toHaveCount(30);
+  await backgroundMenu(page, "图标大小", "小图标");
+  await expect(page.getByTestId("launchpad")).toHaveAttribute("data-icon-size", "small");
+  await backgroundMenu(page, "图标大小", "中图标");
+  await expect(page.locator("[data-grid-item]")).toHaveCount(52, { timeout: 15_000 });
+  await expect.poll(async () => (await storedLayout(page))?.columns, { timeout: 15_000 }).toBe(13);
 });
 
 test("the icon sizes from the background menu: small gives 60 px tiles and its own key", async ({ page }) => {

@@ -76,16 +76,22 @@ export interface FrozenMetrics {
 }
 
 /**
- * Metrics frozen per geometry key: a resize keeps them, a new key takes the
- * fresh measurement, and a 1 × 1 measurement never replaces anything.
+ * Metrics frozen per geometry key: a resize keeps them while the frozen grid
+ * still fits the view, a new key takes the fresh measurement, and a 1 × 1
+ * measurement never replaces anything. A frozen grid larger than the view (a
+ * smaller window, another monitor or display scale) would leave icons out of
+ * reach: it is measured again as for a new key.
  */
 export function resolveMetrics(
   frozen: FrozenMetrics | null,
   key: string,
   measured: Measurement,
 ): { metrics: Measurement | null; frozen: FrozenMetrics | null } {
-  if (frozen !== null && frozen.key === key) return { metrics: { columns: frozen.columns, rows: frozen.rows }, frozen };
-  if (isDegenerateGrid(measured.columns, measured.rows)) return { metrics: null, frozen };
+  if (isDegenerateGrid(measured.columns, measured.rows)) {
+    return { metrics: frozen !== null && frozen.key === key ? { columns: frozen.columns, rows: frozen.rows } : null, frozen };
+  }
+  const fits = frozen !== null && frozen.columns <= measured.columns && frozen.rows <= measured.rows;
+  if (frozen !== null && frozen.key === key && fits) return { metrics: { columns: frozen.columns, rows: frozen.rows }, frozen };
   return { metrics: measured, frozen: { key, ...measured } };
 }
 
