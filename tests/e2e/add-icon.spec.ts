@@ -4,6 +4,7 @@ import { join } from "node:path";
 
 import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn } from "./windowPages";
+import { expectHoverLiftAndPress, expectImportGlow, expectNoLiftWithReducedMotion } from "./tileMotion";
 
 // The icon entry dialog and the launchpad's import flow against the real exe.
 // The tests emit "pinnacove://native-file-drag" themselves, in the payload form
@@ -67,7 +68,15 @@ test("a one-file drop opens the entry dialog with its name, saves it and highlig
   await dialog(page).getByTestId("add-icon-submit").click();
   await expect(toast(page, "add-icon-dialog-submit")).toContainText("“Notes”已添加到图标库。");
   await expect(dialog(page)).toHaveCount(0);
-  await expect(tile(page, "Notes")).toHaveClass(/launchpad-import-highlight-edge/);
+  await expectImportGlow(tile(page, "Notes"));
+  await shot(page, "import-glow");
+});
+
+test("a paged tile lifts on hover and sinks when pressed, and stands still with reduced motion", async ({ page }) => {
+  await openLaunchpad(page);
+  await expect(tile(page, "Notes")).toBeVisible();
+  await expectHoverLiftAndPress(page, tile(page, "Notes"), { x: 30, y: 400 });
+  await expectNoLiftWithReducedMotion(page, tile(page, "Notes"), { x: 30, y: 400 });
 });
 
 test("the same drop delivered twice is handled once", async ({ page }) => {

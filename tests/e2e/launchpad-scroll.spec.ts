@@ -3,6 +3,7 @@ import { join } from "node:path";
 
 import { shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn } from "./windowPages";
+import { expectHoverLiftAndPress, expectImportGlow } from "./tileMotion";
 
 // The scroll view against the real exe: switching to it, groups made, edited,
 // reordered and deleted in the sidebar, icons dragged onto a group, keyboard
@@ -284,7 +285,7 @@ test("the add-icon tile's new icon lands last in the shown group and glows; a re
   expect(added).toBeTruthy();
   await expect(entry(page, "Old B")).toHaveAttribute("aria-current", "page");
   await expect.poll(() => shownIds(page).then((ids) => ids.at(-1))).toBe(added);
-  await expect(page.locator(`[data-scroll-sortable-id="${added}"] [data-icon]`)).toHaveClass(/launchpad-import-highlight-edge/);
+  await expectImportGlow(page.locator(`[data-scroll-sortable-id="${added}"] [data-icon]`));
   await expect.poll(async () => (await storedGroup(page, "Old B"))?.itemIds.at(-1)).toBe(added);
   await expect(entry(page, "Old B").locator("[data-scroll-group-count]")).toHaveText(`${COUNT - 20 + 1} 项`);
   await expect(entry(page, "Old A").locator("[data-scroll-group-count]")).toHaveText("20 项");
@@ -292,6 +293,20 @@ test("the add-icon tile's new icon lands last in the shown group and glows; a re
   await page.reload();
   await expect(entry(page, "Old B").locator("[data-scroll-group-count]")).toHaveText(`${COUNT - 20 + 1} 项`, { timeout: 30_000 });
   expect((await storedGroup(page, "Old B"))?.itemIds.at(-1)).toBe(added);
+});
+
+test("a scroll tile lifts on hover over a soft surface and sinks when pressed", async ({ page }) => {
+  await openLaunchpad(page);
+  const first = page.locator("[data-scroll-sortable-id] [data-icon]").first();
+  await expect(first).toBeVisible({ timeout: 30_000 });
+  const away = { x: 1250, y: 60 };
+  await page.mouse.move(away.x, away.y);
+  const surface = () => first.evaluate((el) => getComputedStyle(el).backgroundColor);
+  await expect.poll(surface).toBe("rgba(0, 0, 0, 0)");
+  const box = (await first.boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await expect.poll(surface).not.toBe("rgba(0, 0, 0, 0)");
+  await expectHoverLiftAndPress(page, first, away);
 });
 
 test("screenshots: the compact sidebar, and the view in the dark theme", async ({ page }) => {
