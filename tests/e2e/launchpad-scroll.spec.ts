@@ -410,3 +410,42 @@ test("the shrunken ghost over an entry's glyph leaves that entry's name and coun
   await sidebar(page).getByRole("button", { name: "展开侧栏" }).click();
   await expect(page.locator(".launchpad-scroll-sidebar-compact")).toHaveCount(0);
 });
+
+test("an overflowing dock stays inside the content column beside the sidebar, wide and compact", async ({ page }) => {
+  test.setTimeout(120_000);
+  await openLaunchpad(page);
+  await expect(sidebar(page)).toBeVisible({ timeout: 30_000 });
+  await storeSettled(page);
+  const before = expectOk(await invokeIn(page, "get_layout_payload", { key: SCROLL_KEY })) as string;
+  const ids = await storeOrder(page);
+  const payload = { version: 9, items: ids.map((key) => ({ type: "icon", key })), slots: [], dockKeys: ids.slice(0, 20) };
+  expectOk(await invokeIn(page, "set_layout_payload", { key: SCROLL_KEY, payload: JSON.stringify(payload) }));
+  await page.reload();
+  await expect(page.locator("[data-dock-item]")).toHaveCount(20, { timeout: 30_000 });
+  await expect(page.getByRole("scrollbar", { name: "滚动 Dock" })).toBeVisible();
+  for (const compact of [false, true]) {
+    if (compact) {
+      await sidebar(page).getByRole("button", { name: "收起侧栏" }).click();
+      await expect(page.locator(".launchpad-scroll-sidebar-compact")).toBeVisible();
+    }
+    // The sidebar's width eases after a toggle: read both once the dock stands still.
+    let dock = (await page.locator("[data-dock]").boundingBox())!;
+    await expect
+      .poll(async () => {
+        const last = dock;
+        dock = (await page.locator("[data-dock]").boundingBox())!;
+        return dock.x === last.x && dock.width === last.width;
+      }, { intervals: [300] })
+      .toBe(true);
+    const side = (await sidebar(page).boundingBox())!;
+    const column = { left: side.x + side.width, right: 1280 };
+    expect(dock.x).toBeGreaterThanOrEqual(column.left + 31);
+    expect(dock.x + dock.width).toBeLessThanOrEqual(column.right - 31);
+    // Centred in the column.
+    expect(Math.abs(dock.x + dock.width / 2 - (column.left + column.right) / 2)).toBeLessThan(2);
+    await page.screenshot({ path: join(SHOTS, `dock-overflow-${compact ? "compact" : "wide"}.png`) });
+  }
+  await sidebar(page).getByRole("button", { name: "展开侧栏" }).click();
+  expectOk(await invokeIn(page, "set_layout_payload", { key: SCROLL_KEY, payload: before }));
+  await page.reload();
+});
