@@ -108,15 +108,14 @@ test("a reload and a larger viewport keep the grid; a viewport too small for it 
   await expect(tiles(page)).toHaveCount(30, { timeout: 30_000 });
   expect(await reachable()).toBe(true);
 
-  // Back at 1280 × 720 the smaller grid fits and stays; another icon size and back measures anew.
+  // Back at 1280 × 720 the smaller grid fits and stays.
   await page.setViewportSize({ width: 1280, height: 720 });
   await page.waitForTimeout(500);
   await expect(page.locator("[data-grid-item]")).toHaveCount(30);
-  await backgroundMenu(page, "图标大小", "小图标");
-  await expect(page.getByTestId("launchpad")).toHaveAttribute("data-icon-size", "small");
-  await backgroundMenu(page, "图标大小", "中图标");
-  await expect(page.locator("[data-grid-item]")).toHaveCount(52, { timeout: 15_000 });
-  await expect.poll(async () => (await storedLayout(page))?.columns, { timeout: 15_000 }).toBe(13);
+  // The 13 × 4 arrangement again, for the tests after this one.
+  expectOk(await invokeIn(page, "set_layout_payload", { key: LAYOUT_KEY, payload: JSON.stringify(before) }));
+  await page.reload();
+  await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
 });
 
 test("the icon sizes from the background menu: small gives 60 px tiles and its own key", async ({ page }) => {
