@@ -64,6 +64,22 @@ test("80 imported entries fill two pages of the measured grid, stored as version
   const slots = layout.slots as Array<string | null>;
   expect(slots.filter((s) => s !== null)).toHaveLength(COUNT);
   expect(await shownKeys(page)).toEqual(slots.slice(0, 52).filter((s) => s !== null));
+  // The default wallpaper under its default overlay (11) and blur (21, 8.4 px); the white labels
+  // carry their shadow and a dark outline under the glyphs that keeps them readable over its white clouds.
+  const look = await page.evaluate(() => ({
+    scrim: getComputedStyle(document.querySelector(".launchpad-scrim")!).opacity,
+    blur: getComputedStyle(document.querySelector(".launchpad-wallpaper")!).filter,
+    label: getComputedStyle(document.querySelector("[data-grid-entry] .launchpad-wallpaper-text")!).textShadow,
+    outline: ((style) => [style.webkitTextStrokeWidth, style.webkitTextStrokeColor, style.paintOrder])(
+      getComputedStyle(document.querySelector("[data-grid-entry] .launchpad-wallpaper-text")!),
+    ),
+    dot: getComputedStyle(document.querySelector("[data-pagination] button:not([aria-current])")!).boxShadow,
+  }));
+  expect(look).toMatchObject({ scrim: "0.11", blur: "blur(8.4px)" });
+  expect(look.label).toBe("rgba(0, 0, 0, 0.75) 0px 1px 2px, rgba(0, 0, 0, 0.45) 0px 0px 3px");
+  expect(look.outline).toEqual(["2px", "rgba(0, 0, 0, 0.35)", "stroke"]);
+  // An inactive page dot has a dark rim, so that it shows over white.
+  expect(look.dot).toContain("rgba(0, 0, 0, 0.16) 0px 0px 0px 1px");
   await page.screenshot({ path: join(SHOTS_FOLDER, "medium.png") });
 });
 
