@@ -223,6 +223,17 @@ test("screenshots: the crop editor with rounded corners and a sampled colour, th
   await backgroundMenu(page);
   await page.getByRole("menuitem", { name: "Add shortcut" }).click();
   await dialog(page).getByLabel("Display name").fill("Notes");
+  // The crop editor's three image tools share one row in English too, their labels wrapping.
+  await dialog(page).getByLabel("Choose target").fill(target("Beta.txt"));
+  await dialog(page).getByLabel("Icon text").fill("Beta");
+  await dialog(page).getByRole("button", { name: "Edit Text icon" }).click();
+  const tools = page.getByTestId("icon-crop-editor").getByRole("group", { name: "Image tools" }).getByRole("button");
+  await expect(tools).toHaveCount(3);
+  const tops = await tools.evaluateAll((els) => els.map((el) => Math.round(el.getBoundingClientRect().top)));
+  expect(new Set(tops).size, `tool rows ${JSON.stringify(tops)}`).toBe(1);
+  await shot(page.getByTestId("icon-crop-editor"), "crop-editor-en-dark");
+  await page.getByTestId("icon-crop-editor").getByTestId("icon-crop-done").click();
+  await expect(page.getByTestId("icon-crop-editor")).toHaveCount(0);
   await dialog(page).getByRole("button", { name: "Show options" }).click();
   await shot(dialog(page), "dialog-app-en-dark");
   await dialog(page).getByRole("tab", { name: "Website" }).click();

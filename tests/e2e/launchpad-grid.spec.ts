@@ -190,6 +190,11 @@ test("a seeded payload's folder and dock icons show where stored", async ({ page
   await expect(tiles(page).first()).toHaveAttribute("data-grid-entry", ids[5]!, { timeout: 30_000 });
   await expect(tiles(page).nth(1)).toHaveAttribute("data-grid-entry", "folder:tools");
   await expect(page.getByRole("button", { name: "Tools" })).toBeVisible();
+  // The folder's title stands level with its neighbours' titles.
+  const titleTop = (selector: string) => page.locator(selector).first().evaluate((el) => el.getBoundingClientRect().top);
+  expect(await titleTop("[data-folder-tile] .launchpad-wallpaper-text")).toBe(
+    await titleTop(`[data-grid-entry="${ids[5]}"] .launchpad-wallpaper-text`),
+  );
   const dock = page.locator("[data-dock-item]");
   await expect(dock).toHaveCount(2);
   expect(await dock.evaluateAll((els) => els.map((el) => el.getAttribute("data-dock-key")))).toEqual([ids[2], ids[3]]);
