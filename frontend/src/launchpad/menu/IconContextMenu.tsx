@@ -211,8 +211,12 @@ function IconMenuBody(props: {
               pendingShellMenu.current = true;
             }}
           >
-            <FolderCog size={15} /> <span className="flex-1">{t("Windows 原生菜单")}</span>
-            <span className="shrink-0 whitespace-nowrap text-[11px] opacity-60">{mode === "custom" ? t("Shift + 右键") : t("右键")}</span>
+            <FolderCog size={15} />
+            {/* The hint follows the label on its line, or moves under it when both do not fit. */}
+            <span className="flex min-w-0 flex-1 flex-wrap items-baseline justify-between gap-x-2">
+              <span className="whitespace-nowrap">{t("Windows 原生菜单")}</span>
+              <span className="whitespace-nowrap text-[11px] opacity-60">{mode === "custom" ? t("Shift + 右键") : t("右键")}</span>
+            </span>
           </ContextMenu.Item>
         </ContextMenu.Content>
       </ContextMenu.Portal>
