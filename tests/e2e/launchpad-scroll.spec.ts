@@ -428,17 +428,22 @@ test("an overflowing dock stays inside the content column beside the sidebar, wi
       await sidebar(page).getByRole("button", { name: "收起侧栏" }).click();
       await expect(page.locator(".launchpad-scroll-sidebar-compact")).toBeVisible();
     }
-    // The sidebar's width eases after a toggle: read both once the dock stands still.
-    let dock = (await page.locator("[data-dock]").boundingBox())!;
+    // The sidebar's width eases after a toggle: read both once the column and the dock stand still.
+    const boxes = async () => ({
+      dock: (await page.locator("[data-dock]").boundingBox())!,
+      column: (await page.locator("[data-scroll-grid-container]").boundingBox())!,
+    });
+    let now = await boxes();
     await expect
       .poll(async () => {
-        const last = dock;
-        dock = (await page.locator("[data-dock]").boundingBox())!;
-        return dock.x === last.x && dock.width === last.width;
-      }, { intervals: [300] })
+        const last = now;
+        now = await boxes();
+        return JSON.stringify(now) === JSON.stringify(last);
+      }, { intervals: [400] })
       .toBe(true);
-    const side = (await sidebar(page).boundingBox())!;
-    const column = { left: side.x + side.width, right: 1280 };
+    const { dock } = now;
+    const column = { left: now.column.x, right: now.column.x + now.column.width };
+    expect(column.right).toBe(1280);
     expect(dock.x).toBeGreaterThanOrEqual(column.left + 31);
     expect(dock.x + dock.width).toBeLessThanOrEqual(column.right - 31);
     // Centred in the column.
