@@ -47,7 +47,7 @@ import { DockBar } from "./DockBar";
 import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
-import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
+import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderOnPages } from "../drag/folderPolicy";
 import { PreviewOrderCache, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../layout/types";
@@ -626,13 +626,18 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest }: Ic
       if (dims === null) return null;
       const dock = new Set(current.dockKeys);
       const outer = current.items.filter((item) => !dock.has(slotKeyOf(item)));
-      const result = resizeFolderInSlots(current.slots, outer, id, size, dims.columns, dims.pageSize);
+      const result = resizeFolderOnPages(current.slots, outer, id, size, dims);
       if (result === null) {
         // A folder in the dock has no cells to rearrange; only its size changes.
         const inDock = current.items.some((i) => i.kind === "folder" && i.id === id && i.size !== size);
         return inDock ? { ...current, items: current.items.map((i) => (i.kind === "folder" && i.id === id ? { ...i, size } : i)) } : null;
       }
       const resized = new Map(result.items.map((item) => [slotKeyOf(item), item]));
+      // The slots now stand on the new dimensions: the tracker follows, so the next layout starts there.
+      if (result.dims.columns !== dims.columns || result.dims.pageSize !== dims.pageSize) {
+        stateRef.current = { ...stateRef.current, tracker: result.dims };
+        setTracker(result.dims);
+      }
       return { ...current, items: current.items.map((item) => resized.get(slotKeyOf(item)) ?? item), slots: result.slots };
     });
   const onDissolveFolder = (id: string) => {
