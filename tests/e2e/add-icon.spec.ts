@@ -4,6 +4,7 @@ import { join } from "node:path";
 
 import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn } from "./windowPages";
+import { expectHoverLiftAndPress, expectImportGlow, expectNoLiftWithReducedMotion } from "./tileMotion";
 
 // The icon entry dialog and the launchpad's import flow against the real exe.
 // The tests emit "pinnacove://native-file-drag" themselves, in the payload form
@@ -67,7 +68,15 @@ test("a one-file drop opens the entry dialog with its name, saves it and highlig
   await dialog(page).getByTestId("add-icon-submit").click();
   await expect(toast(page, "add-icon-dialog-submit")).toContainText("“Notes”已添加到图标库。");
   await expect(dialog(page)).toHaveCount(0);
-  await expect(tile(page, "Notes")).toHaveClass(/launchpad-import-highlight-edge/);
+  await expectImportGlow(tile(page, "Notes"));
+  await shot(page, "import-glow");
+});
+
+test("a paged tile lifts on hover and sinks when pressed, and stands still with reduced motion", async ({ page }) => {
+  await openLaunchpad(page);
+  await expect(tile(page, "Notes")).toBeVisible();
+  await expectHoverLiftAndPress(page, tile(page, "Notes"), { x: 30, y: 400 });
+  await expectNoLiftWithReducedMotion(page, tile(page, "Notes"), { x: 30, y: 400 });
 });
 
 test("the same drop delivered twice is handled once", async ({ page }) => {
@@ -214,6 +223,17 @@ test("screenshots: the crop editor with rounded corners and a sampled colour, th
   await backgroundMenu(page);
   await page.getByRole("menuitem", { name: "Add shortcut" }).click();
   await dialog(page).getByLabel("Display name").fill("Notes");
+  // The crop editor's three image tools share one row in English too, their labels wrapping.
+  await dialog(page).getByLabel("Choose target").fill(target("Beta.txt"));
+  await dialog(page).getByLabel("Icon text").fill("Beta");
+  await dialog(page).getByRole("button", { name: "Edit Text icon" }).click();
+  const tools = page.getByTestId("icon-crop-editor").getByRole("group", { name: "Image tools" }).getByRole("button");
+  await expect(tools).toHaveCount(3);
+  const tops = await tools.evaluateAll((els) => els.map((el) => Math.round(el.getBoundingClientRect().top)));
+  expect(new Set(tops).size, `tool rows ${JSON.stringify(tops)}`).toBe(1);
+  await shot(page.getByTestId("icon-crop-editor"), "crop-editor-en-dark");
+  await page.getByTestId("icon-crop-editor").getByTestId("icon-crop-done").click();
+  await expect(page.getByTestId("icon-crop-editor")).toHaveCount(0);
   await dialog(page).getByRole("button", { name: "Expand options" }).click();
   await shot(dialog(page), "dialog-app-en-dark");
   await dialog(page).getByRole("tab", { name: "Website" }).click();

@@ -64,6 +64,22 @@ test("80 imported entries fill two pages of the measured grid, stored as version
   const slots = layout.slots as Array<string | null>;
   expect(slots.filter((s) => s !== null)).toHaveLength(COUNT);
   expect(await shownKeys(page)).toEqual(slots.slice(0, 52).filter((s) => s !== null));
+  // The default wallpaper under its default overlay (11) and blur (21, 8.4 px); the white labels
+  // carry their shadow and a dark outline under the glyphs that keeps them readable over its white clouds.
+  const look = await page.evaluate(() => ({
+    scrim: getComputedStyle(document.querySelector(".launchpad-scrim")!).opacity,
+    blur: getComputedStyle(document.querySelector(".launchpad-wallpaper")!).filter,
+    label: getComputedStyle(document.querySelector("[data-grid-entry] .launchpad-wallpaper-text")!).textShadow,
+    outline: ((style) => [style.webkitTextStrokeWidth, style.webkitTextStrokeColor, style.paintOrder])(
+      getComputedStyle(document.querySelector("[data-grid-entry] .launchpad-wallpaper-text")!),
+    ),
+    dot: getComputedStyle(document.querySelector("[data-pagination] button:not([aria-current])")!).boxShadow,
+  }));
+  expect(look).toMatchObject({ scrim: "0.11", blur: "blur(8.4px)" });
+  expect(look.label).toBe("rgba(0, 0, 0, 0.75) 0px 1px 2px, rgba(0, 0, 0, 0.45) 0px 0px 3px");
+  expect(look.outline).toEqual(["2px", "rgba(0, 0, 0, 0.35)", "stroke"]);
+  // An inactive page dot has a dark rim, so that it shows over white.
+  expect(look.dot).toContain("rgba(0, 0, 0, 0.16) 0px 0px 0px 1px");
   await page.screenshot({ path: join(SHOTS_FOLDER, "medium.png") });
 });
 
@@ -79,17 +95,43 @@ test("three wheel steps of 20 show page 2; the dots name their pages", async ({ 
   await expect(grid(page)).toHaveAttribute("data-current-page", "0");
 });
 
-test("a reload and a smaller viewport change neither the grid nor the stored layout", async ({ page }) => {
+test("a reload and a larger viewport keep the grid; a viewport too small for it measures again", async ({ page }) => {
+  test.setTimeout(180_000);
   await openLaunchpad(page);
   await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
   const before = await storedLayout(page);
-  await page.setViewportSize({ width: 1000, height: 600 });
+  await page.setViewportSize({ width: 1400, height: 800 });
   await page.waitForTimeout(500);
   await expect(page.locator("[data-grid-item]")).toHaveCount(52);
   await page.reload();
   await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
   expect(await storedLayout(page)).toEqual(before);
+
+  // 13 × 4 cells do not fit 1000 × 600: the grid becomes 10 × 3, every tile inside the window
+  // and clear of the dock, and a reload keeps it.
+  await page.setViewportSize({ width: 1000, height: 600 });
+  await expect(page.locator("[data-grid-item]")).toHaveCount(30);
+  await expect.poll(async () => (await storedLayout(page))?.columns, { timeout: 15_000 }).toBe(10);
+  expect((await storedLayout(page))?.pageSize).toBe(30);
+  const reachable = async () => {
+    const dockTop = (await page.locator("[data-dock]").boundingBox())!.y;
+    const boxes = await tiles(page).evaluateAll((els) => els.map((el) => el.getBoundingClientRect().toJSON() as DOMRect));
+    return boxes.every((b) => b.left >= 0 && b.right <= 1000 && b.top >= 0 && b.bottom <= dockTop);
+  };
+  await expect(tiles(page)).toHaveCount(30);
+  expect(await reachable()).toBe(true);
+  await page.reload();
+  await expect(tiles(page)).toHaveCount(30, { timeout: 30_000 });
+  expect(await reachable()).toBe(true);
+
+  // Back at 1280 × 720 the smaller grid fits and stays.
   await page.setViewportSize({ width: 1280, height: 720 });
+  await page.waitForTimeout(500);
+  await expect(page.locator("[data-grid-item]")).toHaveCount(30);
+  // The 13 × 4 arrangement again, for the tests after this one.
+  expectOk(await invokeIn(page, "set_layout_payload", { key: LAYOUT_KEY, payload: JSON.stringify(before) }));
+  await page.reload();
+  await expect(tiles(page)).toHaveCount(52, { timeout: 30_000 });
 });
 
 test("the icon sizes from the background menu: small gives 60 px tiles and its own key", async ({ page }) => {
@@ -148,6 +190,11 @@ test("a seeded payload's folder and dock icons show where stored", async ({ page
   await expect(tiles(page).first()).toHaveAttribute("data-grid-entry", ids[5]!, { timeout: 30_000 });
   await expect(tiles(page).nth(1)).toHaveAttribute("data-grid-entry", "folder:tools");
   await expect(page.getByRole("button", { name: "Tools" })).toBeVisible();
+  // The folder's title stands level with its neighbours' titles.
+  const titleTop = (selector: string) => page.locator(selector).first().evaluate((el) => el.getBoundingClientRect().top);
+  expect(await titleTop("[data-folder-tile] .launchpad-wallpaper-text")).toBe(
+    await titleTop(`[data-grid-entry="${ids[5]}"] .launchpad-wallpaper-text`),
+  );
   const dock = page.locator("[data-dock-item]");
   await expect(dock).toHaveCount(2);
   expect(await dock.evaluateAll((els) => els.map((el) => el.getAttribute("data-dock-key")))).toEqual([ids[2], ids[3]]);
@@ -228,6 +275,8 @@ test("the icon menu of a new icon names the Recycle Bin in its delete question",
   const fresh = page.locator('[data-icon][aria-label="Fresh"]');
   await fresh.click({ button: "right" });
   await expect(page.getByRole("menuitem", { name: "删除（同时删除源文件）" })).toBeVisible();
+  // 14 rem wide, whatever its labels.
+  expect((await page.locator('[data-icon-context-menu="true"]').boundingBox())?.width).toBe(224);
   await page.screenshot({ path: join(SHOTS_FOLDER, "icon-menu.png") });
   let question = "";
   page.once("dialog", (dialog) => {

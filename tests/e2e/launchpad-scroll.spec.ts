@@ -3,6 +3,7 @@ import { join } from "node:path";
 
 import { shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn } from "./windowPages";
+import { expectHoverLiftAndPress, expectImportGlow } from "./tileMotion";
 
 // The scroll view against the real exe: switching to it, groups made, edited,
 // reordered and deleted in the sidebar, icons dragged onto a group, keyboard
@@ -284,7 +285,7 @@ test("the add-icon tile's new icon lands last in the shown group and glows; a re
   expect(added).toBeTruthy();
   await expect(entry(page, "Old B")).toHaveAttribute("aria-current", "page");
   await expect.poll(() => shownIds(page).then((ids) => ids.at(-1))).toBe(added);
-  await expect(page.locator(`[data-scroll-sortable-id="${added}"] [data-icon]`)).toHaveClass(/launchpad-import-highlight-edge/);
+  await expectImportGlow(page.locator(`[data-scroll-sortable-id="${added}"] [data-icon]`));
   await expect.poll(async () => (await storedGroup(page, "Old B"))?.itemIds.at(-1)).toBe(added);
   await expect(entry(page, "Old B").locator("[data-scroll-group-count]")).toHaveText(`${COUNT - 20 + 1} 项`);
   await expect(entry(page, "Old A").locator("[data-scroll-group-count]")).toHaveText("20 项");
@@ -292,6 +293,20 @@ test("the add-icon tile's new icon lands last in the shown group and glows; a re
   await page.reload();
   await expect(entry(page, "Old B").locator("[data-scroll-group-count]")).toHaveText(`${COUNT - 20 + 1} 项`, { timeout: 30_000 });
   expect((await storedGroup(page, "Old B"))?.itemIds.at(-1)).toBe(added);
+});
+
+test("a scroll tile lifts on hover over a soft surface and sinks when pressed", async ({ page }) => {
+  await openLaunchpad(page);
+  const first = page.locator("[data-scroll-sortable-id] [data-icon]").first();
+  await expect(first).toBeVisible({ timeout: 30_000 });
+  const away = { x: 1250, y: 60 };
+  await page.mouse.move(away.x, away.y);
+  const surface = () => first.evaluate((el) => getComputedStyle(el).backgroundColor);
+  await expect.poll(surface).toBe("rgba(0, 0, 0, 0)");
+  const box = (await first.boundingBox())!;
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await expect.poll(surface).not.toBe("rgba(0, 0, 0, 0)");
+  await expectHoverLiftAndPress(page, first, away);
 });
 
 test("screenshots: the compact sidebar, and the view in the dark theme", async ({ page }) => {
@@ -394,4 +409,48 @@ test("the shrunken ghost over an entry's glyph leaves that entry's name and coun
   }
   await sidebar(page).getByRole("button", { name: "展开侧栏" }).click();
   await expect(page.locator(".launchpad-scroll-sidebar-compact")).toHaveCount(0);
+});
+
+test("an overflowing dock stays inside the content column beside the sidebar, wide and compact", async ({ page }) => {
+  test.setTimeout(120_000);
+  await openLaunchpad(page);
+  await expect(sidebar(page)).toBeVisible({ timeout: 30_000 });
+  await storeSettled(page);
+  const before = expectOk(await invokeIn(page, "get_layout_payload", { key: SCROLL_KEY })) as string;
+  const ids = await storeOrder(page);
+  const payload = { version: 9, items: ids.map((key) => ({ type: "icon", key })), slots: [], dockKeys: ids.slice(0, 20) };
+  expectOk(await invokeIn(page, "set_layout_payload", { key: SCROLL_KEY, payload: JSON.stringify(payload) }));
+  await page.reload();
+  await expect(page.locator("[data-dock-item]")).toHaveCount(20, { timeout: 30_000 });
+  await expect(page.getByRole("scrollbar", { name: "滚动 Dock" })).toBeVisible();
+  for (const compact of [false, true]) {
+    if (compact) {
+      await sidebar(page).getByRole("button", { name: "收起侧栏" }).click();
+      await expect(page.locator(".launchpad-scroll-sidebar-compact")).toBeVisible();
+    }
+    // The sidebar's width eases after a toggle: read both once the column and the dock stand still.
+    const boxes = async () => ({
+      dock: (await page.locator("[data-dock]").boundingBox())!,
+      column: (await page.locator("[data-scroll-grid-container]").boundingBox())!,
+    });
+    let now = await boxes();
+    await expect
+      .poll(async () => {
+        const last = now;
+        now = await boxes();
+        return JSON.stringify(now) === JSON.stringify(last);
+      }, { intervals: [400] })
+      .toBe(true);
+    const { dock } = now;
+    const column = { left: now.column.x, right: now.column.x + now.column.width };
+    expect(column.right).toBe(1280);
+    expect(dock.x).toBeGreaterThanOrEqual(column.left + 31);
+    expect(dock.x + dock.width).toBeLessThanOrEqual(column.right - 31);
+    // Centred in the column.
+    expect(Math.abs(dock.x + dock.width / 2 - (column.left + column.right) / 2)).toBeLessThan(2);
+    await page.screenshot({ path: join(SHOTS, `dock-overflow-${compact ? "compact" : "wide"}.png`) });
+  }
+  await sidebar(page).getByRole("button", { name: "展开侧栏" }).click();
+  expectOk(await invokeIn(page, "set_layout_payload", { key: SCROLL_KEY, payload: before }));
+  await page.reload();
 });

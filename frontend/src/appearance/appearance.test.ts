@@ -25,6 +25,8 @@ describe("applyAppearance", () => {
     expect(root.style.getPropertyValue("--primary-foreground")).toBe("#111827");
     expect(root.style.getPropertyValue("--accent-selected-foreground-light")).toMatch(/^oklch\(0\.420 0\.\d{3} \d+\.\d\)$/);
     expect(root.style.getPropertyValue("--launchpad-label-color")).toBe("#111827");
+    // A dark label's outline is light, as its shadow is.
+    expect(root.style.getPropertyValue("--launchpad-label-outline")).toBe("rgba(255, 255, 255, 0.45)");
     expect(root.style.getPropertyValue("--launchpad-background-overlay")).toBe("0.11");
     expect(root.style.getPropertyValue("--launchpad-background-blur")).toBe("8.4px");
     expect(root.style.getPropertyValue("--launchpad-background-image")).toContain("wallpapers/cloud.png");

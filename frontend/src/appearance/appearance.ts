@@ -43,9 +43,21 @@ export interface Appearance {
   selectedForegroundTone: Tone;
 }
 
-export const LABEL_TONES: Readonly<Record<Tone, { color: string; shadow: string }>> = {
-  white: { color: "#ffffff", shadow: "0 1px 2px rgba(0, 0, 0, 0.75), 0 0 3px rgba(0, 0, 0, 0.45)" },
-  black: { color: "#111827", shadow: "0 1px 2px rgba(255, 255, 255, 0.45), 0 0 3px rgba(255, 255, 255, 0.25)" },
+// The outline is drawn under each glyph (a stroke painted before the fill): a thin rim of the
+// shadow's colour that keeps a label readable where the wallpaper behind it has the label's own
+// colour (white clouds behind white labels, as on the default wallpaper). A wider blurred
+// shadow would do it too, but the labels clip to their line boxes and would cut it off.
+export const LABEL_TONES: Readonly<Record<Tone, { color: string; shadow: string; outline: string }>> = {
+  white: {
+    color: "#ffffff",
+    shadow: "0 1px 2px rgba(0, 0, 0, 0.75), 0 0 3px rgba(0, 0, 0, 0.45)",
+    outline: "rgba(0, 0, 0, 0.35)",
+  },
+  black: {
+    color: "#111827",
+    shadow: "0 1px 2px rgba(255, 255, 255, 0.45), 0 0 3px rgba(255, 255, 255, 0.25)",
+    outline: "rgba(255, 255, 255, 0.45)",
+  },
 };
 
 const TONE_COLOURS: Readonly<Record<Tone, string>> = { white: "#ffffff", black: "#111827" };
@@ -196,6 +208,7 @@ export function applyAppearance(appearance: Appearance, target: RootLike = root(
   const label = LABEL_TONES[toneOf(appearance.labelTone)];
   style.setProperty("--launchpad-label-color", label.color);
   style.setProperty("--launchpad-label-text-shadow", label.shadow);
+  style.setProperty("--launchpad-label-outline", label.outline);
 
   if (isValidBackgroundImage(appearance.backgroundImage)) {
     style.setProperty("--launchpad-background-image", cssUrl(backgroundImageUrl(appearance.backgroundImage)));

@@ -450,7 +450,9 @@ export function IconCropEditor({ source, initialColor, onCancel, onApply }: Icon
           </ToolButton>
         </div>
 
-        <div role="group" aria-label={t("图像工具")} className="flex flex-wrap items-center justify-center gap-1.5">
+        {/* One row: buttons too wide together shrink and wrap their labels inside, so no button
+            is left alone on a row of its own. */}
+        <div role="group" aria-label={t("图像工具")} className="flex items-stretch justify-center gap-1.5">
           <ToolButton label={linked ? t("四角圆角同步调整") : t("四角圆角独立调整")} pressed={linked} onClick={() => setLinked((v) => !v)} wide>
             {linked ? <Link className="size-4" aria-hidden /> : <Unlink className="size-4" aria-hidden />}
             <span className="text-xs">{linked ? t("四角圆角同步调整") : t("四角圆角独立调整")}</span>
@@ -568,7 +570,7 @@ function ToolButton(props: { label: string; onClick: () => void; disabled?: bool
       aria-pressed={props.pressed}
       disabled={props.disabled}
       onClick={props.onClick}
-      className={`inline-flex h-8 items-center justify-center gap-1 rounded-lg border border-black/10 text-zinc-700 hover:bg-black/5 disabled:opacity-40 dark:border-white/15 dark:text-zinc-200 dark:hover:bg-white/10 ${props.wide ? "px-2" : "w-8"} ${props.pressed ? "bg-black/5 dark:bg-white/10" : ""}`}
+      className={`inline-flex items-center justify-center gap-1 rounded-lg border border-black/10 text-zinc-700 hover:bg-black/5 disabled:opacity-40 dark:border-white/15 dark:text-zinc-200 dark:hover:bg-white/10 ${props.wide ? "min-h-8 min-w-0 flex-auto px-2 py-1 text-center leading-tight [&>svg]:shrink-0" : "h-8 w-8"} ${props.pressed ? "bg-black/5 dark:bg-white/10" : ""}`}
     >
       {props.children}
     </button>

@@ -473,7 +473,7 @@ export const GENERAL_EN: Readonly<Record<string, string>> = {
   "取消": "Cancel",
   "添加快捷入口": "Add shortcut",
   "确定要删除已选中的 {count} 个图标吗？此操作无法撤销。": "Delete the {count} selected icons? This action cannot be undone.",
-  "确定要删除“{name}”吗？此操作无法撤销。": "Delete \"{name}\"? This cannot be undone.",
+  "确定要删除“{name}”吗？此操作无法撤销。": "Delete \"{name}\"? This action cannot be undone.",
   "打开": "Open",
   "移出 Dock": "Remove from Dock",
   "图标库": "Icon Library",

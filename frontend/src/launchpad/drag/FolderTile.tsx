@@ -50,6 +50,8 @@ export interface FolderTileProps {
   slotHeight: number;
   gridGap: number;
   titleLines: TitleLines;
+  /** The icons' image size: the title then stands level with the titles of the icons in its last row. */
+  imageSize?: number;
   folderPreview: boolean;
   folderOpen: boolean;
   sharedLayoutActive: boolean;
@@ -206,6 +208,12 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
   const m = computeFolderMetrics(span, slotWidth, slotHeight, gridGap, folder.size, titleLines, "two");
   const open = () => props.onOpenFolder(folder.id);
   const titleHeight = titleLines === "one" ? 15 : 30;
+  // An icon's title starts 4 px below its image, which starts 4 px below the cell's top. The
+  // folder's body is a little taller than an image (and taller still with one-line titles), so
+  // the body's box is cut to the height that puts the title level with them; the picture stays
+  // centred in it and may reach a pixel or two past it.
+  const bodyBoxHeight =
+    props.imageSize === undefined ? m.bodyHeight : (span.rows - 1) * (slotHeight + gridGap) + props.imageSize;
 
   const body = <FolderBodyPicture folder={folder} metrics={m} onOpen={open} onLaunchIcon={props.onLaunchIcon} selectionMode={props.selectionMode} />;
 
@@ -244,7 +252,7 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
           className="flex flex-col items-center outline-none focus-visible:ring-2 focus-visible:ring-[var(--ring,#087eb0)]"
           style={{ width: m.footprintWidth, height: m.footprintHeight, paddingTop: 4, gap: 4 }}
         >
-          <div className="relative flex items-center justify-center" style={{ width: m.bodyWidth, height: m.bodyHeight }}>
+          <div className="relative flex items-center justify-center" style={{ width: m.bodyWidth, height: bodyBoxHeight }}>
             <div
               data-folder-drop-receiver={props.folderPreview ? "active" : "idle"}
               aria-hidden="true"

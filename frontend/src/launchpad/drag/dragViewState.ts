@@ -106,6 +106,10 @@ export function dockDragProps(drag: DragBindings) {
   const dragState = drag.snapshot.drag;
   return {
     dockPreviewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
+    // The dock's own target while the pointer is over it, and a creation flight's frozen target
+    // (a grid key never matches a dock icon).
+    folderPreviewTargetId:
+      (dragState?.context === "dock" ? dragState.folderPreviewTargetId : null) ?? drag.snapshot.folderPreviewFreezeTargetId,
     onDockItemPointerDown: (e: React.PointerEvent, key: string) => drag.pressItem(e, "dock", key),
     onDockItemClickCapture: drag.clickCapture,
     onDockAutoScroll: () => drag.controller.syncDockDragPreview(),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { FolderLauncherItem, LauncherItem } from "../layout/types";
-import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots, setFolderChildren } from "./folderPolicy";
+import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots, resizeFolderOnPages, setFolderChildren } from "./folderPolicy";
 import { draw, folder, icon, itemsOf, sketch } from "./gridSketch";
 
 const F = (keys: string[]) => folder("F", "1x1", keys) as FolderLauncherItem;
@@ -85,6 +85,19 @@ describe("resizing", () => {
     // 2 × 2 pages; G grows to the whole page, the next page is full.
     const out = resize("G a / b c | d e / f g", "2x2", 2, 4);
     expect(out).toBe("G . / . . | a b / c . | d e / f g");
+  });
+
+  it("a folder grown past one-column pages first moves the slots onto two-column pages, then finds its anchor there", () => {
+    // Pages of one column and three rows: a 2 × 1 folder needs two columns.
+    const page = "a / G / b | c / . / .";
+    const out = resizeFolderOnPages(sketch(page), itemsOf(page, [folder("G", "1x1")]), "G", "2x1", { columns: 1, pageSize: 3 })!;
+    // At least two columns; the page size stays, as the pages' minimum dimensions give it.
+    expect(out.dims).toEqual({ columns: 2, pageSize: 3 });
+    const anchor = out.slots.indexOf("folder:G");
+    // The whole 2 × 1 block lies on the first row of a page, and every icon kept a cell.
+    expect(anchor % 3).toBe(0);
+    expect(out.slots[anchor + 1]).toBeNull();
+    expect(out.slots.filter((key) => key !== null).sort()).toEqual(["a", "b", "c", "folder:G"]);
   });
 
   it("the same size or an unknown folder does nothing", () => {

@@ -2,7 +2,20 @@
 // its icons, dissolving, and the folder made by a drop. Pure: items, slots
 // and dock keys in, new ones out. Folders hold icons only, never folders.
 
-import { DRAG_HOLE_KEY, canPlaceAt, compactEmptyPages, findResizeAnchor, itemSpan, newFolderId, packSlots, slotKeyOf, spanCells } from "../layout/slots";
+import {
+  DRAG_HOLE_KEY,
+  buildCoordinates,
+  canPlaceAt,
+  compactEmptyPages,
+  findResizeAnchor,
+  itemSpan,
+  newFolderId,
+  packSlots,
+  relayoutSlots,
+  slotKeyOf,
+  spanCells,
+} from "../layout/slots";
+import { minimumPageDims } from "../grid/gridKit";
 import type { FolderLauncherItem, IconLauncherItem, LauncherItem, Slots } from "../layout/types";
 
 export const FOLDER_NAME_MAX = 64;
@@ -216,6 +229,30 @@ export { slotKeyOf };
  * best, what stood in the block moves on row by row, and a page is inserted
  * after the folder's page when the next page cannot take the displaced items.
  */
+/**
+ * Resizes a folder on pages of `dims`. A span the pages cannot hold (a two-wide folder on
+ * one-column pages, a two-high one on one-row pages) first gives the pages their new minimum
+ * dimensions, and the slots move onto them before the folder looks for its anchor there.
+ */
+export function resizeFolderOnPages(
+  slots: Slots,
+  outerItems: readonly LauncherItem[],
+  folderId: string,
+  size: FolderLauncherItem["size"],
+  dims: { columns: number; pageSize: number },
+): { items: LauncherItem[]; slots: Slots; dims: { columns: number; pageSize: number } } | null {
+  const folder = findFolder(outerItems, folderId);
+  if (folder === undefined || folder.size === size) return null;
+  const withNewSize = outerItems.map((item) => (item === folder ? { ...folder, size } : item));
+  const next = minimumPageDims(withNewSize, dims.columns, dims.pageSize);
+  const moved =
+    next.columns === dims.columns && next.pageSize === dims.pageSize
+      ? slots
+      : relayoutSlots(slots, outerItems, dims.pageSize, next.pageSize, dims.columns, next.columns, buildCoordinates(slots, outerItems, dims.pageSize, dims.columns));
+  const result = resizeFolderInSlots(moved, outerItems, folderId, size, next.columns, next.pageSize);
+  return result && { ...result, dims: next };
+}
+
 export function resizeFolderInSlots(
   slots: Slots,
   outerItems: readonly LauncherItem[],

@@ -13,10 +13,11 @@ const { I18nProvider } = await import("../../i18n");
 const item = (key: string) => ({ kind: "icon" as const, key, icon: { id: key, name: key, path: `C:\\${key}.lnk` } });
 const items = new Map(["a", "b", "c"].map((key) => [key, item(key)]));
 
-function dock(slots: Array<string | null>) {
+function dock(slots: Array<string | null>, folderPreviewTargetId: string | null = null) {
   return (
     <I18nProvider>
     <DockBar
+      folderPreviewTargetId={folderPreviewTargetId}
       displaySlots={slots}
       itemById={items}
       iconImageSize={48}
@@ -66,5 +67,24 @@ describe("the dock's width", () => {
     // A re-render with the same content animates nothing.
     view.rerender(dock(["a", "b", "c"]));
     expect(bar.style.width).toBe("");
+  });
+});
+
+describe("a drag over a dock icon", () => {
+  it("fades the target's picture and grows the folder-preview surface around it, and takes it back after", async () => {
+    const view = render(dock(["a", "b"]));
+    await waitFor(() => expect(document.querySelector("[data-dock]")).not.toBeNull());
+    const picture = (key: string) => document.querySelector<HTMLElement>(`[data-dock-key="${key}"] .icon-image`)!.parentElement!;
+    const surface = () => document.querySelector<HTMLElement>("[data-folder-preview-surface]");
+    expect(surface()).toBeNull();
+    view.rerender(dock(["a", "b"], "b"));
+    await waitFor(() => expect(surface()?.getAttribute("data-folder-preview-surface")).toBe("active"));
+    await waitFor(() => expect(surface()!.style.opacity).toBe("1"));
+    expect(surface()!.closest("[data-dock-slot]")!.querySelector("[data-dock-key]")!.getAttribute("data-dock-key")).toBe("b");
+    expect(picture("b").style.opacity).toBe("0");
+    expect(picture("a").style.opacity).toBe("1");
+    view.rerender(dock(["a", "b"]));
+    expect(picture("b").style.opacity).toBe("1");
+    await waitFor(() => expect(surface()).toBeNull());
   });
 });

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { useIconStore } from "../iconStore";
-import type { LauncherItem } from "../layout/types";
+import type { IconListItem, LauncherItem } from "../layout/types";
 import { IconContextMenu } from "../menu/IconContextMenu";
 import {
   DOCK_CHROME_X,
@@ -27,6 +27,8 @@ import {
   smoothScrollStep,
 } from "./gridKit";
 import { prefersReducedMotion } from "../drag/dragViewState";
+import { FolderPreviewSurface } from "../drag/dropVisuals";
+import { computeFolderSurfaceMetrics } from "../drag/folderGeometry";
 import { displayNameOf, IconImage } from "./IconTile";
 import { FolderTileBody } from "./FolderTileBody";
 import { useIndexSlides } from "../drag/reorderAnimations";
@@ -46,6 +48,8 @@ export interface DockBarProps {
   onRemoveItem: (slotKey: string) => void;
   // Seams for the drag engine.
   dockPreviewIndex?: number | null;
+  /** The dock icon a drop would make a folder with: it gives way to the folder-preview surface. */
+  folderPreviewTargetId?: string | null;
   bindDockContainerRef?: (element: HTMLElement | null) => void;
   /** How long an item takes to slide to its new slot. */
   reorderAnimationMs?: number;
@@ -61,6 +65,43 @@ export interface DockBarProps {
 }
 
 const TRACK_HEIGHT = 16;
+const FOLDER_PREVIEW_FADE_MS = 220;
+
+/** The grid's one-cell folder surface, centred on a dock icon's picture. */
+function DockFolderPreview(props: { active: boolean; icon: IconListItem; slot: number; imageSize: number; tileWidth: number; tileHeight: number }) {
+  const m = computeFolderSurfaceMetrics(props.tileWidth, props.tileHeight, "two");
+  return (
+    <div
+      aria-hidden="true"
+      className="pointer-events-none absolute z-10"
+      style={{
+        width: props.tileWidth,
+        height: props.tileHeight,
+        left: (props.slot - props.tileWidth) / 2,
+        top: props.slot / 2 - (m.surfaceTop + m.surfaceSize / 2),
+      }}
+    >
+      <FolderPreviewSurface
+        active={props.active}
+        icon={props.icon}
+        imgSize={props.imageSize}
+        reorderAnimationMs={FOLDER_PREVIEW_FADE_MS}
+        tileWidth={props.tileWidth}
+        tileHeight={props.tileHeight}
+        titleLines="two"
+      />
+    </div>
+  );
+}
+
+/**
+ * The width the dock is centred in: its containing box (the whole view in the paged grid, the
+ * content column beside the sidebar in the scroll view), or the window while that has no width.
+ */
+function dockRoom(bar: HTMLElement | null): number {
+  const box = bar?.offsetParent;
+  return (box instanceof HTMLElement && box.clientWidth > 0 ? box.clientWidth : 0) || window.innerWidth;
+}
 
 /**
  * When the dock's content width changes after its first layout, the bar's width runs from
@@ -80,7 +121,7 @@ function useDockWidthAnimation(bar: React.RefObject<HTMLDivElement | null>, cont
     el.style.width = `${el.getBoundingClientRect().width}px`;
     void el.offsetWidth; // the measured width is where the transition starts
     el.style.transition = `width ${DOCK_WIDTH_ANIMATION_MS}ms ${DOCK_WIDTH_EASING}`;
-    el.style.width = `${dockTargetWidth(content, slot, window.innerWidth)}px`;
+    el.style.width = `${dockTargetWidth(content, slot, dockRoom(el))}px`;
     release.current = setTimeout(() => {
       release.current = null;
       el.style.removeProperty("width");
@@ -118,7 +159,7 @@ export function DockBar(props: DockBarProps) {
   const measure = useCallback(() => {
     const el = scroller.current;
     if (el === null) return;
-    setOverflow(dockOverflows(content, window.innerWidth, DOCK_CHROME_X));
+    setOverflow(dockOverflows(content, dockRoom(bar.current), DOCK_CHROME_X));
     const trackWidth = track.current?.clientWidth ?? el.clientWidth - 32;
     setThumb(dockThumb(el.scrollLeft, el.clientWidth, el.scrollWidth, trackWidth));
   }, [content]);
@@ -135,6 +176,9 @@ export function DockBar(props: DockBarProps) {
     };
     const observer = new ResizeObserver(schedule);
     if (scroller.current) observer.observe(scroller.current);
+    // The room changes without the window too: the scroll view's sidebar turning compact.
+    const room = bar.current?.offsetParent;
+    if (room instanceof HTMLElement) observer.observe(room);
     window.addEventListener("resize", schedule);
     return () => {
       observer.disconnect();
@@ -286,7 +330,7 @@ export function DockBar(props: DockBarProps) {
       className="launchpad-dock absolute bottom-5 left-1/2 -translate-x-1/2 rounded-[28px] border border-white/25 bg-white/20 shadow-lg backdrop-blur-2xl dark:border-white/10 dark:bg-black/25"
       style={{
         padding: `${DOCK_PADDING_Y}px ${DOCK_PADDING_X}px ${DOCK_PADDING_Y + (overflow ? TRACK_HEIGHT - 4 : 0)}px`,
-        maxWidth: `calc(100vw - ${DOCK_WINDOW_MARGIN}px)`,
+        maxWidth: `calc(100% - ${DOCK_WINDOW_MARGIN}px)`,
       }}
     >
       <div
@@ -304,7 +348,7 @@ export function DockBar(props: DockBarProps) {
                 key={key ?? `placeholder-${index}`}
                 data-dock-slot=""
                 ref={(el) => props.bindDockSlotRef?.(index, el)}
-                className="flex items-center justify-center"
+                className="relative flex items-center justify-center"
                 style={{ width: slot, height: slot }}
               >
                 {/* Items slide inside their slots, so the slots the drag hit-tests stay put. */}
@@ -319,6 +363,15 @@ export function DockBar(props: DockBarProps) {
                     }}
                   />
                 ) : item.kind === "icon" ? (
+                  <>
+                  <DockFolderPreview
+                    active={props.folderPreviewTargetId === key}
+                    icon={item.icon}
+                    slot={slot}
+                    imageSize={iconImageSize}
+                    tileWidth={props.iconTileWidth}
+                    tileHeight={props.iconTileHeight}
+                  />
                   <IconContextMenu icon={item.icon} disabled={selectionMode}>
                     <button
                       type="button"
@@ -334,7 +387,9 @@ export function DockBar(props: DockBarProps) {
                       onClick={() => (selectionMode ? props.onToggleSelectIcon(key!) : props.onLaunchIcon(item.icon.path))}
                       className={`relative rounded-2xl ${selectionMode ? "" : "transition-transform duration-150 hover:-translate-y-0.5 hover:scale-[1.02]"}`}
                     >
-                      <IconImage icon={item.icon} size={iconImageSize} />
+                      <div style={{ opacity: props.folderPreviewTargetId === key ? 0 : 1, transition: `opacity ${FOLDER_PREVIEW_FADE_MS}ms` }}>
+                        <IconImage icon={item.icon} size={iconImageSize} />
+                      </div>
                       {selectionMode && (
                         <span
                           aria-hidden="true"
@@ -343,6 +398,7 @@ export function DockBar(props: DockBarProps) {
                       )}
                     </button>
                   </IconContextMenu>
+                  </>
                 ) : (
                   <DockFolder
                     folderKey={key!}

@@ -18,7 +18,7 @@ import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import {
   hydrateDockKeys,
   hydrateLayout,
-  readLayout,
+  readLayoutResult,
   serializeItems,
   stripKeyPrefix,
   writeLayout,
@@ -47,7 +47,7 @@ import { DockBar } from "./DockBar";
 import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
-import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots } from "../drag/folderPolicy";
+import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderOnPages } from "../drag/folderPolicy";
 import { PreviewOrderCache, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../layout/types";
@@ -74,6 +74,7 @@ import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
 import { cellPlaces } from "../scroll/scrollGeometry";
+import { useLayoutReadRecovery } from "../useLayoutReadRecovery";
 
 export interface ImportPlacementRequest {
   token: number;
@@ -258,6 +259,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const windowWidth = useWindowWidth();
   const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
   const switchPageRef = useRef<(page: number) => void>(() => {});
+  // A failed read shows a fresh packing, writes nothing and reads again later.
+  const [readRetry, setReadRetry] = useState(0);
+  const readRecovery = useLayoutReadRecovery(() => setReadRetry((n) => n + 1));
 
   const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
   const host: DragHost = {
@@ -375,14 +379,16 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     if (icons.length === 0 && hydratedToken.current === null && arrangement === null) {
       // Nothing to show yet: wait for the first icons.
     }
+    // Until the stored arrangement has been read, every hydration reads it again.
+    const unread = readRecovery.unread();
     // A drop must never commit an arrangement older than the one about to load.
     drag.controller.onLayoutSourceChanged(
-      hydratedToken.current !== null && hydratedToken.current !== layoutResetToken ? null : new Set(icons.map((i) => i.id)),
+      unread || (hydratedToken.current !== null && hydratedToken.current !== layoutResetToken) ? null : new Set(icons.map((i) => i.id)),
     );
     const run = ++hydration.current;
     void (async () => {
       const reload = leavingTransient.current;
-      const source = reload ? "persisted" : hydrationSource(hydratedToken.current, layoutResetToken);
+      const source = reload || unread ? "persisted" : hydrationSource(hydratedToken.current, layoutResetToken);
       let layout: PersistedLayout | null;
       if (source === "memory") {
         const { arrangement: current, tracker: dims } = stateRef.current;
@@ -397,11 +403,16 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
         };
       } else {
         if (cached.current !== null && (reload || hasResetTokenChanged(cached.current.token, layoutResetToken))) cached.current = null;
+        let failure: { error: unknown } | null = null;
         if (cached.current === null) {
-          cached.current = { token: layoutResetToken, layout: await (takePagedLayoutAhead(layoutResetToken) ?? readLayout("paged")) };
+          const read = await (takePagedLayoutAhead(layoutResetToken) ?? readLayoutResult("paged"));
+          if (read.readable) cached.current = { token: layoutResetToken, layout: read.layout };
+          else failure = { error: read.error };
         }
         if (run !== hydration.current) return;
-        layout = cached.current.layout;
+        if (failure !== null) readRecovery.failed(failure.error);
+        else readRecovery.succeeded();
+        layout = cached.current?.layout ?? null;
       }
       const hydrated = hydrateLayout(icons, layout);
       const stored = hydrated.layout;
@@ -430,7 +441,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       setHydrationCount((n) => n + 1);
     })();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [icons, layoutResetToken, storedReload]);
+  }, [icons, layoutResetToken, storedReload, readRetry]);
 
   // ---- Laying the slots out on the measured metrics ----
   useEffect(() => {
@@ -484,6 +495,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   useEffect(() => {
     if (!laidOut || arrangement === null || tracker === null || tracker.pageSize <= 1) return;
     if (transientFit || leavingTransient.current) return;
+    // What was never read is never replaced.
+    if (readRecovery.unread()) return;
     const { items, slots, dockKeys } = arrangement;
     const key = frozen.current?.key ?? geometryKey;
     writeChain.current = writeChain.current
@@ -625,7 +638,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       const delta = Math.abs(event.deltaY) >= Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
       if (Math.abs(delta) < 0.1) return;
       event.preventDefault();
-      const step = pager.current.feed(event.deltaX, event.deltaY);
+      const step = pager.current.feed(event.deltaX, event.deltaY, event.timeStamp);
       if (step === 0) return;
       switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
       drag.controller.clearOuterDragInteractionForPageSwitch();
@@ -651,13 +664,18 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       if (dims === null) return null;
       const dock = new Set(current.dockKeys);
       const outer = current.items.filter((item) => !dock.has(slotKeyOf(item)));
-      const result = resizeFolderInSlots(current.slots, outer, id, size, dims.columns, dims.pageSize);
+      const result = resizeFolderOnPages(current.slots, outer, id, size, dims);
       if (result === null) {
         // A folder in the dock has no cells to rearrange; only its size changes.
         const inDock = current.items.some((i) => i.kind === "folder" && i.id === id && i.size !== size);
         return inDock ? { ...current, items: current.items.map((i) => (i.kind === "folder" && i.id === id ? { ...i, size } : i)) } : null;
       }
       const resized = new Map(result.items.map((item) => [slotKeyOf(item), item]));
+      // The slots now stand on the new dimensions: the tracker follows, so the next layout starts there.
+      if (result.dims.columns !== dims.columns || result.dims.pageSize !== dims.pageSize) {
+        stateRef.current = { ...stateRef.current, tracker: result.dims };
+        setTracker(result.dims);
+      }
       return { ...current, items: current.items.map((item) => resized.get(slotKeyOf(item)) ?? item), slots: result.slots };
     });
   const onDissolveFolder = (id: string) => {

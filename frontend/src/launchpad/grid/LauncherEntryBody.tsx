@@ -66,6 +66,7 @@ function LauncherEntryBodyView(props: LauncherEntryBodyProps) {
         slotHeight={cell.height}
         gridGap={cell.gap}
         titleLines={cell.titleLines}
+        imageSize={cell.imageSize}
         folderPreview={props.folderPreview}
         folderOpen={props.folderOpen}
         sharedLayoutActive={props.sharedLayoutActive}

@@ -47,7 +47,8 @@ export const PageDots = memo(function PageDots(props: { pages: number; page: num
           aria-current={i === props.page ? "page" : undefined}
           onMouseEnter={() => setHovered(i)}
           onClick={() => props.onTurn(i)}
-          className={`h-2 rounded-full transition-all duration-200 ${i === props.page ? "bg-white" : "bg-white/45"}`}
+          // A thin dark rim and shadow keep the white dots visible over a pale wallpaper.
+          className={`h-2 rounded-full shadow-[0_0_0_1px_rgba(0,0,0,0.16),0_1px_3px_rgba(0,0,0,0.35)] transition-all duration-200 ${i === props.page ? "bg-white" : "bg-white/60"}`}
           style={{ width: i === props.page || i === hovered ? 18 : 8 }}
         />
       ))}

@@ -40,16 +40,33 @@ describe("measuring", () => {
     expect(minimumPageDims([folder2x2], 1, 1)).toEqual({ columns: 2, pageSize: 4 });
   });
 
-  it("metrics stay frozen under their key, follow a new key and ignore a 1 × 1 measurement", () => {
+  it("metrics stay frozen under their key while they fit, follow a new key and ignore a 1 × 1 measurement", () => {
     const key = buildGeometryKey("medium", "medium", true);
     expect(key).toBe("medium:medium:true");
     const first = resolveMetrics(null, key, { columns: 12, rows: 4 });
     expect(first.frozen).toEqual({ key, columns: 12, rows: 4 });
-    expect(resolveMetrics(first.frozen, key, { columns: 9, rows: 3 }).metrics).toEqual({ columns: 12, rows: 4 });
+    expect(resolveMetrics(first.frozen, key, { columns: 14, rows: 5 }).metrics).toEqual({ columns: 12, rows: 4 });
+    expect(resolveMetrics(first.frozen, key, { columns: 1, rows: 1 }).metrics).toEqual({ columns: 12, rows: 4 });
     const small = resolveMetrics(first.frozen, "medium:small:true", { columns: 15, rows: 5 });
     expect(small.frozen).toEqual({ key: "medium:small:true", columns: 15, rows: 5 });
     const degenerate = resolveMetrics(first.frozen, "medium:large:true", { columns: 1, rows: 1 });
     expect(degenerate).toEqual({ metrics: null, frozen: first.frozen });
+  });
+
+  it("measures again when the frozen grid cannot be shown whole: measured at 1280 × 720, shown at 1000 × 600", () => {
+    const medium = ICON_SIZE_METRICS.medium;
+    // The container is the window inside 64 px sides, 112 px top and 128 px bottom (dock on).
+    const inWindow = (w: number, h: number) => measureGrid(w - 128, h - 112 - 128, medium, true, []);
+    const key = buildGeometryKey("medium", "medium", true);
+    const wide = resolveMetrics(null, key, inWindow(1280, 720));
+    expect(wide.metrics).toEqual({ columns: 13, rows: 4 });
+    const narrow = resolveMetrics(wide.frozen, key, inWindow(1000, 600));
+    expect(narrow.metrics).toEqual({ columns: 10, rows: 3 });
+    expect(narrow.frozen).toEqual({ key, columns: 10, rows: 3 });
+    // Only narrower: the rows are kept as measured too.
+    expect(resolveMetrics(wide.frozen, key, inWindow(1000, 720)).metrics).toEqual({ columns: 10, rows: 4 });
+    // Back in the larger window the smaller grid fits, and stays.
+    expect(resolveMetrics(narrow.frozen, key, inWindow(1280, 720)).metrics).toEqual({ columns: 10, rows: 3 });
   });
 
   it("hydrates from memory only with the token of the last hydration", () => {
@@ -72,6 +89,19 @@ describe("wheel paging", () => {
     expect(pager.feed(-60, 10)).toBe(-1);
     now = 1000;
     expect(pager.feed(0, 0.05)).toBe(0);
+  });
+
+  it("drops a notch of the cooldown even when it is handled after it, so it never counts toward the next turn", () => {
+    // The turn's render keeps the page busy: the fourth notch, made 20 ms after the turn, is
+    // handled 250 ms later, past the cooldown by the clock.
+    let now = 0;
+    const pager = new WheelPager(() => now);
+    expect([pager.feed(0, 20, 0), pager.feed(0, 20, 5), pager.feed(0, 20, 10)]).toEqual([0, 0, 1]);
+    now = 260;
+    expect(pager.feed(0, 20, 30)).toBe(0);
+    now = 430;
+    expect([pager.feed(0, 20, 430), pager.feed(0, 20, 440)]).toEqual([0, 0]);
+    expect(pager.feed(0, 20, 450)).toBe(1);
   });
 });
 

@@ -76,16 +76,22 @@ export interface FrozenMetrics {
 }
 
 /**
- * Metrics frozen per geometry key: a resize keeps them, a new key takes the
- * fresh measurement, and a 1 × 1 measurement never replaces anything.
+ * Metrics frozen per geometry key: a resize keeps them while the frozen grid
+ * still fits the view, a new key takes the fresh measurement, and a 1 × 1
+ * measurement never replaces anything. A frozen grid larger than the view (a
+ * smaller window, another monitor or display scale) would leave icons out of
+ * reach: it is measured again as for a new key.
  */
 export function resolveMetrics(
   frozen: FrozenMetrics | null,
   key: string,
   measured: Measurement,
 ): { metrics: Measurement | null; frozen: FrozenMetrics | null } {
-  if (frozen !== null && frozen.key === key) return { metrics: { columns: frozen.columns, rows: frozen.rows }, frozen };
-  if (isDegenerateGrid(measured.columns, measured.rows)) return { metrics: null, frozen };
+  if (isDegenerateGrid(measured.columns, measured.rows)) {
+    return { metrics: frozen !== null && frozen.key === key ? { columns: frozen.columns, rows: frozen.rows } : null, frozen };
+  }
+  const fits = frozen !== null && frozen.columns <= measured.columns && frozen.rows <= measured.rows;
+  if (frozen !== null && frozen.key === key && fits) return { metrics: { columns: frozen.columns, rows: frozen.rows }, frozen };
   return { metrics: measured, frozen: { key, ...measured } };
 }
 
@@ -97,24 +103,32 @@ export function hasResetTokenChanged(cachedToken: number | null, resetToken: num
   return cachedToken !== resetToken;
 }
 
-/** Wheel paging: notches add up to 54 in one direction, then a 180 ms cooldown. */
+/**
+ * Wheel paging: notches add up to 54 in one direction, then a 180 ms cooldown
+ * in which deltas are dropped, never saved for the next turn.
+ *
+ * The cooldown is measured on the events' own times. A turn renders the new
+ * page, and notches that arrive meanwhile are handled only once that is done,
+ * possibly after the cooldown by the clock: timed by their handling they would
+ * be counted, and two more notches later would already turn the next page.
+ */
 export class WheelPager {
   private accumulated = 0;
-  private coolUntil = 0;
+  private coolUntil = -Infinity;
 
   constructor(private readonly now: () => number = () => performance.now()) {}
 
-  /** The page step (−1, 0 or 1) for one wheel event. */
-  feed(dx: number, dy: number): -1 | 0 | 1 {
+  /** The page step (−1, 0 or 1) for one wheel event that happened at `at` (the event's time stamp). */
+  feed(dx: number, dy: number, at: number = this.now()): -1 | 0 | 1 {
     const delta = Math.abs(dy) >= Math.abs(dx) ? dy : dx;
     if (Math.abs(delta) < 0.1) return 0;
-    if (this.now() < this.coolUntil) return 0;
+    if (at < this.coolUntil) return 0;
     if (this.accumulated !== 0 && Math.sign(delta) !== Math.sign(this.accumulated)) this.accumulated = 0;
     this.accumulated += delta;
     if (Math.abs(this.accumulated) < WHEEL_PAGE_THRESHOLD) return 0;
     const step = this.accumulated > 0 ? 1 : -1;
     this.accumulated = 0;
-    this.coolUntil = this.now() + WHEEL_COOLDOWN_MS;
+    this.coolUntil = at + WHEEL_COOLDOWN_MS;
     return step;
   }
 }

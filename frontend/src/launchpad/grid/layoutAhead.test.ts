@@ -16,7 +16,10 @@ describe("the paged layout read ahead", () => {
     ipc.handlers.set("get_layout_payload", () => stored);
     readPagedLayoutAhead(0);
     const read = takePagedLayoutAhead(token);
-    if (served) expect((await read)?.slots).toEqual(["a"]);
+    if (served) {
+      const answer = await read;
+      expect(answer?.readable && answer.layout?.slots).toEqual(["a"]);
+    }
     else expect(read).toBeNull();
     // Taken or refused, it is gone: a later hydration reads afresh.
     expect(takePagedLayoutAhead(0)).toBeNull();

@@ -16,6 +16,7 @@ const {
   parsePersistedLayout,
   parsePersistedLayoutStrict,
   readLayout,
+  readLayoutResult,
   readLayoutStrict,
   resetLaunchpadLayout,
   writeLayout,
@@ -191,6 +192,44 @@ describe("reading", () => {
     });
     expect(await readLayout()).toBeNull();
     await expect(readLayoutStrict()).rejects.toBe("Failed to read layout payload from SQLite: locked");
+  });
+
+  it("readLayoutResult keeps a store failure apart from no row and a text that does not parse", async () => {
+    expect(await readLayoutResult()).toEqual({ readable: true, layout: null });
+    stored.set(LAYOUT_KEY, "{");
+    expect(await readLayoutResult()).toEqual({ readable: true, layout: null });
+    ipc.handlers.set("get_layout_payload", () => {
+      throw "Failed to read layout payload from SQLite: locked";
+    });
+    expect(await readLayoutResult()).toEqual({ readable: false, error: "Failed to read layout payload from SQLite: locked" });
+  });
+
+  it("refuses to write over a key whose last read failed, until a read or a reset succeeds", async () => {
+    stored.set(LAYOUT_KEY, '{"version":1,"items":[{"type":"icon","key":"kept"}]}');
+    const healthy = ipc.handlers.get("get_layout_payload")!;
+    ipc.handlers.set("get_layout_payload", () => {
+      throw "Failed to open SQLite database app_state.db: file is not a database";
+    });
+    await readLayout();
+    await expect(writeLayout([item("a")], ["a"], [], 1, 1)).rejects.toThrow(/could not be read/);
+    await expect(writePersistedLayout(null)).rejects.toThrow(/could not be read/);
+    // The other view's key was never refused.
+    await writeLayout([item("a")], ["a"], [], 1, 1, null, null, "scroll");
+    expect(setCalls().map(([, args]) => (args as { key: string }).key)).toEqual([SCROLL_LAYOUT_KEY]);
+    expect(stored.get(LAYOUT_KEY)).toContain('"kept"');
+
+    ipc.handlers.set("get_layout_payload", healthy);
+    expect((await readLayout())!.items).toEqual([{ type: "icon", key: "kept" }]);
+    await writeLayout([item("a")], ["a"], [], 1, 1);
+    expect(stored.get(LAYOUT_KEY)).toContain('"slots":["a"]');
+
+    ipc.handlers.set("get_layout_payload", () => {
+      throw "locked";
+    });
+    await readLayout();
+    await resetLaunchpadLayout();
+    await writeLayout([item("b")], ["b"], [], 1, 1);
+    expect(stored.get(LAYOUT_KEY)).toContain('"slots":["b"]');
   });
 
   it("reads the scroll key for the scroll scope and the paged key for anything else", async () => {

@@ -76,11 +76,34 @@ export function layoutKeyOf(scope: string = "paged"): string {
 // so it cannot overwrite a text another writer stored meanwhile.
 const lastWritten = new Map<string, string>();
 const writesStarted = new Map<string, number>();
+// Keys whose last read failed. The store may hold an arrangement this page has
+// never seen, so nothing the page lays out meanwhile may replace it: writes to
+// such a key are refused until a read of it succeeds (or a reset empties it).
+const unreadKeys = new Set<string>();
+
+/** Refused write: the key's stored text could not be read, so it is not replaced. */
+export class LayoutNotReadError extends Error {
+  constructor(key: string) {
+    super(`The stored layout under "${key}" could not be read; it is left unchanged.`);
+    this.name = "LayoutNotReadError";
+  }
+}
+
+function assertReadable(key: string): void {
+  if (unreadKeys.has(key)) throw new LayoutNotReadError(key);
+}
 
 /** Reads one key's text and records it, unless a write began while the read was out. */
 async function readText(key: string): Promise<string | null> {
   const before = writesStarted.get(key) ?? 0;
-  const text = await invoke<string | null>("get_layout_payload", { key });
+  let text: string | null;
+  try {
+    text = await invoke<string | null>("get_layout_payload", { key });
+  } catch (err) {
+    unreadKeys.add(key);
+    throw err;
+  }
+  unreadKeys.delete(key);
   if (typeof text === "string" && (writesStarted.get(key) ?? 0) === before) lastWritten.set(key, text);
   return typeof text === "string" ? text : null;
 }
@@ -107,6 +130,7 @@ async function storeText(key: string, text: string): Promise<void> {
 export function clearLayoutWriteCache(): void {
   lastWritten.clear();
   writesStarted.clear();
+  unreadKeys.clear();
 }
 
 // ---- Parsing ----
@@ -201,14 +225,36 @@ export function parsePersistedLayoutStrict(text: string, scope: string = "paged"
 
 // ---- Reading ----
 
-/** Never fails: a missing key, a store failure or a bad text all read as no layout. */
-export async function readLayout(scope: string = "paged"): Promise<PersistedLayout | null> {
+/**
+ * What reading one view's arrangement gave. A missing key and a text that does
+ * not parse are readable and mean no layout; a failure of the store or of the
+ * call is not: the stored arrangement is still there, only unseen.
+ */
+export type LayoutRead = { readable: true; layout: PersistedLayout | null } | { readable: false; error: unknown };
+
+export async function readLayoutResult(scope: string = "paged"): Promise<LayoutRead> {
+  let text: string | null;
   try {
-    const text = await readText(layoutKeyOf(scope));
-    return text === null ? null : parsePersistedLayout(text);
-  } catch {
-    return null;
+    text = await readText(layoutKeyOf(scope));
+  } catch (error) {
+    return { readable: false, error };
   }
+  if (text === null) return { readable: true, layout: null };
+  try {
+    return { readable: true, layout: parsePersistedLayout(text) };
+  } catch {
+    return { readable: true, layout: null };
+  }
+}
+
+/**
+ * Never fails: every failure reads as no layout. The views use
+ * `readLayoutResult`, which keeps a store failure apart; after such a failure
+ * `writeLayout` refuses to store over the key until a read succeeds.
+ */
+export async function readLayout(scope: string = "paged"): Promise<PersistedLayout | null> {
+  const read = await readLayoutResult(scope);
+  return read.readable ? read.layout : null;
 }
 
 export async function readLayoutStrict(scope: string = "paged"): Promise<PersistedLayout | null> {
@@ -255,7 +301,10 @@ export function payloadText(fields: PayloadFields): string {
 
 export const EMPTY_LAYOUT_TEXT = payloadText({ items: [], slots: [], dockKeys: [] });
 
-/** Stores the arrangement; an unchanged text is not sent again. */
+/**
+ * Stores the arrangement; an unchanged text is not sent again. Fails with
+ * `LayoutNotReadError` while the key's last read failed.
+ */
 export async function writeLayout(
   items: readonly LauncherItem[],
   slots: ReadonlyArray<string | null>,
@@ -278,6 +327,7 @@ export async function writeLayout(
     scrollGroups: scrollGroups ?? undefined,
   });
   const key = layoutKeyOf(scope);
+  assertReadable(key);
   if (lastWritten.get(key) === text) return;
   await storeText(key, text);
 }
@@ -295,7 +345,9 @@ export async function writePersistedLayout(layout: PersistedLayout | null | unde
     geometryKey: layout.geometryKey,
     scrollGroups: layout.scrollGroups,
   });
-  await storeText(layoutKeyOf(scope), text);
+  const key = layoutKeyOf(scope);
+  assertReadable(key);
+  await storeText(key, text);
 }
 
 /**
@@ -306,7 +358,11 @@ export async function resetLaunchpadLayout(): Promise<void> {
   const keys = [LAYOUT_KEY, SCROLL_LAYOUT_KEY];
   for (const key of keys) writesStarted.set(key, (writesStarted.get(key) ?? 0) + 1);
   await invoke<null>("set_layout_payloads", { entries: keys.map((key) => ({ key, payload: EMPTY_LAYOUT_TEXT })) });
-  for (const key of keys) lastWritten.set(key, EMPTY_LAYOUT_TEXT);
+  for (const key of keys) {
+    lastWritten.set(key, EMPTY_LAYOUT_TEXT);
+    // Emptied on purpose: what could not be read is gone now.
+    unreadKeys.delete(key);
+  }
 }
 
 // ---- Hydration ----

@@ -104,3 +104,28 @@ describe("a right-click on an icon", () => {
     }
   });
 });
+
+describe("deleting from the icon menu", () => {
+  afterEach(() => vi.unstubAllGlobals());
+  it.each([
+    { language: "zh", question: "确定要删除“App 5”吗？此操作无法撤销。", item: "删除" },
+    { language: "en", question: 'Delete "App 5"? This action cannot be undone.', item: "Delete" },
+  ])("asks in $language before deleting an icon that keeps its source", async ({ language, question, item }) => {
+    ipc.storeFor("settings.json").data = { settingsVersion: 15, language, deleteIconSourceFile: false, deleteNewFileSource: false };
+    const { iconStore } = await import("../iconStore");
+    const deleteIcon = vi.spyOn(iconStore, "deleteIcon").mockResolvedValue(undefined);
+    const confirm = vi.fn(() => false);
+    vi.stubGlobal("confirm", confirm);
+    render(
+      <I18nProvider>
+        <IconContextMenu icon={icons[5]!}>
+          <button type="button">{icons[5]!.name}</button>
+        </IconContextMenu>
+      </I18nProvider>,
+    );
+    fireEvent.contextMenu(await screen.findByRole("button", { name: "App 5" }));
+    fireEvent.click(await screen.findByRole("menuitem", { name: item, exact: true } as never));
+    await waitFor(() => expect(confirm).toHaveBeenCalledWith(question));
+    expect(deleteIcon).not.toHaveBeenCalled();
+  });
+});

@@ -65,7 +65,9 @@ export interface IconContextMenuProps {
   onOpen?: () => void;
 }
 
-const itemClass = MENU_ITEM_CLASS;
+// A fixed width: a long English label wraps inside it rather than widening the menu.
+export const ICON_MENU_WIDTH = "14rem";
+const itemClass = `${MENU_ITEM_CLASS.replace("whitespace-nowrap", "whitespace-normal")} [&>svg]:shrink-0`;
 
 export function IconContextMenu({ icon, children, disabled = false, onOpen }: IconContextMenuProps) {
   const mode = useIconStore((s) => s.iconContextMenuMode);
@@ -188,10 +190,7 @@ function IconMenuBody(props: {
         <span ref={props.anchor} hidden />
       </ContextMenu.Trigger>
       <ContextMenu.Portal>
-        <ContextMenu.Content
-          data-icon-context-menu="true"
-          className={MENU_PANEL_CLASS}
-        >
+        <ContextMenu.Content data-icon-context-menu="true" className={MENU_PANEL_CLASS} style={{ width: ICON_MENU_WIDTH }}>
           <ContextMenu.Item className={itemClass} onSelect={open}>
             <Play size={15} /> {t("打开")}
           </ContextMenu.Item>
@@ -212,8 +211,12 @@ function IconMenuBody(props: {
               pendingShellMenu.current = true;
             }}
           >
-            <FolderCog size={15} /> <span className="flex-1">{t("Windows 原生菜单")}</span>
-            <span className="text-[11px] opacity-60">{mode === "custom" ? t("Shift + 右键") : t("右键")}</span>
+            <FolderCog size={15} />
+            {/* The hint follows the label on its line, or moves under it when both do not fit. */}
+            <span className="flex min-w-0 flex-1 flex-wrap items-baseline justify-between gap-x-2">
+              <span className="whitespace-nowrap">{t("Windows 原生菜单")}</span>
+              <span className="whitespace-nowrap text-[11px] opacity-60">{mode === "custom" ? t("Shift + 右键") : t("右键")}</span>
+            </span>
           </ContextMenu.Item>
         </ContextMenu.Content>
       </ContextMenu.Portal>

@@ -25,7 +25,18 @@ import type { ImportPlacementRequest } from "../grid/IconGrid";
 import type { EntryCell } from "../grid/LauncherEntryBody";
 import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
-import { hydrateDockKeys, hydrateLayout, readLayout, serializeItems, stripKeyPrefix, writeLayout, type PersistedLayout, type ScrollGroup } from "../layout/layoutPayload";
+import {
+  hydrateDockKeys,
+  hydrateLayout,
+  readLayoutResult,
+  serializeItems,
+  stripKeyPrefix,
+  writeLayout,
+  type LayoutRead,
+  type PersistedLayout,
+  type ScrollGroup,
+} from "../layout/layoutPayload";
+import { useLayoutReadRecovery } from "../useLayoutReadRecovery";
 import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../layout/slots";
 import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../layout/types";
 import { ScrollGridBody, useLatest, useSameSet, type GridBodyEvents, type KeyboardMove, type TileActions } from "./ScrollGridBody";
@@ -125,7 +136,10 @@ export function ScrollableIconGrid({
   const surfaces = useGridDragSurfaces(containerRef, gridRef);
   const folders = surfaces.folders;
   const hydratedToken = useRef<number | null>(null);
-  const readCache = useRef<{ token: number; promise: Promise<PersistedLayout | null> } | null>(null);
+  const readCache = useRef<{ token: number; promise: Promise<LayoutRead> } | null>(null);
+  // A failed read shows a fresh packing, writes nothing and reads again later.
+  const [readRetry, setReadRetry] = useState(0);
+  const readRecovery = useLayoutReadRecovery(() => setReadRetry((n) => n + 1));
   const hydration = useRef(0);
   const storedGeometryKey = useRef<string | undefined>(undefined);
   const writeChain = useRef<Promise<void>>(Promise.resolve());
@@ -353,13 +367,15 @@ export function ScrollableIconGrid({
   // ---- Loading: one persisted read per reset token, shared by overlapping hydrations ----
   useEffect(() => {
     if (icons.length === 0 && hydratedToken.current === null) return;
+    // Until the stored arrangement has been read, every hydration reads it again.
+    const unread = readRecovery.unread();
     drag.controller.onLayoutSourceChanged(
-      hydratedToken.current !== null && hydratedToken.current !== layoutResetToken ? null : new Set(icons.map((i) => i.id)),
+      unread || (hydratedToken.current !== null && hydratedToken.current !== layoutResetToken) ? null : new Set(icons.map((i) => i.id)),
     );
     const run = ++hydration.current;
     let cancelled = false;
     void (async () => {
-      const fromMemory = hydratedToken.current !== null && hydratedToken.current === layoutResetToken;
+      const fromMemory = !unread && hydratedToken.current !== null && hydratedToken.current === layoutResetToken;
       let layout: PersistedLayout | null;
       let explicit: boolean;
       if (fromMemory) {
@@ -376,16 +392,18 @@ export function ScrollableIconGrid({
         explicit = true;
       } else {
         if (readCache.current === null || readCache.current.token !== layoutResetToken) {
-          readCache.current = {
-            token: layoutResetToken,
-            promise: readLayout("scroll").catch((err: unknown) => {
-              console.error("Failed to load launchpad layout:", err);
-              return null;
-            }),
-          };
+          const entry = { token: layoutResetToken, promise: readLayoutResult("scroll") };
+          readCache.current = entry;
+          // A failed read is not kept: the next hydration reads again.
+          void entry.promise.then((read) => {
+            if (!read.readable && readCache.current === entry) readCache.current = null;
+          });
         }
-        layout = await readCache.current.promise;
+        const read = await readCache.current.promise;
         if (cancelled || run !== hydration.current) return;
+        if (read.readable) readRecovery.succeeded();
+        else readRecovery.failed(read.error);
+        layout = read.readable ? read.layout : null;
         explicit = layout?.scrollGroupItemsExplicit === true;
         storedGeometryKey.current = layout?.geometryKey;
       }
@@ -415,7 +433,7 @@ export function ScrollableIconGrid({
       cancelled = true;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [icons, layoutResetToken]);
+  }, [icons, layoutResetToken, readRetry]);
 
   // ---- Keeping the groups and the slots on the metrics and the outer ids ----
   useEffect(() => {
@@ -458,6 +476,8 @@ export function ScrollableIconGrid({
   useEffect(() => {
     if (!laidOut || arrangement === null || tracker === null || (tracker.pageSize <= 1 && tracker.columns <= 1)) return;
     if (launchpadGridViewMode !== "scroll") return;
+    // What was never read is never replaced.
+    if (readRecovery.unread()) return;
     const { items, slots, dockKeys, groups } = arrangement;
     writeChain.current = writeChain.current
       .then(() => writeLayout(items, slots, dockKeys, tracker.pageSize, tracker.columns, geometryKey, groups, "scroll"))
