@@ -5,8 +5,10 @@ wine_env_start() {
   export WINEPREFIX="${PINNACOVE_WINEPREFIX:-$root/build/wine-prefix}"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  # Builds that follow keep the machine's compiler cache, not one under the test HOME.
+  # Builds that follow keep the machine's compiler cache and WebView2 SDK, not ones under the
+  # test HOME.
   export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
+  export PINNACOVE_WEBVIEW2_CACHE="${PINNACOVE_WEBVIEW2_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/pinnacove/webview2}"
   # Wine's recycle bin is the XDG trash under HOME: keep tests out of the real one.
   export HOME="${PINNACOVE_WINE_HOME:-$root/build/wine-home}"
   mkdir -p "$HOME"
