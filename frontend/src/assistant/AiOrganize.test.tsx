@@ -7,7 +7,7 @@ const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);
 
 const { AiOrganizeDialog, AiOrganizePanel } = await import("./organize");
-const { clearLayoutWriteCache, LAYOUT_KEY, SCROLL_LAYOUT_KEY } = await import("../launchpad/layout/layoutPayload");
+const { clearLayoutWriteCache, LAYOUT_KEY, SCROLL_LAYOUT_KEY } = await import("../layout/layoutPayload");
 const { I18nProvider } = await import("../i18n");
 const { ToastProvider } = await import("../toast/ToastProvider");
 type PanelHandle = import("./organize").AiOrganizePanelHandle;

@@ -9,7 +9,7 @@ import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import { useModalFocus } from "../dialogs/useModalFocus";
 import type { IconManagerItem } from "../settings/iconLibrary";
-import type { IconListItem } from "../launchpad/layout/types";
+import type { IconListItem } from "../layout/types";
 import { Button } from "../settings/controls";
 import { GroupPreview } from "./GroupPreview";
 import { RunSteps } from "./RunSteps";

@@ -8,7 +8,7 @@ import { errorText } from "../lib/errors";
 import { loadChatSessions, saveChatSession, sessionTitle, versionCount, type ChatSession } from "./chatSessions";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
-import type { IconListItem } from "../launchpad/layout/types";
+import type { IconListItem } from "../layout/types";
 import { Button, TEXT_FIELD } from "../settings/controls";
 import { GroupPreview } from "./GroupPreview";
 import { RunSteps } from "./RunSteps";

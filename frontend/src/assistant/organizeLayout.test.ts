@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildOrganizedLayout, effectiveGroups } from "./organizeLayout";
-import type { PersistedLayout } from "../launchpad/layout/layoutPayload";
-import type { IconListItem } from "../launchpad/layout/types";
+import type { PersistedLayout } from "../layout/layoutPayload";
+import type { IconListItem } from "../layout/types";
 
 const icon = (id: string): IconListItem => ({ id, name: id.toUpperCase(), path: `C:\\Apps\\${id}.lnk` });
 const ICONS = ["a", "b", "c", "d", "e", "f"].map(icon);

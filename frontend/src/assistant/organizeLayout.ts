@@ -4,9 +4,9 @@
 // there, and every other icon keeps its place.
 
 import { t } from "../i18n";
-import { hydrateDockKeys, hydrateLayout, type PersistedLayout, type ScrollGroup } from "../launchpad/layout/layoutPayload";
-import { newFolderId, slotKeyOf } from "../launchpad/layout/slots";
-import type { FolderLauncherItem, IconLauncherItem, IconListItem, LauncherItem } from "../launchpad/layout/types";
+import { hydrateDockKeys, hydrateLayout, type PersistedLayout, type ScrollGroup } from "../layout/layoutPayload";
+import { newFolderId, slotKeyOf } from "../layout/slots";
+import type { FolderLauncherItem, IconLauncherItem, IconListItem, LauncherItem } from "../layout/types";
 import { normalizeScrollGroups } from "../launchpad/scroll/scrollGroupLayout";
 
 /** One group as the assistant's commands answer and take it. */

@@ -6,8 +6,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { invoke, listen, type UnlistenFn } from "../ipc";
 import { AI_ORGANIZE_AGENT_EVENT } from "../ipc/events";
-import { readLayoutStrict, writeLayout, writePersistedLayout, type PersistedLayout } from "../launchpad/layout/layoutPayload";
-import type { IconListItem } from "../launchpad/layout/types";
+import { readLayoutStrict, writeLayout, writePersistedLayout, type PersistedLayout } from "../layout/layoutPayload";
+import type { IconListItem } from "../layout/types";
 import { errorText } from "../lib/errors";
 import type { TranslateParams } from "../i18n/translate";
 import { aiSettingsProblem, loadAiSettings, toCommandConfig, type AiSettings } from "./aiConfig";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { placeAddedIcons, readAdditions, type AddedIcon } from "./websiteAdditions";
-import type { PersistedLayout } from "../launchpad/layout/layoutPayload";
+import type { PersistedLayout } from "../layout/layoutPayload";
 
 const STORED: PersistedLayout = {
   items: [

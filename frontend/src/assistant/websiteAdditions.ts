@@ -4,8 +4,8 @@
 
 import { invoke } from "../ipc";
 import { newIconKeys } from "../launchpad/import/dropItems";
-import { readLayoutStrict, writePersistedLayout, type PersistedLayout } from "../launchpad/layout/layoutPayload";
-import { newFolderId } from "../launchpad/layout/slots";
+import { readLayoutStrict, writePersistedLayout, type PersistedLayout } from "../layout/layoutPayload";
+import { newFolderId } from "../layout/slots";
 import type { LayoutViewMode } from "./organizeLayout";
 
 /** One element of "website_additions" in the answer of `ai_chat`. */

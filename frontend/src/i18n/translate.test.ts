@@ -79,7 +79,7 @@ describe("dictionaries", () => {
 
   it("finds the texts of t calls across the front end", () => {
     const texts = literalTexts();
-    expect(texts.some(({ file, text }) => file.includes("launchpad") && text === "新文件夹")).toBe(true);
+    expect(texts.some(({ file, text }) => file.includes("layoutPayload") && text === "新文件夹")).toBe(true);
     expect(texts.some(({ file }) => file.includes("assistant"))).toBe(true);
   });
 

@@ -6,7 +6,7 @@ const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);
 
 const { LaunchpadPage, selectionDeleteQuestion } = await import("./LaunchpadPage");
-const { LAYOUT_KEY } = await import("./layout/layoutPayload");
+const { LAYOUT_KEY } = await import("../layout/layoutPayload");
 const { iconStore, INITIAL_ICON_STORE_STATE } = await import("./iconStore");
 const { t } = await import("../i18n");
 const { ToastProvider } = await import("../toast/ToastProvider");

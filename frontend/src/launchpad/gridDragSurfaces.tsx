@@ -11,7 +11,7 @@ import type { DragBindings } from "./drag/useDragController";
 import { useFolderOpening, type FolderOpening } from "./drag/useFolderOpening";
 import type { EntryCell } from "./grid/LauncherEntryBody";
 import { iconStore } from "./iconStore";
-import type { LauncherItem } from "./layout/types";
+import type { LauncherItem } from "../layout/types";
 
 type ElementRef = { readonly current: Element | null };
 type Bind = (el: HTMLElement | null) => void;

@@ -5,7 +5,7 @@ const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);
 
 const { createIconStore, ICON_SIZE_METRICS } = await import("./iconStore");
-import type { IconListItem } from "./layout/types";
+import type { IconListItem } from "../layout/types";
 
 const icon = (id: string, origin = "import"): IconListItem => ({ id, name: id, path: `C:\\${id}.lnk`, origin });
 

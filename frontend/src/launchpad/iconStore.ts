@@ -8,7 +8,7 @@ import { invoke } from "../ipc";
 import { errorText } from "../lib/errors";
 import { loadCustomNames, saveCustomNames, type CustomNames } from "../stores/customNames";
 import { readSettings, writeSetting, type SettingValues } from "../stores/settings";
-import type { IconListItem } from "./layout/types";
+import type { IconListItem } from "../layout/types";
 
 export type IconSize = SettingValues["iconSize"];
 export type WindowMode = SettingValues["windowMode"];

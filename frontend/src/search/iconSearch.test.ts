@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { IconListItem } from "../launchpad/layout/types";
+import type { IconListItem } from "../layout/types";
 import type { ShortcutUsageState } from "../stores/shortcutUsage";
 import { matchScore, searchIcons, selectBestMatchCandidates, type LauncherCatalogEntry } from "./iconSearch";
 import { defaultBestMatchConfig, FILE_TYPE_GROUPS, toggleGroup, type BestMatchConfig } from "./searchSettings";

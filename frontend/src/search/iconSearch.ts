@@ -3,7 +3,7 @@
 // "vscode" finds "Visual Studio Code") or anywhere; ties are broken by the
 // shortcut usage when recording is on, then by name.
 
-import type { IconListItem } from "../launchpad/layout/types";
+import type { IconListItem } from "../layout/types";
 import type { ShortcutUsageState } from "../stores/shortcutUsage";
 import { folderKey, hasWildcard, type BestMatchConfig } from "./searchSettings";
 import type { SearchResultItem } from "./searchTypes";

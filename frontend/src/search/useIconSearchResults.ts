@@ -4,7 +4,7 @@
 
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke } from "../ipc";
-import type { IconListItem } from "../launchpad/layout/types";
+import type { IconListItem } from "../layout/types";
 import { useShortcutUsage } from "../stores/useShortcutUsage";
 import { catalogEntryOf, searchIcons, type IconSearchHit, type LauncherCatalogEntry } from "./iconSearch";
 import { catalogConfigOf, type BestMatchConfig } from "./searchSettings";

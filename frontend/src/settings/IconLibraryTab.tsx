@@ -13,7 +13,7 @@ import { useToast } from "../toast/ToastProvider";
 import { readSetting, readSettings, writeSetting } from "../stores/settings";
 import { errorText } from "../lib/errors";
 import { openDialog } from "../lib/native";
-import { resetLaunchpadLayout } from "../launchpad/layout/layoutPayload";
+import { resetLaunchpadLayout } from "../layout/layoutPayload";
 import { loadCustomNames, type CustomNames } from "../stores/customNames";
 import { Button, Checkbox, SectionCard, SegmentedControl, SettingRow, SwitchRow, TEXT_FIELD } from "./controls";
 import { notifyLayoutReset } from "./launchpadSync";

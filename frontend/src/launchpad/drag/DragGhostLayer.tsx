@@ -4,8 +4,8 @@
 
 import { useEffect, useRef } from "react";
 import { IconImage } from "../grid/IconTile";
-import type { IconListItem, LauncherItem } from "../layout/types";
-import { itemSpan } from "../layout/slots";
+import type { IconListItem, LauncherItem } from "../../layout/types";
+import { itemSpan } from "../../layout/slots";
 import { ghostTransform, restingGhost, stepGhostMotion, type GhostMotion } from "./ghostMotion";
 import { TrailState, stackedGhostScale } from "./ghostTrail";
 import { FolderDragPreview } from "./FolderTile";

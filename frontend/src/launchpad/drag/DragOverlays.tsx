@@ -2,7 +2,7 @@
 // the flights of dropped icons, and the drag ghost.
 
 import type { EntryCell } from "../grid/LauncherEntryBody";
-import type { FolderLauncherItem, LauncherItem } from "../layout/types";
+import type { FolderLauncherItem, LauncherItem } from "../../layout/types";
 import { DragGhostLayer, type StackedIcon } from "./DragGhostLayer";
 import { FolderDropFlightView, MultiDropFlightsView, tileVisualRect } from "./dropVisuals";
 import { FolderPanel } from "./FolderPanel";

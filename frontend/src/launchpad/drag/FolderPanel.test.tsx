@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from "vite
 import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { MotionGlobalConfig } from "motion/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
-import type { FolderLauncherItem, FolderSize, Slots } from "../layout/types";
+import type { FolderLauncherItem, FolderSize, Slots } from "../../layout/types";
 
 const ipc = createFakeIpc();
 // happy-dom cannot run the panel's enter and exit animations; they complete at once.
@@ -13,7 +13,7 @@ const { FolderPanel } = await import("./FolderPanel");
 const { FolderDragPreview, FolderTile } = await import("./FolderTile");
 const { iconStore, INITIAL_ICON_STORE_STATE } = await import("../iconStore");
 const { I18nProvider } = await import("../../i18n");
-const { DRAG_HOLE_KEY } = await import("../layout/slots");
+const { DRAG_HOLE_KEY } = await import("../../layout/slots");
 
 const child = (key: string) => ({ kind: "icon" as const, key, icon: { id: key, name: `App ${key}`, path: `C:\\${key}.lnk` } });
 const folderOf = (n: number, size: FolderSize = "1x1"): FolderLauncherItem => ({

@@ -10,7 +10,7 @@ import { memo } from "react";
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
-import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type IconLauncherItem, type Span } from "../layout/types";
+import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type IconLauncherItem, type Span } from "../../layout/types";
 import { computeFolderMetrics, folderCellLayout, folderVisualInset, type FolderMetrics, type TitleLines } from "./folderGeometry";
 
 export const FOLDER_SHELL_SPRING = { type: "spring", stiffness: 320, damping: 30, mass: 0.9 } as const;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { FolderLauncherItem } from "../layout/types";
+import type { FolderLauncherItem } from "../../layout/types";
 import { computeEvasionWait, resolveDragIds } from "./dragKit";
 import { folder, icon, itemsOf, sketch } from "./gridSketch";
 import { PAGED_DRAG_CONFIG } from "./dragConfig";

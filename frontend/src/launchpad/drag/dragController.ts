@@ -19,8 +19,8 @@ import {
   slotKeyOf,
   type DropZone,
   type Rect,
-} from "../layout/slots";
-import type { FolderLauncherItem, IconLauncherItem, LauncherItem, Slots } from "../layout/types";
+} from "../../layout/slots";
+import type { FolderLauncherItem, IconLauncherItem, LauncherItem, Slots } from "../../layout/types";
 import {
   CLICK_SUPPRESS_MS,
   FOLDER_AUTO_OPEN_MS,
@@ -64,7 +64,7 @@ import {
   scrollDropPosition,
   scrollGroupOrderFromWorkingOrder,
 } from "../scroll/scrollGroupLayout";
-import { intersectRects, rectArea, sharedItemsByKey } from "../layout/slots";
+import { intersectRects, rectArea, sharedItemsByKey } from "../../layout/slots";
 import { computeEvasionOrder } from "./evasion";
 import { dragFrames } from "./frameLoop";
 import {

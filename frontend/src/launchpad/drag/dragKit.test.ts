@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { canPlaceAt, itemSpan, itemsByKey } from "../layout/slots";
+import { canPlaceAt, itemSpan, itemsByKey } from "../../layout/slots";
 import { canPlaceOnPage } from "./dragKit";
 import { folder, icon, itemsOf, sketch } from "./gridSketch";
 

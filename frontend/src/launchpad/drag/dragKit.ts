@@ -3,8 +3,8 @@
 // the list of dragged ids and the change test that decides when to render.
 // Rectangles are in client px and come from the caller.
 
-import { DRAG_HOLE_KEY, canOccupy, clampNumber, dropZoneOf, intersectRects, isFreeSlot, itemSpan, occupyCells, rectArea, type DropZone, type Rect } from "../layout/slots";
-import type { LauncherItem, Slots, Span } from "../layout/types";
+import { DRAG_HOLE_KEY, canOccupy, clampNumber, dropZoneOf, intersectRects, isFreeSlot, itemSpan, occupyCells, rectArea, type DropZone, type Rect } from "../../layout/slots";
+import type { LauncherItem, Slots, Span } from "../../layout/types";
 import { DOCK_HIT_MARGIN, HIT_STICKY_AREA, HIT_STICKY_IOU } from "./dragConfig";
 
 export type DragContext = "outer" | "dock" | "folder";

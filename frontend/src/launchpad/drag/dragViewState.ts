@@ -4,9 +4,9 @@
 // which publishes change nothing they draw.
 
 import { useEffect, useMemo, useState } from "react";
-import type { FolderLauncherItem, IconListItem, LauncherItem } from "../layout/types";
+import type { FolderLauncherItem, IconListItem, LauncherItem } from "../../layout/types";
 import type { StackedIcon } from "./DragGhostLayer";
-import type { Rect } from "../layout/slots";
+import type { Rect } from "../../layout/slots";
 import { hasDragStateChanged, type DragGeometry, type DragSnapshot } from "./dragController";
 import type { DragBindings } from "./useDragController";
 

@@ -2,8 +2,8 @@
 // fanned out a little below the lead and smaller and fainter, to the visual
 // rectangle of its new tile.
 
-import type { Rect } from "../layout/slots";
-import type { LauncherItem } from "../layout/types";
+import type { Rect } from "../../layout/slots";
+import type { LauncherItem } from "../../layout/types";
 
 export interface MultiDropFlight {
   id: string;

@@ -4,8 +4,8 @@
 // onto new pages inserted after the drop page, and the result is packed.
 // Pure: the drag state is read, never changed.
 
-import { DRAG_HOLE_KEY, canOccupy, clampNumber, isFreeSlot, itemSpan, itemsByKey, occupyCells, packSlots, slotKeyOf } from "../layout/slots";
-import type { LauncherItem, Slots } from "../layout/types";
+import { DRAG_HOLE_KEY, canOccupy, clampNumber, isFreeSlot, itemSpan, itemsByKey, occupyCells, packSlots, slotKeyOf } from "../../layout/slots";
+import type { LauncherItem, Slots } from "../../layout/types";
 
 export type DropMode = "paged" | "linear" | "compact-page";
 

@@ -6,8 +6,8 @@
 import { useEffect, useRef, useState } from "react";
 import { IconImage } from "../grid/IconTile";
 import { FolderTileBody } from "../grid/FolderTileBody";
-import type { Rect } from "../layout/slots";
-import type { IconListItem, LauncherItem } from "../layout/types";
+import type { Rect } from "../../layout/slots";
+import type { IconListItem, LauncherItem } from "../../layout/types";
 import type { MultiDropFlightRecord } from "./dragController";
 import { buildMultiDropFlights, type MultiDropFlight } from "./dropFlights";
 import { computeFolderSurfaceMetrics, type TitleLines } from "./folderGeometry";

@@ -3,9 +3,9 @@
 // along the row or column; pages with larger items go through the footprint
 // reservation solver.
 
-import { DRAG_HOLE_KEY, isFreeSlot, itemSpan, itemsByKey, nearestFreeSlotOnPage, pagePosition, pageStartIndex } from "../layout/slots";
-import type { LauncherItem, Slots } from "../layout/types";
-import type { Rect } from "../layout/slots";
+import { DRAG_HOLE_KEY, isFreeSlot, itemSpan, itemsByKey, nearestFreeSlotOnPage, pagePosition, pageStartIndex } from "../../layout/slots";
+import type { LauncherItem, Slots } from "../../layout/types";
+import type { Rect } from "../../layout/slots";
 import { resolveFootprintReservation, type Direction } from "./footprintReservation";
 
 export interface EvasionHit {

@@ -2,7 +2,7 @@
 // the one-cell surface used in the dock and under a folder preview, the cells
 // of a larger tile's icon grid, and the panel's columns and width.
 
-import type { FolderSize, Span } from "../layout/types";
+import type { FolderSize, Span } from "../../layout/types";
 
 export type TitleLines = "one" | "two";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { FolderLauncherItem, LauncherItem } from "../layout/types";
+import type { FolderLauncherItem, LauncherItem } from "../../layout/types";
 import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots, resizeFolderOnPages, setFolderChildren } from "./folderPolicy";
 import { draw, folder, icon, itemsOf, sketch } from "./gridSketch";
 

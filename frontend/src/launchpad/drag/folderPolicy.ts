@@ -14,9 +14,9 @@ import {
   relayoutSlots,
   slotKeyOf,
   spanCells,
-} from "../layout/slots";
+} from "../../layout/slots";
 import { minimumPageDims } from "../grid/gridKit";
-import type { FolderLauncherItem, IconLauncherItem, LauncherItem, Slots } from "../layout/types";
+import type { FolderLauncherItem, IconLauncherItem, LauncherItem, Slots } from "../../layout/types";
 
 export const FOLDER_NAME_MAX = 64;
 

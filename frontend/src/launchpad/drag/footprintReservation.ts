@@ -5,8 +5,8 @@
 // them onto the next page (inserting one when it lacks room) as a last resort.
 // Pure: slots in, slots out.
 
-import { DRAG_HOLE_KEY, isFreeSlot, itemSpan, itemsByKey, spanCells } from "../layout/slots";
-import type { LauncherItem, Slots, Span } from "../layout/types";
+import { DRAG_HOLE_KEY, isFreeSlot, itemSpan, itemsByKey, spanCells } from "../../layout/slots";
+import type { LauncherItem, Slots, Span } from "../../layout/types";
 
 export type Direction = "left" | "up" | "right" | "down";
 

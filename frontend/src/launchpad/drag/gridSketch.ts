@@ -3,8 +3,8 @@
 // a folder (null in a slots array), "_" the drag hole, a lower-case token an
 // icon key and an upper-case letter the folder "folder:<letter>".
 
-import { DRAG_HOLE_KEY } from "../layout/slots";
-import type { FolderSize, IconLauncherItem, LauncherItem, Slots } from "../layout/types";
+import { DRAG_HOLE_KEY } from "../../layout/slots";
+import type { FolderSize, IconLauncherItem, LauncherItem, Slots } from "../../layout/types";
 
 export function sketch(text: string): Slots {
   return text

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { itemSpan, itemsByKey, spanCells } from "../layout/slots";
-import type { LauncherItem } from "../layout/types";
+import { itemSpan, itemsByKey, spanCells } from "../../layout/slots";
+import type { LauncherItem } from "../../layout/types";
 import { placeDroppedItem, placeDroppedItems, insertIntoDropPage, type DropDrag } from "./dropPlacement";
 import {
   collectEntries,

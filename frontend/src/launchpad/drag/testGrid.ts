@@ -3,8 +3,8 @@
 // fake timers and animation frames run when the driver flushes them.
 
 import { vi } from "vitest";
-import { slotKeyOf, type Rect } from "../layout/slots";
-import type { LauncherItem, Slots } from "../layout/types";
+import { slotKeyOf, type Rect } from "../../layout/slots";
+import type { LauncherItem, Slots } from "../../layout/types";
 import { PAGED_DRAG_CONFIG, type DragConfig } from "./dragConfig";
 import { DragController, type DragHost, type DragLayout, type GridMetrics, type Scheduler } from "./dragController";
 import type { DragContext } from "./dragKit";

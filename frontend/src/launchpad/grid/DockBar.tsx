@@ -7,7 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { useIconStore } from "../iconStore";
-import type { IconListItem, LauncherItem } from "../layout/types";
+import type { IconListItem, LauncherItem } from "../../layout/types";
 import { IconContextMenu } from "../menu/IconContextMenu";
 import {
   DOCK_CHROME_X,

@@ -2,7 +2,7 @@
 // its first four children. Until the folder views land, every stored folder
 // is drawn with it at its span.
 
-import type { FolderLauncherItem } from "../layout/types";
+import type { FolderLauncherItem } from "../../layout/types";
 
 export function folderVisualInset(panelBase: number): number {
   return Math.round(Math.min(5, Math.max(3, 0.06 * panelBase)));

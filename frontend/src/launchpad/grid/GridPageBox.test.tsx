@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
 import { icon } from "../drag/gridSketch";
-import type { PageEntry } from "../layout/slots";
+import type { PageEntry } from "../../layout/slots";
 import type { EntryCell } from "./LauncherEntryBody";
 
 const ipc = createFakeIpc();

@@ -4,7 +4,7 @@
 // laying out a page of tiles in the task that starts the slide.
 
 import { useEffect, useMemo, useState, type CSSProperties, type ReactNode, type Ref } from "react";
-import type { PageEntry } from "../layout/slots";
+import type { PageEntry } from "../../layout/slots";
 import { PagedTileLayer, type PagedTileLayerProps } from "./PagedTileLayer";
 
 /** Tiles a hidden page adds per frame: a few milliseconds of a frame the drag also needs. */

@@ -24,7 +24,7 @@ import {
   writeLayout,
   type PersistedLayout,
   type ScrollGroup,
-} from "../layout/layoutPayload";
+} from "../../layout/layoutPayload";
 import {
   buildCoordinates,
   canPlaceAt,
@@ -41,8 +41,8 @@ import {
   spanCells,
   buildOccupancy,
   canOccupy,
-} from "../layout/slots";
-import type { IconListItem, ItemCoordinates, LauncherItem, Slots } from "../layout/types";
+} from "../../layout/slots";
+import type { IconListItem, ItemCoordinates, LauncherItem, Slots } from "../../layout/types";
 import { DockBar } from "./DockBar";
 import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
@@ -50,7 +50,7 @@ import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderOnPages } from "../drag/folderPolicy";
 import { PreviewOrderCache, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
-import type { FolderSize } from "../layout/types";
+import type { FolderSize } from "../../layout/types";
 import {
   GRID_GAP,
   GRID_PADDING,

@@ -4,7 +4,7 @@
 import { AppWindow, Check } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
-import type { IconListItem } from "../layout/types";
+import type { IconListItem } from "../../layout/types";
 import { cssUrl } from "../../lib/cssUrl";
 import { IconContextMenu } from "../menu/IconContextMenu";
 

@@ -5,7 +5,7 @@ import { memo } from "react";
 import { FolderTile } from "../drag/FolderTile";
 import { FolderPreviewSurface } from "../drag/dropVisuals";
 import type { TitleLines } from "../drag/folderGeometry";
-import type { FolderSize, LauncherItem, Span } from "../layout/types";
+import type { FolderSize, LauncherItem, Span } from "../../layout/types";
 import { IconTile } from "./IconTile";
 
 /** The cell geometry and timings both views hand to every entry. */

@@ -3,8 +3,8 @@
 // cell, item and flags, so that a publish renders only the tiles it changed.
 
 import { memo, useLayoutEffect, useMemo, useRef } from "react";
-import type { PageEntry } from "../layout/slots";
-import type { FolderSize, LauncherItem } from "../layout/types";
+import type { PageEntry } from "../../layout/slots";
+import type { FolderSize, LauncherItem } from "../../layout/types";
 import { inKeptOrder } from "../scroll/scrollGeometry";
 import { LauncherEntryBody, type EntryCell } from "./LauncherEntryBody";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { LauncherItem } from "../layout/types";
+import type { LauncherItem } from "../../layout/types";
 import { draw, folder, icon, itemsOf, sketch } from "../drag/gridSketch";
 import { PreviewOrderCache, previewFootprintOf, previewShownOrder } from "./dragPreview";
 

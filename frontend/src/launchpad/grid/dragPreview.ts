@@ -5,8 +5,8 @@
 import type { DragState } from "../drag/dragController";
 import { placeDroppedItem, placeDroppedItems } from "../drag/dropPlacement";
 import { canPlaceOnPage } from "../drag/dragKit";
-import { DRAG_HOLE_KEY, itemSpan, sharedItemsByKey } from "../layout/slots";
-import type { LauncherItem, Slots } from "../layout/types";
+import { DRAG_HOLE_KEY, itemSpan, sharedItemsByKey } from "../../layout/slots";
+import type { LauncherItem, Slots } from "../../layout/types";
 
 type PreviewDrag = Pick<
   DragState,

@@ -15,7 +15,7 @@ import {
   smoothScrollStep,
 } from "./gridKit";
 import { ICON_SIZE_METRICS } from "../iconStore";
-import type { LauncherItem } from "../layout/types";
+import type { LauncherItem } from "../../layout/types";
 
 const folder2x2: LauncherItem = { kind: "folder", id: "f", name: "F", size: "2x2", children: [] };
 

@@ -2,8 +2,8 @@
 // the geometry key the metrics are frozen under, the hydration source, the
 // wheel paging accumulator and the dock's scroll arithmetic.
 
-import type { LauncherItem } from "../layout/types";
-import { itemSpan } from "../layout/slots";
+import type { LauncherItem } from "../../layout/types";
+import { itemSpan } from "../../layout/slots";
 
 export const GRID_GAP = 8;
 export const GRID_PADDING = { side: 64, top: 112, bottomWithDock: 128, bottomWithoutDock: 48 } as const;

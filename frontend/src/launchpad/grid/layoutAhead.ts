@@ -3,7 +3,7 @@
 // sent once the list has arrived waits behind the next list's build (a focus re-sync asks for
 // one at start) before the first page can be laid out.
 
-import { readLayoutResult, type LayoutRead } from "../layout/layoutPayload";
+import { readLayoutResult, type LayoutRead } from "../../layout/layoutPayload";
 
 let ahead: { token: number; read: Promise<LayoutRead> } | null = null;
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { draw, folder, grid, icon, icons } from "../layout/testGrids";
-import type { LauncherItem } from "../layout/types";
+import { draw, folder, grid, icon, icons } from "../../layout/testGrids";
+import type { LauncherItem } from "../../layout/types";
 import { moveDockToLastPage, placeImported } from "./IconGrid";
 
 // Pages of 3 columns by 2 rows.

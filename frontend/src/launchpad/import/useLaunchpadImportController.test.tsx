@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
-import type { IconListItem } from "../layout/types";
+import type { IconListItem } from "../../layout/types";
 
 const ipc = createFakeIpc();
 vi.mock("../../ipc", () => ipc.module);

@@ -13,7 +13,7 @@ import { useToast } from "../../toast/ToastProvider";
 import type { EntryDraft, InitialDraft } from "../../dialogs/addIcon/entryDraft";
 import type { ImportPlacementRequest } from "../grid/IconGrid";
 import { iconStore as pageIconStore, useIconStore, type IconStore } from "../iconStore";
-import type { IconListItem } from "../layout/types";
+import type { IconListItem } from "../../layout/types";
 import {
   createInputOfDropped,
   droppedDraftOf,

@@ -9,7 +9,7 @@ import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { readSettings } from "../../stores/settings";
 import { iconStore, useIconStore } from "../iconStore";
-import type { IconListItem } from "../layout/types";
+import type { IconListItem } from "../../layout/types";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "./menuClasses";
 
 export { Play as PlayGlyph };

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, render, waitFor } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
-import type { LauncherItem } from "../layout/types";
+import type { LauncherItem } from "../../layout/types";
 
 const ipc = createFakeIpc();
 vi.mock("../../ipc", () => ipc.module);

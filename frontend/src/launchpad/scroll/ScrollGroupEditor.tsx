@@ -4,7 +4,7 @@
 import { X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useI18n } from "../../i18n";
-import type { ScrollGroupIcon } from "../layout/layoutPayload";
+import type { ScrollGroupIcon } from "../../layout/layoutPayload";
 import { SCROLL_GROUP_PRESETS, suggestGroupName } from "./scrollGroupPresets";
 
 export const GROUP_NAME_MAX = 24;

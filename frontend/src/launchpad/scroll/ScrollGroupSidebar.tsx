@@ -10,7 +10,7 @@ import { useEffect, useRef, useState, type RefObject } from "react";
 import { createPortal } from "react-dom";
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { t as translate, useI18n } from "../../i18n";
-import type { ScrollGroup, ScrollGroupIcon } from "../layout/layoutPayload";
+import type { ScrollGroup, ScrollGroupIcon } from "../../layout/layoutPayload";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
 import { ScrollGroupEditor } from "./ScrollGroupEditor";
 import { presetOf } from "./scrollGroupPresets";

@@ -6,7 +6,7 @@ const ipc = createFakeIpc();
 vi.mock("../../ipc", () => ipc.module);
 
 const { ScrollableIconGrid } = await import("./ScrollableIconGrid");
-const { SCROLL_LAYOUT_KEY, clearLayoutWriteCache } = await import("../layout/layoutPayload");
+const { SCROLL_LAYOUT_KEY, clearLayoutWriteCache } = await import("../../layout/layoutPayload");
 const { iconStore, INITIAL_ICON_STORE_STATE } = await import("../iconStore");
 const { I18nProvider } = await import("../../i18n");
 const { ToastProvider } = await import("../../toast/ToastProvider");

@@ -35,10 +35,10 @@ import {
   type LayoutRead,
   type PersistedLayout,
   type ScrollGroup,
-} from "../layout/layoutPayload";
+} from "../../layout/layoutPayload";
 import { useLayoutReadRecovery } from "../useLayoutReadRecovery";
-import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../layout/slots";
-import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../layout/types";
+import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../../layout/slots";
+import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../../layout/types";
 import { ScrollGridBody, useLatest, useSameSet, type GridBodyEvents, type KeyboardMove, type TileActions } from "./ScrollGridBody";
 import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";

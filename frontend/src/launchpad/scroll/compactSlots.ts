@@ -3,8 +3,8 @@
 // to the next one. The drag previews and drops of the scroll view are built
 // on the same packing.
 
-import { DRAG_HOLE_KEY, itemSpan, itemsByKey, packSlots, spanCells } from "../layout/slots";
-import type { LauncherItem, Slots } from "../layout/types";
+import { DRAG_HOLE_KEY, itemSpan, itemsByKey, packSlots, spanCells } from "../../layout/slots";
+import type { LauncherItem, Slots } from "../../layout/types";
 
 const atLeastOne = (n: number) => (Number.isFinite(n) && n >= 1 ? Math.floor(n) : 1);
 

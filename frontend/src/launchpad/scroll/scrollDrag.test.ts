@@ -3,12 +3,12 @@
 // headless harness (4 columns of 76 × 93 cells, 8 px gaps).
 
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ScrollGroup } from "../layout/layoutPayload";
+import type { ScrollGroup } from "../../layout/layoutPayload";
 import { folder, icon } from "../drag/gridSketch";
 import { GRID, TestGrid } from "../drag/testGrid";
 import type { DragHost, DragState } from "../drag/dragController";
 import { ReorderMotion } from "../drag/reorderAnimations";
-import type { FolderLauncherItem, LauncherItem } from "../layout/types";
+import type { FolderLauncherItem, LauncherItem } from "../../layout/types";
 import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { applyScrollGroupPreview, reorderScrollGroupItems } from "./scrollGroupLayout";

@@ -4,7 +4,7 @@
 
 import type { DragState } from "../drag/dragController";
 import type { ReorderMotion } from "../drag/reorderAnimations";
-import type { ScrollGroup } from "../layout/layoutPayload";
+import type { ScrollGroup } from "../../layout/layoutPayload";
 import { mergeScrollGroupsIntoFolder } from "./scrollGroupLayout";
 
 /**

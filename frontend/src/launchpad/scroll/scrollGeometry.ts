@@ -3,7 +3,7 @@
 // layout and moved by the column's scroll offset since, and the tiles worth
 // measuring for a slide are told from their rows by offset arithmetic.
 
-import type { Rect } from "../layout/slots";
+import type { Rect } from "../../layout/slots";
 
 /** A rectangle read once, then shifted by how far the column scrolled since, until the layout changes. */
 export class ScrolledRectCache {

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import type { ScrollGroup } from "../layout/layoutPayload";
+import type { ScrollGroup } from "../../layout/layoutPayload";
 import { folder, icon, itemsOf, sketch, draw } from "../drag/gridSketch";
-import { itemsByKey } from "../layout/slots";
+import { itemsByKey } from "../../layout/slots";
 import {
   appendIdsToScrollGroup,
   applyScrollGroupPreview,

@@ -4,9 +4,9 @@
 // nothing returns the very list it was given, so callers skip updates by
 // identity.
 
-import { DRAG_HOLE_KEY, itemSpan } from "../layout/slots";
-import type { ScrollGroup, ScrollGroupIcon } from "../layout/layoutPayload";
-import type { LauncherItem, Span } from "../layout/types";
+import { DRAG_HOLE_KEY, itemSpan } from "../../layout/slots";
+import type { ScrollGroup, ScrollGroupIcon } from "../../layout/layoutPayload";
+import type { LauncherItem, Span } from "../../layout/types";
 
 /** Drag timings of the scroll view. */
 export const SCROLL_REORDER_DWELL_MS = 100;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { SCROLL_GROUP_ICONS } from "../layout/layoutPayload";
+import { SCROLL_GROUP_ICONS } from "../../layout/layoutPayload";
 import { SCROLL_GROUP_PRESETS, suggestGroupName } from "./scrollGroupPresets";
 
 const english: Record<string, string> = { 工作: "Work", 开发: "Development", 游戏: "Games" };

@@ -76,7 +76,7 @@ import {
   Zap as ZapGlyph,
   type LucideIcon,
 } from "lucide-react";
-import type { ScrollGroupIcon } from "../layout/layoutPayload";
+import type { ScrollGroupIcon } from "../../layout/layoutPayload";
 
 export interface ScrollGroupPreset {
   icon: ScrollGroupIcon;

@@ -1,8 +1,8 @@
 // The scroll view's cell metrics. Unlike the paged view nothing is frozen:
 // every measurement applies, and one page always holds every outer item.
 
-import { itemSpan } from "../layout/slots";
-import type { LauncherItem } from "../layout/types";
+import { itemSpan } from "../../layout/slots";
+import type { LauncherItem } from "../../layout/types";
 
 export const SCROLL_GRID_GAP = 8;
 export const SCROLL_PADDING = { side: 24, top: 96, bottomWithDock: 160, bottomWithoutDock: 48 } as const;

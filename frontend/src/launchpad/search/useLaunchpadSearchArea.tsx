@@ -15,7 +15,7 @@ import { useIconSearchResults } from "../../search/useIconSearchResults";
 import { useLaunchpadSearch } from "../../search/useLaunchpadSearch";
 import { useSearchPreview } from "../../search/useSearchPreview";
 import { iconStore } from "../iconStore";
-import type { IconListItem } from "../layout/types";
+import type { IconListItem } from "../../layout/types";
 import { placeFloatingMenu, type FloatingMenuPlacement } from "./floatingMenu";
 
 const SearchPanel = lazy(() => import("../../search/SearchPanel"));

@@ -7,8 +7,8 @@
 // a failed write puts the previous entry back, or the unsent text would make
 // every later write of that arrangement look done.
 
-import { invoke } from "../../ipc";
-import { t } from "../../i18n";
+import { invoke } from "../ipc";
+import { t } from "../i18n";
 import { buildCoordinates, newFolderId, slotKeyOf } from "./slots";
 import type {
   FolderLauncherItem,
@@ -20,7 +20,7 @@ import type {
   LauncherItem,
 } from "./types";
 
-export { LAUNCHPAD_LAYOUT_RESET_EVENT } from "../../ipc/events";
+export { LAUNCHPAD_LAYOUT_RESET_EVENT } from "../ipc/events";
 
 export const LAYOUT_KEY = "pinnacove.launchpad.layout.v1";
 export const SCROLL_LAYOUT_KEY = "pinnacove.launchpad.layout.scroll.v1";

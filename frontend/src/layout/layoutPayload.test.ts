@@ -1,8 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeIpc } from "../../testing/fakeIpc";
+import { createFakeIpc } from "../testing/fakeIpc";
 
 const ipc = createFakeIpc();
-vi.mock("../../ipc", () => ipc.module);
+vi.mock("../ipc", () => ipc.module);
 
 const payload = await import("./layoutPayload");
 const {
