@@ -7,7 +7,7 @@ import { I18nProvider } from "../i18n";
 import { ToastProvider } from "../toast/ToastProvider";
 import { LaunchpadPage } from "../launchpad/LaunchpadPage";
 import { LaunchpadUpdateButton } from "../launchpad/LaunchpadUpdateButton";
-import { installContextMenuGuard } from "./contextMenuGuard";
+import { installContextMenuGuard } from "../controls/contextMenuGuard";
 import { RenderErrorBoundary } from "./RenderErrorBoundary";
 import { markSoftwareDrawing } from "./softwareDrawing";
 

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
 import { printLogRecord, stripAnsi } from "./logMirror";
-import { installContextMenuGuard } from "./contextMenuGuard";
 
 describe("back-end log mirror", () => {
   it.each([
@@ -22,22 +21,6 @@ describe("back-end log mirror", () => {
 
   it("strips both escape forms", () => {
     expect(stripAnsi("\u001b[1;31mred\u001b[0m \u009b2Kdone")).toBe("red done");
-  });
-});
-
-describe("context-menu guard", () => {
-  it("cancels the browser menu except inside the program's own triggers, until removed", () => {
-    document.body.innerHTML = '<p id="plain">text</p><div data-app-context-menu-trigger="true"><span id="inner">icon</span></div>';
-    const remove = installContextMenuGuard(document);
-    const fire = (id: string) => {
-      const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
-      document.getElementById(id)!.dispatchEvent(event);
-      return event.defaultPrevented;
-    };
-    expect(fire("plain")).toBe(true);
-    expect(fire("inner")).toBe(false);
-    remove();
-    expect(fire("plain")).toBe(false);
   });
 });
 

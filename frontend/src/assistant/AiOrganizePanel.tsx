@@ -9,7 +9,7 @@ import { loadChatSessions, saveChatSession, sessionTitle, versionCount, type Cha
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import type { IconListItem } from "../layout/types";
-import { Button, TEXT_FIELD } from "../settings/controls";
+import { Button, TEXT_FIELD } from "../controls/controls";
 import { GroupPreview } from "./GroupPreview";
 import { RunSteps } from "./RunSteps";
 import { STOPPED_TEXT, useOrganizeRun, type ChatMessage } from "./organizeRun";

@@ -8,7 +8,7 @@ import { invoke } from "../ipc";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import { errorText } from "../lib/errors";
-import { Button, SectionCard, SegmentedControl, SettingRow, TEXT_FIELD } from "../settings/controls";
+import { Button, SectionCard, SegmentedControl, SettingRow, TEXT_FIELD } from "../controls/controls";
 import {
   aiSettingsProblem,
   loadAiSettings,

@@ -3,7 +3,7 @@
 
 import { X } from "lucide-react";
 import { useI18n } from "../i18n";
-import { TEXT_FIELD } from "../settings/controls";
+import { TEXT_FIELD } from "../controls/controls";
 import type { AiGroup } from "./organizeLayout";
 import { MIN_GROUP_ICONS } from "./organizeLayout";
 

@@ -6,9 +6,9 @@
 import { useMemo, useRef, useState, type FormEvent } from "react";
 import { Check, FolderPlus, Pencil, Plus, RotateCcw, Search, Trash2, Undo2, X } from "lucide-react";
 import { twMerge } from "tailwind-merge";
-import { useModalFocus } from "../dialogs/useModalFocus";
+import { useModalFocus } from "../controls/useModalFocus";
 import { useI18n } from "../i18n";
-import { Button, FOCUS_RING, TEXT_FIELD } from "../settings/controls";
+import { Button, FOCUS_RING, TEXT_FIELD } from "../controls/controls";
 import {
   NO_OVERRIDES,
   deleteCategory,

@@ -7,7 +7,7 @@ import { t } from "../i18n";
 import { hydrateDockKeys, hydrateLayout, type PersistedLayout, type ScrollGroup } from "../layout/layoutPayload";
 import { newFolderId, slotKeyOf } from "../layout/slots";
 import type { FolderLauncherItem, IconLauncherItem, IconListItem, LauncherItem } from "../layout/types";
-import { normalizeScrollGroups } from "../launchpad/scroll/scrollGroupLayout";
+import { normalizeScrollGroups } from "../layout/scrollGroups";
 
 /** One group as the assistant's commands answer and take it. */
 export interface AiGroup {

@@ -3,9 +3,8 @@
 // on the grid, in the dock or in a named folder of the stored layout.
 
 import { invoke } from "../ipc";
-import { newIconKeys } from "../launchpad/import/dropItems";
 import { readLayoutStrict, writePersistedLayout, type PersistedLayout } from "../layout/layoutPayload";
-import { newFolderId } from "../layout/slots";
+import { newFolderId, newIconKeys } from "../layout/slots";
 import type { LayoutViewMode } from "./organizeLayout";
 
 /** One element of "website_additions" in the answer of `ai_chat`. */

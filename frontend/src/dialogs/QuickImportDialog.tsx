@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke } from "../ipc";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
-import { Button, Checkbox } from "../settings/controls";
+import { Button, Checkbox } from "../controls/controls";
 import {
   candidateKey,
   defaultSelection,

@@ -11,6 +11,7 @@ import {
   findResizeAnchor,
   indexToCell,
   nearestFreeSlotOnPage,
+  newIconKeys,
   packSlots,
   pageEntries,
   relayoutSlots,
@@ -251,4 +252,10 @@ describe("dockDisplayOrder", () => {
     [{ dockKeys: ["a"], workingOrder: ["a", null, "a", "b"], draggingKeys: ["b"] }, ["a", null]],
     [{ dockKeys: ["a"], workingOrder: ["a", "c"], previewIndex: 1 }, ["a", null, "c"]],
   ])("%j shows %j", (query, shown) => expect(dockDisplayOrder(query)).toEqual(shown));
+});
+
+describe("newIconKeys", () => {
+  it("lists the new icon keys in icon-list order", () => {
+    expect(newIconKeys(new Set(["a"]), [{ id: "c" }, { id: "a" }, { id: "b" }, { id: "c" }])).toEqual(["c", "b"]);
+  });
 });

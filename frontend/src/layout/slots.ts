@@ -719,6 +719,15 @@ export function rectArea(rect: Rect): number {
   return Math.max(0, rect.width) * Math.max(0, rect.height);
 }
 
+/** Keys of `icons` that were not in `before`, in list order, each once. */
+export function newIconKeys(before: ReadonlySet<string>, icons: ReadonlyArray<{ id: string }>): string[] {
+  const keys: string[] = [];
+  for (const icon of icons) {
+    if (!before.has(icon.id) && !keys.includes(icon.id)) keys.push(icon.id);
+  }
+  return keys;
+}
+
 // ---- Dock lists ----
 
 export function filterDockKeys(stored: readonly unknown[], known: ReadonlySet<string> | readonly string[]): string[] {

@@ -1,5 +1,6 @@
-// The shapes every launchpad view shares: the icon records of the library,
-// the launcher items built from them, and the cells of the paged grid.
+// The shapes the launchpad's views, the assistant, search and settings share:
+// the icon records of the library, the launcher items built from them, and the
+// cells of the paged grid.
 
 /** One visible icon as `get_icons` answers it. */
 export interface IconListItem {
@@ -16,6 +17,17 @@ export interface IconListItem {
   icon_text?: string | null;
   item_type?: string | null;
   origin?: string | null;
+}
+
+/** One icon of the library, hidden ones too, as `get_icon_manager_items` answers it. */
+export interface IconManagerItem {
+  id: string;
+  name: string;
+  path: string;
+  target_path?: string | null;
+  icon_base64?: string | null;
+  origin?: string | null;
+  hidden: boolean;
 }
 
 /** Columns × rows. */

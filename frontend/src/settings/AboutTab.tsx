@@ -9,7 +9,7 @@ import { readSetting } from "../stores/settings";
 import { errorText } from "../lib/errors";
 import { appInfo, openUrl } from "../lib/native";
 import { DEFAULT_LAUNCHPAD_SHORTCUT, shortcutDisplayParts } from "../shortcut/shortcut";
-import { Button, InlineCodeText } from "./controls";
+import { Button, InlineCodeText } from "../controls/controls";
 
 export const REPOSITORY_URL: string = import.meta.env.VITE_PINNACOVE_REPOSITORY_URL ?? "https://github.com/Zorvik/Pinnacove";
 export const FRAMEWORK_NAME = "Pinnacove Framework";

@@ -32,7 +32,7 @@ import {
 } from "../appearance/background";
 import { errorText } from "../lib/errors";
 import { twMerge } from "tailwind-merge";
-import { Button, FOCUS_RING, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
+import { Button, FOCUS_RING, SegmentedControl, SettingRow, Slider, SwitchRow } from "../controls/controls";
 import { FramingDialog, type FramingSource } from "./FramingDialog";
 import { notifyMainAppearance } from "./launchpadSync";
 import { WallpaperLibraryPanel } from "../wallpaper/WallpaperLibraryPanel";

@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useState } from "react";
 import Cropper, { type Area } from "react-easy-crop";
 import { useI18n } from "../i18n";
-import { Button } from "./controls";
+import { Button } from "../controls/controls";
 
 export type FramingSource = "original" | "compressed" | "file";
 

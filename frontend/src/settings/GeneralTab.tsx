@@ -12,7 +12,7 @@ import { applyThemeMode } from "../appearance/appearance";
 import { THEME_MODE_SYNC_EVENT } from "../ipc/events";
 import { errorText } from "../lib/errors";
 import { AppearanceBlock } from "./AppearanceBlock";
-import { Button, SectionCard, SegmentedControl, SettingRow, Slider, SwitchRow } from "./controls";
+import { Button, SectionCard, SegmentedControl, SettingRow, Slider, SwitchRow } from "../controls/controls";
 import { closeMainWindow, notifyMainAppearance } from "./launchpadSync";
 import { setPendingPersistenceSave, setPersistenceTurnedOff } from "./persistence";
 import { ShortcutEditor } from "./ShortcutEditor";

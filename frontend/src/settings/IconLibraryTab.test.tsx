@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { createFakeIpc } from "../testing/fakeIpc";
-import type { IconManagerItem } from "./iconLibrary";
+import type { IconManagerItem } from "../layout/types";
 
 const ipc = createFakeIpc();
 vi.mock("../ipc", () => ipc.module);

@@ -15,7 +15,7 @@ import { errorText } from "../lib/errors";
 import { openDialog } from "../lib/native";
 import { resetLaunchpadLayout } from "../layout/layoutPayload";
 import { loadCustomNames, type CustomNames } from "../stores/customNames";
-import { Button, Checkbox, SectionCard, SegmentedControl, SettingRow, SwitchRow, TEXT_FIELD } from "./controls";
+import { Button, Checkbox, SectionCard, SegmentedControl, SettingRow, SwitchRow, TEXT_FIELD } from "../controls/controls";
 import { notifyLayoutReset } from "./launchpadSync";
 
 const QuickImportDialog = lazy(() => import("../dialogs/QuickImportDialog"));
@@ -30,10 +30,10 @@ import {
   sourcesRecycledCount,
   targets,
   undoPlan,
-  type IconManagerItem,
   type InvalidIconEntry,
   type VisibilityFilter,
 } from "./iconLibrary";
+import type { IconManagerItem } from "../layout/types";
 
 type Action = "hide" | "unhide" | "delete";
 const COMMANDS: Record<Action, string> = { hide: "hide_icons", unhide: "unhide_icons", delete: "delete_icons" };

@@ -37,7 +37,7 @@ import {
 } from "../search/searchSettings";
 import { describeSearchError, type SearchRuntimeState } from "../search/searchTypes";
 import { errorText } from "../lib/errors";
-import { Button, FOCUS_RING, NumberInput, SectionCard, SettingRow, Switch, SwitchRow, TEXT_FIELD } from "./controls";
+import { Button, FOCUS_RING, NumberInput, SectionCard, SettingRow, Switch, SwitchRow, TEXT_FIELD } from "../controls/controls";
 import { SelectList } from "./SelectList";
 
 const SAVED_MS = 1800;

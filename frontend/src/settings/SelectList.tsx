@@ -8,7 +8,7 @@ import * as RadixSelect from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
 import { twMerge } from "tailwind-merge";
 import { useI18n } from "../i18n";
-import { FOCUS_RING } from "./controls";
+import { FOCUS_RING } from "../controls/controls";
 
 export interface SelectListOption<T extends string> {
   value: T;

@@ -12,7 +12,7 @@ import { GeneralTab } from "./GeneralTab";
 import { IconLibraryTab } from "./IconLibraryTab";
 import { SearchTab } from "./SearchTab";
 import { UpdateTab } from "./UpdateTab";
-import { FOCUS_RING } from "./controls";
+import { FOCUS_RING } from "../controls/controls";
 import { persistenceTurnedOff, waitForPendingPersistenceSave } from "./persistence";
 
 export const SETTINGS_TABS = [

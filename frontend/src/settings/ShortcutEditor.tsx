@@ -14,7 +14,7 @@ import {
   shortcutInputForm,
 } from "../shortcut/shortcut";
 import { saveShortcut } from "../shortcut/saveShortcut";
-import { Button, InlineCodeText, TEXT_FIELD } from "./controls";
+import { Button, InlineCodeText, TEXT_FIELD } from "../controls/controls";
 
 const TOAST = { key: "settings-shortcut", title: "启动台快捷键" };
 

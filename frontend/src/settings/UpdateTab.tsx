@@ -7,7 +7,7 @@ import { invoke, listen } from "../ipc";
 import { UPDATER_PROGRESS_EVENT } from "../ipc/events";
 import { useI18n } from "../i18n";
 import { errorText } from "../lib/errors";
-import { Button } from "./controls";
+import { Button } from "../controls/controls";
 
 interface ConfigurationStatus {
   configured: boolean;

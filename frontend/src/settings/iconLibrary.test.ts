@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
-import { filterIconItems, itemDeletesSource, lastPathComponent, selectionDeletesSources, sourcesRecycledCount, undoPlan, type IconManagerItem } from "./iconLibrary";
+import { filterIconItems, itemDeletesSource, lastPathComponent, selectionDeletesSources, sourcesRecycledCount, undoPlan } from "./iconLibrary";
+import type { IconManagerItem } from "../layout/types";
 import { verifiedWrite } from "./AppearanceBlock";
-import { snapToStep } from "./controls";
+import { snapToStep } from "../controls/controls";
 
 const item = (id: string, extra: Partial<IconManagerItem> = {}): IconManagerItem => ({
   id,

@@ -1,14 +1,6 @@
 // The icon library tab's rules, apart from its rendering.
 
-export interface IconManagerItem {
-  id: string;
-  name: string;
-  path: string;
-  target_path?: string | null;
-  icon_base64?: string | null;
-  origin?: string | null;
-  hidden: boolean;
-}
+import type { IconManagerItem } from "../layout/types";
 
 export interface InvalidIconEntry {
   id: string;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MemoryStore } from "../testing/memoryStore";
+import { MemoryStore } from "./testing/memoryStore";
 import { migrateSettings, SETTING_DEFAULTS, SETTING_KEYS, SettingsStore, settingOrDefault, type SettingKey } from "./settings";
 
 const bigDataUri = (length: number) => {

@@ -2,7 +2,7 @@
 // a handler table; the store plug-in is backed by in-memory stores.
 
 import { vi } from "vitest";
-import { MemoryStore } from "./memoryStore";
+import { MemoryStore } from "../stores/testing/memoryStore";
 
 export type Handler = (args: Record<string, unknown>) => unknown;
 

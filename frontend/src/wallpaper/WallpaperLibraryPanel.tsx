@@ -8,7 +8,7 @@ import { twMerge } from "tailwind-merge";
 import { useI18n } from "../i18n";
 import { useToast } from "../toast/ToastProvider";
 import { errorText } from "../lib/errors";
-import { Button, FOCUS_RING } from "../settings/controls";
+import { Button, FOCUS_RING } from "../controls/controls";
 import { displayableImage, fetchWallpaperFile, loadWallpaperPage, openWallpaperViewer, thumbnail } from "./library";
 import {
   builtinItems,

@@ -9,7 +9,7 @@ import { invoke, openDialog } from "../../ipc";
 import { useI18n } from "../../i18n";
 import { errorText } from "../../lib/errors";
 import { useToast } from "../../toast/ToastProvider";
-import { useModalFocus } from "../useModalFocus";
+import { useModalFocus } from "../../controls/useModalFocus";
 import {
   buildEntryDraft,
   canSubmit,

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import Cropper, { type MediaSize } from "react-easy-crop";
 import { invoke } from "../../ipc";
 import { useI18n } from "../../i18n";
-import { useModalFocus } from "../useModalFocus";
+import { useModalFocus } from "../../controls/useModalFocus";
 import {
   clampFrameOffset,
   clampMediaOffset,

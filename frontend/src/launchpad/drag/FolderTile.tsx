@@ -7,7 +7,7 @@ import * as ContextMenu from "@radix-ui/react-context-menu";
 import { AppWindow, Check, FolderOpen, Ungroup } from "lucide-react";
 import { motion } from "motion/react";
 import { memo } from "react";
-import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
+import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../controls/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
 import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type IconLauncherItem, type Span } from "../../layout/types";

@@ -4,7 +4,7 @@
 
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
+import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../controls/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { useIconStore } from "../iconStore";
 import type { IconListItem, LauncherItem } from "../../layout/types";

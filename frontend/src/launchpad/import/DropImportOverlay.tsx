@@ -4,7 +4,7 @@
 import { Check, File, Loader2, Pencil, Upload, X } from "lucide-react";
 import { useRef } from "react";
 import { useI18n } from "../../i18n";
-import { useModalFocus } from "../../dialogs/useModalFocus";
+import { useModalFocus } from "../../controls/useModalFocus";
 import type { DroppedDraft } from "./dropItems";
 
 export interface DropImportOverlayProps {

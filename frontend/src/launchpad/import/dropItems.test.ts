@@ -4,7 +4,6 @@ import {
   dropDisplayName,
   droppedDraftOf,
   itemsOfNativePayload,
-  newIconKeys,
   normalizeDropItems,
   pathsOfUriList,
   RepeatedDropFilter,
@@ -74,9 +73,5 @@ describe("dropped paths", () => {
     expect(filter.accept(["b", "a"])).toBe(false);
     now = 2600;
     expect(filter.accept(["b", "a"])).toBe(true);
-  });
-
-  it("lists the new icon keys in icon-list order", () => {
-    expect(newIconKeys(new Set(["a"]), [{ id: "c" }, { id: "a" }, { id: "b" }, { id: "c" }])).toEqual(["c", "b"]);
   });
 });

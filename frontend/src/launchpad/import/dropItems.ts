@@ -150,12 +150,3 @@ export class RepeatedDropFilter {
     return true;
   }
 }
-
-/** Keys of `icons` that were not in `before`, in list order, each once. */
-export function newIconKeys(before: ReadonlySet<string>, icons: ReadonlyArray<{ id: string }>): string[] {
-  const keys: string[] = [];
-  for (const icon of icons) {
-    if (!before.has(icon.id) && !keys.includes(icon.id)) keys.push(icon.id);
-  }
-  return keys;
-}

@@ -14,12 +14,12 @@ import type { EntryDraft, InitialDraft } from "../../dialogs/addIcon/entryDraft"
 import type { ImportPlacementRequest } from "../grid/IconGrid";
 import { iconStore as pageIconStore, useIconStore, type IconStore } from "../iconStore";
 import type { IconListItem } from "../../layout/types";
+import { newIconKeys } from "../../layout/slots";
 import {
   createInputOfDropped,
   droppedDraftOf,
   entryDraftOfDropped,
   itemsOfNativePayload,
-  newIconKeys,
   normalizeDropItems,
   pathsOfUriList,
   RepeatedDropFilter,

@@ -45,7 +45,7 @@ describe("a right-click on an icon", () => {
   // The page's guard and background menu around the tile, as on the launchpad.
   async function renderInPage(props: { disabled?: boolean } = {}) {
     const ContextMenu = await import("@radix-ui/react-context-menu");
-    const { installContextMenuGuard } = await import("../../app/contextMenuGuard");
+    const { installContextMenuGuard } = await import("../../controls/contextMenuGuard");
     const removeGuard = installContextMenuGuard();
     render(
       <I18nProvider>

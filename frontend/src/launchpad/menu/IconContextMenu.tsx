@@ -5,7 +5,7 @@
 import * as ContextMenu from "@radix-ui/react-context-menu";
 import { EyeOff, FolderCog, Pencil, Play, Trash2 } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
-import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
+import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../controls/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { readSettings } from "../../stores/settings";
 import { iconStore, useIconStore } from "../iconStore";

@@ -8,7 +8,7 @@ import * as ContextMenu from "@radix-ui/react-context-menu";
 import { GripVertical, PanelLeftClose, PanelLeftOpen, Plus } from "lucide-react";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { createPortal } from "react-dom";
-import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
+import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../controls/contextMenuGuard";
 import { t as translate, useI18n } from "../../i18n";
 import type { ScrollGroup, ScrollGroupIcon } from "../../layout/layoutPayload";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";

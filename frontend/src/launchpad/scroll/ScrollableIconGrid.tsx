@@ -38,6 +38,7 @@ import {
 } from "../../layout/layoutPayload";
 import { useLayoutReadRecovery } from "../useLayoutReadRecovery";
 import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../../layout/slots";
+import { normalizeScrollGroups } from "../../layout/scrollGroups";
 import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../../layout/types";
 import { ScrollGridBody, useLatest, useSameSet, type GridBodyEvents, type KeyboardMove, type TileActions } from "./ScrollGridBody";
 import { outerSlotsFromGroups } from "./compactSlots";
@@ -53,7 +54,6 @@ import {
   createScrollGroup,
   deleteScrollGroup,
   moveBeforeOrAfter,
-  normalizeScrollGroups,
   packScrollGroupEntries,
   pageAfterDelete,
   reorderGroups,

@@ -1,4 +1,5 @@
-// Form controls shared by every tab of the settings window.
+// Form controls shared by the settings window's tabs, the dialogs, the
+// assistant's panels and the wallpaper library.
 
 import { Fragment, useLayoutEffect, useRef, useState, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { Check, ChevronDown, ChevronUp, Minus } from "lucide-react";

@@ -1,4 +1,4 @@
-// What every modal of these dialogs shares: the first focus, Tab and
+// What every modal dialog shares: the first focus, Tab and
 // Shift+Tab kept inside, Escape handed to the owner, the page's scrolling
 // locked, and the focus given back on close.
 

@@ -1,7 +1,7 @@
 // Test-only: an in-memory store file with the store plug-in's semantics that
 // the front-end stores rely on, and hooks to make single operations fail.
 
-import type { KeyValueStore } from "../stores/keyValue";
+import type { KeyValueStore } from "../keyValue";
 
 export class MemoryStore implements KeyValueStore {
   data: Record<string, unknown>;
