@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Fast checks of the C++ sources that need no build, each a counted check:
+# Fast checks of the sources that need no build, each a counted check:
 #   format       one check: every tracked C++ file under src/ and tests/ is as .clang-format says
 #   layers test  the cases of tests/scripts/check_layers_test.sh
-#   layers       one check: scripts/check-layers passes on this tree
+#   layers       one check: scripts/check-layers passes on this tree (the C++ includes of src/ and
+#                the TypeScript imports of frontend/src/)
 # Sourced by scripts/test, which provides `record <suite> <passed> <failed>` and `log`; run on its
 # own (bash scripts/lib/source-checks.sh) it prints the same results and "N passed, N failed".
 
