@@ -24,11 +24,7 @@ beforeEach(() => {
   clearLayoutWriteCache();
   iconStore.setState({ ...INITIAL_ICON_STORE_STATE, dockEnabled: false });
   ipc.handlers.clear();
-  ipc.handlers.set("get_layout_payload", (args) => stored[String(args.key)] ?? null);
-  ipc.handlers.set("set_layout_payload", (args) => {
-    stored[String(args.key)] = String(args.payload);
-    return null;
-  });
+  ipc.serveLayoutPayloads(() => stored);
   ipc.module.invoke.mockClear();
 });
 afterEach(cleanup);
