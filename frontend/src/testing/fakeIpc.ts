@@ -87,5 +87,13 @@ export function createFakeIpc() {
       for (const fn of closeHandlers) fn({ preventDefault: () => (prevented = true) });
       return prevented;
     },
+    /** Answers the layout store's reads and writes from `payloads` (by key), which the writes change. */
+    serveLayoutPayloads(payloads: () => Record<string, string>) {
+      handlers.set("get_layout_payload", (args) => payloads()[String(args.key)] ?? null);
+      handlers.set("set_layout_payload", (args) => {
+        payloads()[String(args.key)] = String(args.payload);
+        return null;
+      });
+    },
   };
 }

@@ -20,11 +20,7 @@ beforeEach(() => {
   iconStore.setState({ ...INITIAL_ICON_STORE_STATE, launchpadGridViewMode: "paged", dockEnabled: true });
   ipc.storeFor("settings.json").data = { settingsVersion: 15, language: "zh" };
   ipc.handlers.clear();
-  ipc.handlers.set("get_layout_payload", (args) => stored[String(args.key)] ?? null);
-  ipc.handlers.set("set_layout_payload", (args) => {
-    stored[String(args.key)] = String(args.payload);
-    return null;
-  });
+  ipc.serveLayoutPayloads(() => stored);
   ipc.module.invoke.mockClear();
   // The grid measures its container; an empty box would give a 1 x 1 grid, which is never laid out.
   vi.spyOn(HTMLElement.prototype, "clientWidth", "get").mockReturnValue(1152);

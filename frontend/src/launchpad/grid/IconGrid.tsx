@@ -8,23 +8,13 @@
 // and rectangles, shows the drag's working order and writes what it commits.
 
 import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
-import { t } from "../../i18n";
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
-import type { DragController, DragHost, DragLayout, DragSnapshot } from "../drag/dragController";
+import type { DragController, DragHost, DragSnapshot } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
 import { dockDragProps, onlyPreviewIndexMoved, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
 import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
-import {
-  hydrateDockKeys,
-  hydrateLayout,
-  readLayoutResult,
-  serializeItems,
-  stripKeyPrefix,
-  writeLayout,
-  type PersistedLayout,
-  type ScrollGroup,
-} from "../../layout/layoutPayload";
+import type { ScrollGroup } from "../../layout/layoutPayload";
 import {
   buildCoordinates,
   canPlaceAt,
@@ -54,12 +44,9 @@ import type { FolderSize } from "../../layout/types";
 import {
   GRID_GAP,
   GRID_PADDING,
-  IMPORT_HIGHLIGHT_MS,
   PAGE_SLIDE_CLEANUP_MS,
   WheelPager,
   buildGeometryKey,
-  hasResetTokenChanged,
-  hydrationSource,
   measureGrid,
   isDegenerateGrid,
   minimumPageDims,
@@ -74,13 +61,9 @@ import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
 import { cellPlaces } from "../scroll/scrollGeometry";
-import { useLayoutReadRecovery } from "../useLayoutReadRecovery";
-
-export interface ImportPlacementRequest {
-  token: number;
-  iconKeys: string[];
-  targetGroupId?: string | null;
-}
+import { useImportPlacement, type ImportPlacementRequest } from "../shared/useImportPlacement";
+import { shownPayload, useLayoutHydration, useLayoutSync, useLayoutWrite, type PageDims, type ShownArrangement } from "../shared/useLayoutSync";
+import { useOuterItems, viewDragHostBasics } from "../shared/viewDragHost";
 
 export interface IconGridProps {
   icons: IconListItem[];
@@ -96,16 +79,8 @@ export interface IconGridProps {
   transientFit?: boolean;
 }
 
-interface Arrangement {
-  items: LauncherItem[];
-  slots: Slots;
-  dockKeys: string[];
-}
-
-interface Tracker {
-  pageSize: number;
-  columns: number;
-}
+type Arrangement = ShownArrangement;
+type Tracker = PageDims;
 
 /**
  * The switch-off step: the dock's items, in dock order, move onto a new
@@ -224,10 +199,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const [arrangement, setArrangement] = useState<Arrangement | null>(null);
   const [grid, setGrid] = useState<{ columns: number; rows: number } | null>(null);
   const [tracker, setTracker] = useState<Tracker | null>(null);
-  const [laidOut, setLaidOut] = useState(false);
-  const [hydrationCount, setHydrationCount] = useState(0);
   const [currentPage, setCurrentPage] = useState(0);
-  const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
   // The page kept drawn in the hidden one of the two page boxes, and which box is shown.
   const [heldPage, setHeldPage] = useState<number | null>(null);
   const [shownBox, setShownBox] = useState<0 | 1>(0);
@@ -237,21 +209,16 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const heldBox = useRef<HTMLDivElement>(null);
   const slideLayer = useRef<HTMLDivElement>(null);
   const frozen = useRef<FrozenMetrics | null>(null);
-  const hydratedToken = useRef<number | null>(null);
-  const cached = useRef<{ token: number; layout: PersistedLayout | null } | null>(null);
   const persisted = useRef<{ pageSize: number; columns: number; coordinates?: ItemCoordinates[] } | null>(null);
   const firstLayoutAfterHydration = useRef(true);
   const loadedGeometryKey = useRef<string | undefined>(undefined);
   const scrollGroups = useRef<ScrollGroup[] | undefined>(undefined);
-  const writeChain = useRef<Promise<void>>(Promise.resolve());
-  const hydration = useRef(0);
   // Set when a transient fit ends, until the stored layout has been hydrated again.
   const leavingTransient = useRef(false);
   const wasTransient = useRef(transientFit);
   const [storedReload, setStoredReload] = useState(0);
   const stateRef = useRef({ arrangement, tracker, currentPage, heldPage, shownBox });
   stateRef.current = { arrangement, tracker, currentPage, heldPage, shownBox };
-  const seenPlacementTokens = useRef(new Set<number>());
   // The drag measures the grid's frame, which a page slide does not move (the grid box does).
   const gridFrame = useRef<HTMLDivElement>(null);
   const surfaces = useGridDragSurfaces(container, gridFrame);
@@ -260,12 +227,17 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const folderMetrics = { columns: folderPanelColumns(metrics.columnWidth, windowWidth) };
   const switchPageRef = useRef<(page: number) => void>(() => {});
   // A failed read shows a fresh packing, writes nothing and reads again later.
-  const [readRetry, setReadRetry] = useState(0);
-  const readRecovery = useLayoutReadRecovery(() => setReadRetry((n) => n + 1));
+  const sync = useLayoutSync();
+  const { laidOut, setLaidOut, hydrationCount, hydratedToken } = sync;
 
-  const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
   const host: DragHost = {
-    getLayout: () => layoutOf(stateRef.current.arrangement),
+    ...viewDragHostBasics({
+      arrangement: () => stateRef.current.arrangement,
+      dims: () => stateRef.current.tracker,
+      cell: { itemWidth: metrics.columnWidth, itemHeight: metrics.tileHeight, imageSize: metrics.imageSize, folderColumns: folderMetrics.columns },
+      folders,
+      beforeOuterPreviewChange: () => captureTilePositions.current(),
+    }),
     setLayout: (layout) => {
       const next: Arrangement = { items: layout.items, slots: layout.outerSlots, dockKeys: layout.dockKeys };
       stateRef.current = { ...stateRef.current, arrangement: next };
@@ -273,31 +245,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     },
     getCurrentPage: () => stateRef.current.currentPage,
     setCurrentPage: (next) => switchPageRef.current(next),
-    getPageSize: () => stateRef.current.tracker?.pageSize ?? 1,
-    getMetrics: () => {
-      const dims = stateRef.current.tracker;
-      const cols = dims?.columns ?? 1;
-      return {
-        columns: cols,
-        rows: Math.ceil((dims?.pageSize ?? 1) / cols),
-        itemWidth: metrics.columnWidth,
-        itemHeight: metrics.tileHeight,
-        imageSize: metrics.imageSize,
-        folderColumns: folderMetrics.columns,
-        folderItemWidth: metrics.columnWidth,
-        folderItemHeight: metrics.tileHeight,
-      };
-    },
-    getOpenFolderId: folders.current,
-    setOpenFolderId: folders.set,
-    getSelection: () => {
-      const state = iconStore.getState();
-      return { mode: state.selectionMode, keys: state.selectedIconKeys };
-    },
-    unselect: (keys) => iconStore.unselectIcons([...keys]),
-    newFolderName: () => t("New Folder"),
-    reducedMotion: () => prefersReducedMotion(),
-    onBeforeOuterPreviewChange: () => captureTilePositions.current(),
   };
   const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
   const tileElements = () =>
@@ -322,13 +269,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const dragState = drag.snapshot.drag;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
-  const outerItems = useMemo(() => {
-    const dock = new Set(activeDockKeys);
-    return (arrangement?.items ?? []).filter((item) => !dock.has(slotKeyOf(item)));
-  }, [arrangement, activeDockKeys]);
-  // Both run over every item: only a new arrangement changes them, not a drag's render.
-  const outerIds = useMemo(() => outerItems.map(slotKeyOf).join("\n"), [outerItems]);
-  const spanSignature = useMemo(() => outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join(""), [outerItems]);
+  const { outerItems, outerIds, spanSignature } = useOuterItems(arrangement, activeDockKeys);
 
   // ---- Measuring: once per animation frame, metrics frozen per geometry key ----
   const measure = useCallback(() => {
@@ -375,50 +316,19 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   }, [transientFit]);
 
   // ---- Hydration: from memory on a re-fetch, from the store after a reset ----
-  useEffect(() => {
-    if (icons.length === 0 && hydratedToken.current === null && arrangement === null) {
-      // Nothing to show yet: wait for the first icons.
-    }
-    // Until the stored arrangement has been read, every hydration reads it again.
-    const unread = readRecovery.unread();
-    // A drop must never commit an arrangement older than the one about to load.
-    drag.controller.onLayoutSourceChanged(
-      unread || (hydratedToken.current !== null && hydratedToken.current !== layoutResetToken) ? null : new Set(icons.map((i) => i.id)),
-    );
-    const run = ++hydration.current;
-    void (async () => {
-      const reload = leavingTransient.current;
-      const source = reload || unread ? "persisted" : hydrationSource(hydratedToken.current, layoutResetToken);
-      let layout: PersistedLayout | null;
-      if (source === "memory") {
-        const { arrangement: current, tracker: dims } = stateRef.current;
-        layout = current && {
-          items: serializeItems(current.items),
-          slots: current.slots,
-          dockKeys: current.dockKeys,
-          pageSize: dims?.pageSize,
-          columns: dims?.columns,
-          coordinates: dims ? buildCoordinates(current.slots, current.items, dims.pageSize, dims.columns) : undefined,
-          geometryKey: loadedGeometryKey.current,
-        };
-      } else {
-        if (cached.current !== null && (reload || hasResetTokenChanged(cached.current.token, layoutResetToken))) cached.current = null;
-        let failure: { error: unknown } | null = null;
-        if (cached.current === null) {
-          const read = await (takePagedLayoutAhead(layoutResetToken) ?? readLayoutResult("paged"));
-          if (read.readable) cached.current = { token: layoutResetToken, layout: read.layout };
-          else failure = { error: read.error };
-        }
-        if (run !== hydration.current) return;
-        if (failure !== null) readRecovery.failed(failure.error);
-        else readRecovery.succeeded();
-        layout = cached.current?.layout ?? null;
-      }
-      const hydrated = hydrateLayout(icons, layout);
-      const stored = hydrated.layout;
-      const itemIds = hydrated.items.map(slotKeyOf);
-      const dockKeys = iconStore.getState().dockEnabled ? hydrateDockKeys(itemIds, stored?.dockKeys) : [];
-      const slots: Slots = (stored?.slots ?? []).map((key) => (key === null ? null : stripKeyPrefix(key)));
+  useLayoutHydration(sync, {
+    scope: "paged",
+    icons,
+    layoutResetToken,
+    reloadKey: storedReload,
+    mustRead: () => leavingTransient.current,
+    readAhead: takePagedLayoutAhead,
+    shownLayout: () => {
+      const { arrangement: current, tracker: dims } = stateRef.current;
+      return current && shownPayload(current, dims, loadedGeometryKey.current, { coordinates: true });
+    },
+    onSourceChanged: (ids) => drag.controller.onLayoutSourceChanged(ids),
+    apply: ({ source, items, slots, dockKeys, stored }) => {
       const pageSize = stored?.pageSize;
       const columns = stored?.columns;
       const hasMetrics = typeof pageSize === "number" && typeof columns === "number" && pageSize > 1 && columns > 1;
@@ -434,14 +344,10 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       } else {
         firstLayoutAfterHydration.current = false;
       }
-      setLaidOut(false);
-      setArrangement({ items: hydrated.items, slots, dockKeys });
-      hydratedToken.current = layoutResetToken;
+      setArrangement({ items, slots, dockKeys });
       leavingTransient.current = false;
-      setHydrationCount((n) => n + 1);
-    })();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [icons, layoutResetToken, storedReload, readRetry]);
+    },
+  });
 
   // ---- Laying the slots out on the measured metrics ----
   useEffect(() => {
@@ -492,31 +398,25 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   }, [grid, dockEnabled, hydrationCount, outerIds, tracker?.pageSize, tracker?.columns, transientFit]);
 
   // ---- Writing, chained so that writes reach the store in order ----
-  useEffect(() => {
-    if (!laidOut || arrangement === null || tracker === null || tracker.pageSize <= 1) return;
-    if (transientFit || leavingTransient.current) return;
-    // What was never read is never replaced.
-    if (readRecovery.unread()) return;
-    const { items, slots, dockKeys } = arrangement;
-    const key = frozen.current?.key ?? geometryKey;
-    writeChain.current = writeChain.current
-      .then(() => writeLayout(items, slots, dockKeys, tracker.pageSize, tracker.columns, key, scrollGroups.current))
-      .catch((err: unknown) => console.error("Failed to persist launchpad layout:", err));
-  }, [laidOut, arrangement, tracker, geometryKey, transientFit]);
+  useLayoutWrite(sync, {
+    scope: "paged",
+    arrangement,
+    dims: tracker,
+    geometryKey,
+    paused: transientFit,
+    target: (_current, dims) =>
+      dims.pageSize <= 1 || leavingTransient.current ? null : { geometryKey: frozen.current?.key ?? geometryKey, scrollGroups: scrollGroups.current },
+  });
 
   // ---- Placing imported icons on the current page ----
-  useEffect(() => {
-    const request = importPlacementRequest;
-    if (request === null || !laidOut || arrangement === null || tracker === null) return;
-    if (seenPlacementTokens.current.has(request.token)) return;
-    seenPlacementTokens.current.add(request.token);
+  const highlighted = useImportPlacement(importPlacementRequest, laidOut, tracker, (request) => {
+    if (arrangement === null || tracker === null) return null;
     const outer = new Set(outerItems.map(slotKeyOf));
     const keys = request.iconKeys.filter((key) => outer.has(key));
-    if (keys.length === 0) return;
+    if (keys.length === 0) return keys;
     const page = Math.max(0, currentPage);
     const slots = placeImported(arrangement.slots, outerItems, keys, page, tracker.pageSize, tracker.columns);
     setArrangement({ ...arrangement, slots });
-    setHighlighted(new Set(keys));
     const onPage = keys.some((key) => {
       const index = slots.indexOf(key);
       return index >= page * tracker.pageSize && index < (page + 1) * tracker.pageSize;
@@ -525,10 +425,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       const first = slots.indexOf(keys[0]!);
       if (first >= 0) switchPage(Math.floor(first / tracker.pageSize));
     }
-    const timer = setTimeout(() => setHighlighted(new Set()), IMPORT_HIGHLIGHT_MS);
-    return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [importPlacementRequest, laidOut]);
+    return keys;
+  });
 
   // ---- Pages ----
   const pageSize = tracker?.pageSize ?? 1;

@@ -8,7 +8,6 @@ import {
   dockSlotSize,
   dockThumb,
   fitCount,
-  hydrationSource,
   measureGrid,
   minimumPageDims,
   resolveMetrics,
@@ -67,12 +66,6 @@ describe("measuring", () => {
     expect(resolveMetrics(wide.frozen, key, inWindow(1000, 720)).metrics).toEqual({ columns: 10, rows: 4 });
     // Back in the larger window the smaller grid fits, and stays.
     expect(resolveMetrics(narrow.frozen, key, inWindow(1280, 720)).metrics).toEqual({ columns: 10, rows: 3 });
-  });
-
-  it("hydrates from memory only with the token of the last hydration", () => {
-    expect(hydrationSource(null, 0)).toBe("persisted");
-    expect(hydrationSource(0, 0)).toBe("memory");
-    expect(hydrationSource(0, 1)).toBe("persisted");
   });
 });
 

@@ -95,14 +95,6 @@ export function resolveMetrics(
   return { metrics: measured, frozen: { key, ...measured } };
 }
 
-export function hydrationSource(hydratedToken: number | null, resetToken: number): "memory" | "persisted" {
-  return hydratedToken !== null && hydratedToken === resetToken ? "memory" : "persisted";
-}
-
-export function hasResetTokenChanged(cachedToken: number | null, resetToken: number): boolean {
-  return cachedToken !== resetToken;
-}
-
 /**
  * Wheel paging: notches add up to 54 in one direction, then a 180 ms cooldown
  * in which deltas are dropped, never saved for the next turn.

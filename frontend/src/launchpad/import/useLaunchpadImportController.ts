@@ -11,7 +11,7 @@ import { useI18n } from "../../i18n";
 import { errorText } from "../../lib/errors";
 import { useToast } from "../../toast/ToastProvider";
 import type { EntryDraft, InitialDraft } from "../../dialogs/addIcon/entryDraft";
-import type { ImportPlacementRequest } from "../grid/IconGrid";
+import type { ImportPlacementRequest } from "../shared/useImportPlacement";
 import { iconStore as pageIconStore, useIconStore, type IconStore } from "../iconStore";
 import type { IconListItem } from "../../layout/types";
 import { newIconKeys } from "../../layout/slots";

@@ -20,11 +20,7 @@ beforeEach(() => {
   iconStore.setState({ ...INITIAL_ICON_STORE_STATE, launchpadGridViewMode: "scroll", dockEnabled: false });
   ipc.storeFor("settings.json").data = { settingsVersion: 15, language: "zh" };
   ipc.handlers.clear();
-  ipc.handlers.set("get_layout_payload", (args) => stored[String(args.key)] ?? null);
-  ipc.handlers.set("set_layout_payload", (args) => {
-    stored[String(args.key)] = String(args.payload);
-    return null;
-  });
+  ipc.serveLayoutPayloads(() => stored);
 });
 afterEach(cleanup);
 

@@ -12,7 +12,7 @@ import type { DragOverEvent } from "@dnd-kit/core";
 import { LayoutGroup } from "motion/react";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../i18n";
-import type { DragHost, DragLayout, DragState } from "../drag/dragController";
+import type { DragHost, DragState } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
 import { dockDragProps, onlyPreviewIndexMoved, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
 import { folderPanelColumns } from "../drag/folderGeometry";
@@ -20,26 +20,17 @@ import { pullDraggedOutOfFolders, renameFolder } from "../drag/folderPolicy";
 import { dragFrames } from "../drag/frameLoop";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import { DockBar } from "../grid/DockBar";
-import { buildGeometryKey, IMPORT_HIGHLIGHT_MS } from "../grid/gridKit";
-import type { ImportPlacementRequest } from "../grid/IconGrid";
+import { buildGeometryKey } from "../grid/gridKit";
 import type { EntryCell } from "../grid/LauncherEntryBody";
 import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
-import {
-  hydrateDockKeys,
-  hydrateLayout,
-  readLayoutResult,
-  serializeItems,
-  stripKeyPrefix,
-  writeLayout,
-  type LayoutRead,
-  type PersistedLayout,
-  type ScrollGroup,
-} from "../../layout/layoutPayload";
-import { useLayoutReadRecovery } from "../useLayoutReadRecovery";
+import type { ScrollGroup } from "../../layout/layoutPayload";
+import { useImportPlacement, type ImportPlacementRequest } from "../shared/useImportPlacement";
+import { shownPayload, useLayoutHydration, useLayoutSync, useLayoutWrite, type ShownArrangement } from "../shared/useLayoutSync";
+import { useOuterItems, viewDragHostBasics } from "../shared/viewDragHost";
 import { dockDisplayOrder, filterDockKeys, itemSpan, itemsByKey, slotKeyOf } from "../../layout/slots";
+import type { FolderLauncherItem, FolderSize, IconListItem } from "../../layout/types";
 import { normalizeScrollGroups } from "../../layout/scrollGroups";
-import type { FolderLauncherItem, FolderSize, IconListItem, LauncherItem, Slots } from "../../layout/types";
 import { ScrollGridBody, useLatest, useSameSet, type GridBodyEvents, type KeyboardMove, type TileActions } from "./ScrollGridBody";
 import { outerSlotsFromGroups } from "./compactSlots";
 import { commitFolderCreateToGroups } from "./scrollDropCommits";
@@ -73,10 +64,7 @@ export interface ScrollableIconGridProps {
   importPlacementRequest: ImportPlacementRequest | null;
 }
 
-interface Arrangement {
-  items: LauncherItem[];
-  slots: Slots;
-  dockKeys: string[];
+interface Arrangement extends ShownArrangement {
   groups: ScrollGroup[];
 }
 
@@ -119,10 +107,7 @@ export function ScrollableIconGrid({
   const [arrangement, setArrangementState] = useState<Arrangement | null>(null);
   const [metrics, setMetrics] = useState<ScrollMetrics | null>(null);
   const [tracker, setTracker] = useState<{ pageSize: number; columns: number } | null>(null);
-  const [laidOut, setLaidOut] = useState(false);
-  const [hydrationCount, setHydrationCount] = useState(0);
   const [currentPage, setCurrentPageState] = useState(0);
-  const [highlighted, setHighlighted] = useState<ReadonlySet<string>>(new Set());
   const [sidebarHover, setSidebarHover] = useState<{ active: boolean; groupId: string | null }>({ active: false, groupId: null });
   const [keyboardMove, setKeyboardMove] = useState<KeyboardMove | null>(null);
   const [layoutMoving, setLayoutMoving] = useState(false);
@@ -135,15 +120,10 @@ export function ScrollableIconGrid({
   const gridRef = useRef<HTMLDivElement>(null);
   const surfaces = useGridDragSurfaces(containerRef, gridRef);
   const folders = surfaces.folders;
-  const hydratedToken = useRef<number | null>(null);
-  const readCache = useRef<{ token: number; promise: Promise<LayoutRead> } | null>(null);
   // A failed read shows a fresh packing, writes nothing and reads again later.
-  const [readRetry, setReadRetry] = useState(0);
-  const readRecovery = useLayoutReadRecovery(() => setReadRetry((n) => n + 1));
-  const hydration = useRef(0);
+  const sync = useLayoutSync();
+  const { laidOut, setLaidOut, hydrationCount, hydratedToken } = sync;
   const storedGeometryKey = useRef<string | undefined>(undefined);
-  const writeChain = useRef<Promise<void>>(Promise.resolve());
-  const seenPlacementTokens = useRef(new Set<number>());
   const renderedPreview = useRef<RenderedPreview | null>(null);
   const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
   const lastColumns = useRef<number | null>(null);
@@ -216,12 +196,7 @@ export function ScrollableIconGrid({
   }, []);
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
-  const outerItems = useMemo(() => {
-    const dock = new Set(arrangement?.dockKeys ?? []);
-    return (arrangement?.items ?? []).filter((item) => !dock.has(slotKeyOf(item)));
-  }, [arrangement]);
-  const outerIds = useMemo(() => outerItems.map(slotKeyOf).join("\n"), [outerItems]);
-  const spanSignature = useMemo(() => outerItems.map((item) => `${itemSpan(item).cols}${itemSpan(item).rows}`).join(""), [outerItems]);
+  const { outerItems, outerIds, spanSignature } = useOuterItems(arrangement, arrangement?.dockKeys);
   const groupCount = arrangement?.groups.length ?? 1;
 
   /** Groups and the outer slots rewritten from them, in one step. */
@@ -286,7 +261,6 @@ export function ScrollableIconGrid({
 
   // ---- Drag controller in the compact mode ----
   const folderColumns = folderPanelColumns(itemWidth, windowWidth);
-  const layoutOf = (a: Arrangement | null): DragLayout => ({ items: a?.items ?? [], outerSlots: a?.slots ?? [], dockKeys: a?.dockKeys ?? [] });
   const shownGroup = (): ScrollGroup | undefined => {
     const a = stateRef.current.arrangement;
     return a?.groups[clampIndex(stateRef.current.currentPage, a.groups.length)];
@@ -321,7 +295,13 @@ export function ScrollableIconGrid({
     commitFolderCreateToGroups(a.groups, drag, folderKey, targetId, motionRef.current, (groups, capture) => commitGroups(groups, a, capture));
   };
   const host: DragHost = {
-    getLayout: () => layoutOf(stateRef.current.arrangement),
+    ...viewDragHostBasics({
+      arrangement: () => stateRef.current.arrangement,
+      dims: () => stateRef.current.tracker,
+      cell: { itemWidth, itemHeight, imageSize, folderColumns },
+      folders,
+      beforeOuterPreviewChange: captureScrollGridItemPositions,
+    }),
     setLayout: (layout) => {
       const a = stateRef.current.arrangement;
       if (a === null) return;
@@ -329,27 +309,6 @@ export function ScrollableIconGrid({
     },
     getCurrentPage: () => 0,
     setCurrentPage: () => {},
-    getPageSize: () => stateRef.current.tracker?.pageSize ?? 1,
-    getMetrics: () => ({
-      columns: stateRef.current.tracker?.columns ?? 1,
-      rows: Math.ceil((stateRef.current.tracker?.pageSize ?? 1) / (stateRef.current.tracker?.columns ?? 1)),
-      itemWidth,
-      itemHeight,
-      imageSize,
-      folderColumns,
-      folderItemWidth: itemWidth,
-      folderItemHeight: itemHeight,
-    }),
-    getOpenFolderId: folders.current,
-    setOpenFolderId: folders.set,
-    getSelection: () => {
-      const s = iconStore.getState();
-      return { mode: s.selectionMode, keys: s.selectedIconKeys };
-    },
-    unselect: (keys) => iconStore.unselectIcons([...keys]),
-    newFolderName: () => t("New Folder"),
-    reducedMotion: prefersReducedMotion,
-    onBeforeOuterPreviewChange: captureScrollGridItemPositions,
     getOuterMinPageCount: () => stateRef.current.arrangement?.groups.length ?? 1,
     getActiveScrollGroupItemIds: () => shownGroup()?.itemIds ?? [],
     onOuterDragFinished,
@@ -365,75 +324,34 @@ export function ScrollableIconGrid({
   dragRef.current = dragState;
 
   // ---- Loading: one persisted read per reset token, shared by overlapping hydrations ----
-  useEffect(() => {
-    if (icons.length === 0 && hydratedToken.current === null) return;
-    // Until the stored arrangement has been read, every hydration reads it again.
-    const unread = readRecovery.unread();
-    drag.controller.onLayoutSourceChanged(
-      unread || (hydratedToken.current !== null && hydratedToken.current !== layoutResetToken) ? null : new Set(icons.map((i) => i.id)),
-    );
-    const run = ++hydration.current;
-    let cancelled = false;
-    void (async () => {
-      const fromMemory = !unread && hydratedToken.current !== null && hydratedToken.current === layoutResetToken;
-      let layout: PersistedLayout | null;
-      let explicit: boolean;
-      if (fromMemory) {
-        const { arrangement: a, tracker: dims } = stateRef.current;
-        layout = a && {
-          items: serializeItems(a.items),
-          slots: a.slots,
-          dockKeys: a.dockKeys,
-          pageSize: dims?.pageSize,
-          columns: dims?.columns,
-          geometryKey: storedGeometryKey.current,
-          scrollGroups: a.groups,
-        };
-        explicit = true;
-      } else {
-        if (readCache.current === null || readCache.current.token !== layoutResetToken) {
-          const entry = { token: layoutResetToken, promise: readLayoutResult("scroll") };
-          readCache.current = entry;
-          // A failed read is not kept: the next hydration reads again.
-          void entry.promise.then((read) => {
-            if (!read.readable && readCache.current === entry) readCache.current = null;
-          });
-        }
-        const read = await readCache.current.promise;
-        if (cancelled || run !== hydration.current) return;
-        if (read.readable) readRecovery.succeeded();
-        else readRecovery.failed(read.error);
-        layout = read.readable ? read.layout : null;
-        explicit = layout?.scrollGroupItemsExplicit === true;
-        storedGeometryKey.current = layout?.geometryKey;
-      }
-      const hydrated = hydrateLayout(icons, layout);
-      const stored = hydrated.layout;
-      const itemIds = hydrated.items.map(slotKeyOf);
-      const dockKeys = iconStore.getState().dockEnabled ? hydrateDockKeys(itemIds, stored?.dockKeys) : [];
-      const slots: Slots = (stored?.slots ?? []).map((key) => (key === null ? null : stripKeyPrefix(key)));
+  useLayoutHydration(sync, {
+    scope: "scroll",
+    icons,
+    layoutResetToken,
+    waitForFirstIcons: true,
+    shownLayout: () => {
+      const { arrangement: a, tracker: dims } = stateRef.current;
+      return a && shownPayload(a, dims, storedGeometryKey.current, { scrollGroups: a.groups });
+    },
+    onSourceChanged: (ids) => drag.controller.onLayoutSourceChanged(ids),
+    apply: ({ source, items, slots, dockKeys, stored }) => {
+      const fromMemory = source === "memory";
+      if (!fromMemory) storedGeometryKey.current = stored?.geometryKey;
       const dock = new Set(dockKeys);
-      const outer = itemIds.filter((k) => !dock.has(k));
+      const outer = items.map(slotKeyOf).filter((k) => !dock.has(k));
       const pageSize = typeof stored?.pageSize === "number" && stored.pageSize >= 1 ? stored.pageSize : Math.max(1, slots.length);
       const groups = normalizeScrollGroups({
         groups: stored?.scrollGroups,
         outerItemIds: outer,
         legacySlots: slots,
         legacyPageSize: pageSize,
-        hasExplicitItems: explicit,
+        hasExplicitItems: fromMemory || stored?.scrollGroupItemsExplicit === true,
         defaultName: defaultGroupName,
         preferredGroupId: fromMemory ? (stateRef.current.arrangement?.groups[stateRef.current.currentPage]?.id ?? null) : null,
       });
-      setLaidOut(false);
-      setArrangement({ items: hydrated.items, slots, dockKeys, groups });
-      hydratedToken.current = layoutResetToken;
-      setHydrationCount((n) => n + 1);
-    })();
-    return () => {
-      cancelled = true;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [icons, layoutResetToken, readRetry]);
+      setArrangement({ items, slots, dockKeys, groups });
+    },
+  });
 
   // ---- Keeping the groups and the slots on the metrics and the outer ids ----
   useEffect(() => {
@@ -473,39 +391,29 @@ export function ScrollableIconGrid({
   }, [metrics, dockEnabled, outerIds, spanSignature, groupCount, hydrationCount]);
 
   // ---- Persisting, chained; nothing before the first measurement ----
-  useEffect(() => {
-    if (!laidOut || arrangement === null || tracker === null || (tracker.pageSize <= 1 && tracker.columns <= 1)) return;
-    if (launchpadGridViewMode !== "scroll") return;
-    // What was never read is never replaced.
-    if (readRecovery.unread()) return;
-    const { items, slots, dockKeys, groups } = arrangement;
-    writeChain.current = writeChain.current
-      .then(() => writeLayout(items, slots, dockKeys, tracker.pageSize, tracker.columns, geometryKey, groups, "scroll"))
-      .catch((err: unknown) => console.error("Failed to persist launchpad layout:", err));
-  }, [laidOut, arrangement, tracker, geometryKey, launchpadGridViewMode]);
+  useLayoutWrite(sync, {
+    scope: "scroll",
+    arrangement,
+    dims: tracker,
+    geometryKey,
+    paused: launchpadGridViewMode !== "scroll",
+    target: (a, dims) => (dims.pageSize <= 1 && dims.columns <= 1 ? null : { geometryKey, scrollGroups: a.groups }),
+  });
 
   // ---- Imported icons: to the end of the target group, highlighted; the view stays ----
-  const highlightTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => {
-    const request = importPlacementRequest;
+  const highlighted = useImportPlacement(importPlacementRequest, laidOut, tracker, (request) => {
     const a = stateRef.current.arrangement;
-    if (request === null || !laidOut || a === null || tracker === null) return;
-    if (seenPlacementTokens.current.has(request.token)) return;
-    seenPlacementTokens.current.add(request.token);
+    if (a === null || tracker === null) return null;
     const dock = new Set(a.dockKeys);
     const outer = a.items.map(slotKeyOf).filter((k) => !dock.has(k));
     const keys = request.iconKeys.filter((k) => outer.includes(k));
-    if (keys.length === 0) return;
+    if (keys.length === 0) return keys;
     const target = a.groups.find((g) => g.id === request.targetGroupId) ?? a.groups[clampIndex(stateRef.current.currentPage, a.groups.length)];
-    if (target === undefined) return;
+    if (target === undefined) return [];
     const normalized = normalizeScrollGroups({ groups: a.groups, outerItemIds: outer, hasExplicitItems: true, defaultName: defaultGroupName, preferredGroupId: target.id });
     commitGroups(appendIdsToScrollGroup(sameJson(normalized, a.groups) ? a.groups : normalized, target.id, keys), a, true);
-    setHighlighted(new Set(keys));
-    if (highlightTimer.current !== null) clearTimeout(highlightTimer.current);
-    highlightTimer.current = setTimeout(() => setHighlighted(new Set()), IMPORT_HIGHLIGHT_MS);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [importPlacementRequest, laidOut, tracker]);
-  useEffect(() => () => void (highlightTimer.current !== null && clearTimeout(highlightTimer.current)), []);
+    return keys;
+  });
 
   // ---- Group handlers ----
   const groups = arrangement?.groups ?? [];
