@@ -17,9 +17,12 @@ import {
 import { centreOf, containsPoint, sameOrder, type OverlapHit } from "./dragKit";
 import type { DragSession } from "./dragSession";
 import { NO_HOVER, type DragLayout, type DragState, type Point } from "./dragTypes";
+import { draggedCentres } from "./startCentres";
 
 /** A hit is kept while the probe point stays this close to where it was found. */
 const COMPACT_HIT_STICKY_PX = 10;
+
+type PackedEntry = { id: string; row: number; col: number; span: { cols: number; rows: number } };
 
 export class CompactDrag {
   private compactBase: Slots | null = null;
@@ -96,7 +99,7 @@ export class CompactDrag {
     const base = this.topLevelOrder(layout);
     const working = this.startFrom(base, drag.draggingIds, layout);
     const index = base.indexOf(drag.draggingId);
-    s.publish({
+    const entered: DragState = {
       ...drag,
       context: "outer",
       workingOrder: working,
@@ -105,9 +108,13 @@ export class CompactDrag {
       dockPreviewIndex: null,
       ...NO_HOVER,
       lastEvasionTriggerPointer: null,
-      initialCenters: { ...drag.initialCenters, [drag.draggingId]: { x, y } },
       scrollGroupOrder: this.activeScrollGroupOrder(drag.draggingIds, drag.draggingItem, layout),
-    });
+    };
+    // The group's tiles where the grid shows them, the dragged ids where they started, the lead at the pointer.
+    const tiles = this.tileCentres(entered);
+    for (const id of drag.draggingIds) delete tiles[id];
+    entered.initialCenters = { ...tiles, ...draggedCentres(drag), [drag.draggingId]: { x, y } };
+    s.publish(entered);
   }
 
   // The shown group packed for the hit test, kept while its order, items, columns and dragged
@@ -142,6 +149,27 @@ export class CompactDrag {
     return entries;
   }
 
+  private entryRect(grid: Rect, e: PackedEntry): Rect {
+    const m = this.s.host.getMetrics();
+    const gap = this.s.config.gridGap;
+    return {
+      left: grid.left + e.col * (m.itemWidth + gap),
+      top: grid.top + e.row * (m.itemHeight + gap),
+      width: e.span.cols * m.itemWidth + (e.span.cols - 1) * gap,
+      height: e.span.rows * m.itemHeight + (e.span.rows - 1) * gap,
+    };
+  }
+
+  /** Centres of the shown group's tiles, packed for the drag's group order. */
+  tileCentres(drag: DragState): Record<string, Point> {
+    const order = drag.scrollGroupOrder;
+    const grid = this.s.geometry.gridRect();
+    const out: Record<string, Point> = {};
+    if (!order || grid === null) return out;
+    for (const e of this.compactEntries(drag, order, this.s.host.getMetrics().columns)) out[e.id] = centreOf(this.entryRect(grid, e));
+    return out;
+  }
+
   /** The shown group's packed entries with their rectangles, and the dragged rectangle and probe. */
   private compactHit(drag: DragState): (OverlapHit & { probe: Point; draggedRect: Rect }) | null {
     const s = this.s;
@@ -151,12 +179,7 @@ export class CompactDrag {
     const m = s.host.getMetrics();
     const gap = s.config.gridGap;
     const entries = this.compactEntries(drag, order, m.columns);
-    const rectOf = (e: { row: number; col: number; span: { cols: number; rows: number } }): Rect => ({
-      left: grid.left + e.col * (m.itemWidth + gap),
-      top: grid.top + e.row * (m.itemHeight + gap),
-      width: e.span.cols * m.itemWidth + (e.span.cols - 1) * gap,
-      height: e.span.rows * m.itemHeight + (e.span.rows - 1) * gap,
-    });
+    const rectOf = (e: PackedEntry): Rect => this.entryRect(grid, e);
     const span = itemSpan(drag.draggingItem);
     const width = span.cols * m.itemWidth + (span.cols - 1) * gap;
     const height = span.rows * m.itemHeight + (span.rows - 1) * gap;

@@ -6,7 +6,8 @@
 import type { Slots } from "../layout/types";
 import { containsPoint, topLevelContextAt } from "./dragKit";
 import type { DragSession } from "./dragSession";
-import { NO_HOVER, type DragState } from "./dragTypes";
+import { draggedCentres } from "./startCentres";
+import { NO_HOVER, type DragState, type Point } from "./dragTypes";
 
 export class DragContexts {
   constructor(private readonly s: DragSession) {}
@@ -56,7 +57,8 @@ export class DragContexts {
       s.rules.compact.enterGrid(drag, x, y, layout);
       return;
     }
-    const order: Slots = s.topLevelOrder(context, layout);
+    const packed: Slots = s.topLevelOrder(context, layout);
+    const order = [...packed];
     const index = order.indexOf(drag.draggingId);
     for (const id of drag.draggingIds) {
       const i = order.indexOf(id);
@@ -72,12 +74,20 @@ export class DragContexts {
       dockPreviewIndex: null,
       ...NO_HOVER,
       lastEvasionTriggerPointer: null,
-      initialCenters: { ...drag.initialCenters, [drag.draggingId]: { x, y } },
+      initialCenters: this.enteringCentres(drag, context, order, packed, x, y),
     };
     const nearest = s.rules.targets.nearestSlot(moved, x, y, true);
     moved.previewSlotIndex = nearest;
     moved.dockPreviewIndex = context === "dock" ? nearest : null;
     s.publish(moved);
+  }
+
+  /** The new context's tiles, the dragged ids where they started, the lead at the pointer. */
+  private enteringCentres(drag: DragState, context: "outer" | "dock", order: Slots, packed: Slots, x: number, y: number): Record<string, Point> {
+    const { centres } = this.s.rules;
+    const tiles = centres.contextTiles(context, order);
+    const entered = { ...tiles, ...draggedCentres(drag), [drag.draggingId]: { x, y } };
+    return centres.complete(entered, drag.draggingIds, x, y, { order: context === "outer" ? packed : [], tiles: context === "outer" ? tiles : {}, beside: context === "outer" });
   }
 
   processTopLevel(x: number, y: number): void {

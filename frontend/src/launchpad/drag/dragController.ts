@@ -20,6 +20,7 @@ import { DropFinish } from "./dropFinish";
 import { DwellEvasion } from "./dwellEvasion";
 import { EdgePageSwitch } from "./edgePageSwitch";
 import { FolderDrag } from "./folderDrag";
+import { StartCentres } from "./startCentres";
 import { TopLevelTargets } from "./topLevelTargets";
 
 export {
@@ -62,6 +63,7 @@ export class DragController {
       finish: new DropFinish(s),
       cancel: new DragCancel(s),
       compact: new CompactDrag(s),
+      centres: new StartCentres(s),
     };
     this.s = s;
     this.pointer = s.pointer;

@@ -5,10 +5,9 @@
 import { DRAG_HOLE_KEY } from "../layout/slots";
 import type { FolderLauncherItem, Slots } from "../layout/types";
 import { CLICK_SUPPRESS_MS } from "./dragConfig";
-import { centreOf, resolveDragIds, resolvePendingPress, sameOrder, type DragContext } from "./dragKit";
-import { cellCentre, folderGrid, outerGrid } from "./dragGrids";
+import { resolveDragIds, resolvePendingPress, sameOrder } from "./dragKit";
 import type { DragSession } from "./dragSession";
-import { NO_HOVER, type DragState, type PendingPress, type Point } from "./dragTypes";
+import { NO_HOVER, type DragLayout, type DragState, type PendingPress, type Point } from "./dragTypes";
 import { findFolderIdOfKey } from "./folderPolicy";
 
 export type PressDown = Omit<PendingPress, "activateOnMove"> & { button: number; activateOnMove?: boolean };
@@ -55,6 +54,7 @@ export class DragPress {
     s.clearDragTimers();
     s.pendingPress = null;
     s.enteredFolderContent = false;
+    s.panelCentresPending = false;
     s.rules.finish.resetDropVisuals();
     let layout = s.host.getLayout();
     let source: Slots;
@@ -121,10 +121,11 @@ export class DragPress {
       ...NO_HOVER,
       lastEvasionTriggerPointer: null,
       lastEvasionAt: null,
-      initialCenters: this.centresFor(press.context, compactOuter ? source : working, draggingIds, x, y),
+      initialCenters: {},
       scrollGroupOrder: null,
     };
     if (compactOuter) drag.scrollGroupOrder = compact.activeScrollGroupOrder(draggingIds, lead, layout);
+    drag.initialCenters = this.startCentres(drag, source, layout);
     if (draggingIds.length > 1 && press.context === "folder") {
       s.drag = drag;
       s.rules.contexts.moveToTopLevel("outer", x, y);
@@ -141,21 +142,16 @@ export class DragPress {
     s.emit({ drag, pending: false });
   }
 
-  /** Centres of the dragged ids by their cells; ids elsewhere sit around the pointer. */
-  private centresFor(context: DragContext, order: Slots, ids: readonly string[], x: number, y: number): Record<string, Point> {
+  /** Centres of the source context's tiles, completed for the dragged ids that stand elsewhere. */
+  private startCentres(drag: DragState, source: Slots, layout: DragLayout): Record<string, Point> {
     const s = this.s;
-    const out: Record<string, Point> = {};
-    const grid = context === "outer" ? outerGrid(s, order) : context === "folder" ? folderGrid(s, order) : null;
-    const dockSlots = context === "dock" ? s.geometry.dockSlots() : [];
-    const sources = context === "outer" ? order : [];
-    ids.forEach((id, i) => {
-      let point: Point | null = null;
-      const index = id === ids[0] ? null : sources.indexOf(id);
-      if (grid !== null && index !== null && index >= 0) point = cellCentre(grid, index);
-      const slot = dockSlots.find((sl) => sl.key === id);
-      if (slot) point = centreOf(slot.rect);
-      out[id] = point ?? (i === 0 ? { x, y } : { x: x + ((i % 2) - 0.5) * 12, y: y + Math.floor(i / 2) * 6 });
-    });
-    return out;
+    const { centres, compact } = s.rules;
+    const fromGrid = drag.context === "outer";
+    const gridOrder = fromGrid && !s.compact ? source : s.packedOuterSlots(layout);
+    const gridTiles = s.compact
+      ? compact.tileCentres(fromGrid ? drag : { ...drag, scrollGroupOrder: compact.activeScrollGroupOrder(drag.draggingIds, drag.draggingItem, layout) })
+      : centres.contextTiles("outer", gridOrder);
+    const own = fromGrid ? gridTiles : centres.contextTiles(drag.context, source);
+    return centres.complete({ ...own }, drag.draggingIds, drag.pointerX, drag.pointerY, { order: gridOrder, tiles: gridTiles, beside: fromGrid && !s.compact });
   }
 }

@@ -27,6 +27,7 @@ import type { DropFinish } from "./dropFinish";
 import type { DwellEvasion } from "./dwellEvasion";
 import type { EdgePageSwitch } from "./edgePageSwitch";
 import type { FolderDrag } from "./folderDrag";
+import type { StartCentres } from "./startCentres";
 import type { TopLevelTargets } from "./topLevelTargets";
 
 export interface DragRules {
@@ -39,6 +40,7 @@ export interface DragRules {
   finish: DropFinish;
   cancel: DragCancel;
   compact: CompactDrag;
+  centres: StartCentres;
 }
 
 export class DragSession {
@@ -53,6 +55,8 @@ export class DragSession {
   private geometryStale = true;
   /** The pointer has been inside the open folder's panel during this drag. */
   enteredFolderContent = false;
+  /** A folder opened under the drag before its panel was shown: its tiles' centres come with the panel. */
+  panelCentresPending = false;
   /** The running dwell timer's hover spot. */
   dwellKey: string | null = null;
   /** The latest pointer, read every frame by the ghost. */

@@ -56,6 +56,9 @@ export class FolderDrag {
       lead.key,
     );
     s.enteredFolderContent = false;
+    // The panel opens with this state: its tiles' centres are read once it is shown.
+    const panelTiles = s.rules.centres.contextTiles("folder", order);
+    s.panelCentresPending = Object.keys(panelTiles).length === 0;
     s.publish({
       ...drag,
       context: "folder",
@@ -70,7 +73,7 @@ export class FolderDrag {
       folderPreviewTargetId: null,
       lastEvasionSignature: null,
       lastEvasionTriggerPointer: null,
-      initialCenters: { ...drag.initialCenters, [lead.key]: { x: drag.pointerX, y: drag.pointerY } },
+      initialCenters: { ...panelTiles, [lead.key]: { x: drag.pointerX, y: drag.pointerY } },
       scrollGroupOrder: null,
     });
   }
@@ -100,6 +103,10 @@ export class FolderDrag {
     s.rules.evasion.clearDwell();
     const grid = folderGrid(s, drag.workingOrder);
     const base: DragState = { ...drag, pointerX: x, pointerY: y };
+    if (s.panelCentresPending && grid !== null) {
+      s.panelCentresPending = false;
+      base.initialCenters = { ...s.rules.centres.contextTiles("folder", drag.workingOrder), [drag.draggingId]: drag.initialCenters[drag.draggingId]! };
+    }
     const index = grid === null ? null : hitGridCell(grid, x, y);
     if (index === null || index >= drag.workingOrder.length) {
       s.publish({ ...base, hoverTargetId: null, hoverZone: null });
@@ -113,8 +120,8 @@ export class FolderDrag {
     const rect = cellRect(grid!, index);
     const zone: DropZone = rect ? dropZoneOf(rect, x, y) : "center";
     const hovered: DragState = { ...base, hoverTargetId: key, hoverZone: zone, hoverIou: 0 };
-    const leadCentre = drag.initialCenters[drag.draggingId];
-    const targetCentre = drag.initialCenters[key];
+    const leadCentre = base.initialCenters[drag.draggingId];
+    const targetCentre = base.initialCenters[key];
     const towardSide =
       leadCentre && targetCentre && (zone === "left" || zone === "right") && (targetCentre.x > leadCentre.x ? "right" : "left") === zone;
     const signature = evasionSignature(key, zone);
