@@ -70,6 +70,18 @@ describe("start centres of a drag", () => {
     expect(drag.context).toBe("folder");
     expect(drag.initialCenters).toEqual({ x: panelCentre(0), y: panelCentre(1), a: { x: fx, y: fy } });
   });
+
+  it("a folder opened under the drag before its panel is drawn gives the panel's tiles once it is", () => {
+    const F = folder("F", "1x1", ["x", "y"]) as FolderLauncherItem;
+    const g = new TestGrid(itemsOf("a F . . / . . . .", [F]), sketch("a F . . / . . . ."));
+    g.panelDrawn = false;
+    const [fx, fy] = g.cell(1);
+    g.grab("a", g.cell(0)).move([fx, fy]).advance(500);
+    expect(g.controller.state?.context).toBe("folder");
+    g.panelDrawn = true;
+    g.move(g.folderCell(2));
+    expect(g.controller.state!.initialCenters).toEqual({ x: panelCentre(0), y: panelCentre(1), a: { x: fx, y: fy } });
+  });
 });
 
 describe("the hole in the folder panel", () => {
