@@ -390,3 +390,30 @@ test("a folder in the last column made 2x2 moves one column left", async ({ page
   expect((await stored(page)).slots.indexOf(key)).toBe(last - 1);
   await expectStoredMatchesPage(page);
 });
+
+test("an icon dropped on the far side of the next icon in a folder's panel lands in that icon's cell", async ({ page }) => {
+  await openLaunchpad(page);
+  const folderOf = async (child: string) => (await stored(page)).items.find((i) => i.type === "folder" && i.children?.includes(child));
+  // A folder of three icons: one dropped on another, then a third dropped on the folder.
+  const [a, b, c] = (await shownKeys(page)).filter((k) => !k.startsWith("folder:"));
+  await drag(page, await imageCentre(page, `[data-grid-entry="${a}"]`), [{ ...(await imageCentre(page, `[data-grid-entry="${b}"]`)), rest: 200, steps: 1 }]);
+  await expect.poll(async () => (await folderOf(b!))?.children).toEqual([b, a]);
+  const folder = (await folderOf(b!))!;
+  const key = `folder:${folder.id}`;
+  await expect(page.locator(`[data-grid-entry="${key}"]`)).toBeVisible();
+  await page.waitForTimeout(400);
+  await drag(page, await imageCentre(page, `[data-grid-entry="${c}"]`), [{ ...(await imageCentre(page, `[data-grid-entry="${key}"]`)), rest: 200, steps: 1 }]);
+  await expect.poll(async () => (await folderOf(b!))?.children).toEqual([b, a, c]);
+
+  const dialog = page.locator('[data-folder-modal="true"]');
+  await expect(async () => {
+    await page.locator(`[data-folder-tile="${folder.id}"]`).click();
+    await expect(dialog).toBeVisible({ timeout: 3_000 });
+  }).toPass({ timeout: 20_000 });
+  await page.waitForTimeout(400);
+  // Straight onto the right part of the second icon, the side the dragged icon moves toward.
+  const tile = (await page.locator(`[data-folder-child="${a}"]`).boundingBox())!;
+  await drag(page, await imageCentre(page, `[data-folder-child="${b}"]`), [{ x: tile.x + tile.width * 0.85, y: tile.y + tile.height / 2, rest: 200, steps: 1 }]);
+  await expect.poll(async () => (await folderOf(b!))?.children).toEqual([a, b, c]);
+  await expect.poll(() => page.locator("[data-folder-child]").evaluateAll((els) => els.map((el) => el.getAttribute("data-folder-child")))).toEqual([a, b, c]);
+});

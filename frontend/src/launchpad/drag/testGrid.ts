@@ -38,6 +38,8 @@ export class TestGrid {
   /** How often the controller dropped the rectangles it kept. */
   geometryInvalidations = 0;
   panelShown = false;
+  /** False while an opened folder's panel has not been drawn yet: its grid has no rectangle. */
+  panelDrawn = true;
   readonly controller: DragController;
   private frames: Array<() => void> = [];
 
@@ -78,7 +80,7 @@ export class TestGrid {
       dockRect: () => DOCK,
       dockSlots: () => this.dockSlots(),
       folderPanelRect: () => (this.openFolderId !== null ? PANEL : null),
-      folderGridRect: () => (this.openFolderId !== null ? FOLDER_GRID : null),
+      folderGridRect: () => (this.openFolderId !== null && this.panelDrawn ? FOLDER_GRID : null),
     }, scheduler);
   }
 
