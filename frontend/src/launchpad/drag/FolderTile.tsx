@@ -4,43 +4,25 @@
 // folder context menu (open, disband, size).
 
 import * as ContextMenu from "@radix-ui/react-context-menu";
-import { AppWindow, Check, FolderOpen, Ungroup } from "lucide-react";
+import { Check, FolderOpen, Ungroup } from "lucide-react";
 import { motion } from "motion/react";
 import { memo } from "react";
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../app/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
-import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type IconLauncherItem, type Span } from "../layout/types";
+import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type Span } from "../layout/types";
+import { prefersReducedMotion } from "./dragViewState";
+import { FolderChildPicture as Picture, FolderMiniVisual } from "./FolderMiniVisual";
 import { computeFolderMetrics, folderCellLayout, folderVisualInset, type FolderMetrics, type TitleLines } from "./folderGeometry";
 
 export const FOLDER_SHELL_SPRING = { type: "spring", stiffness: 320, damping: 30, mass: 0.9 } as const;
 
-function Picture({ child, size }: { child: IconLauncherItem; size: number }) {
-  return child.icon.icon_base64 ? (
-    <img src={child.icon.icon_base64} alt="" draggable={false} className="h-full w-full rounded-[22%] object-contain" style={{ width: size, height: size }} />
-  ) : (
-    <AppWindow size={Math.max(12, Math.floor(size * 0.8))} className="launchpad-wallpaper-text opacity-80" aria-hidden="true" />
-  );
-}
-
-/** The first four icons in a 2 × 2 grid; it carries the hit box the drag engine measures. */
-export function FolderMiniVisual({ children, imageSize }: { children: readonly IconLauncherItem[]; imageSize: number }) {
-  const cell = Math.max(8, Math.floor((imageSize - 8 - 2) / 2));
-  return (
-    <div data-folder-icon-hitbox="" className="relative" style={{ width: imageSize, height: imageSize }}>
-      <div data-folder-icon-visual="" className="absolute inset-0">
-        {children.slice(0, 4).map((child, i) => (
-          <div
-            key={child.key}
-            className="absolute flex items-center justify-center overflow-hidden"
-            style={{ left: 4 + (i % 2) * (cell + 2), top: 4 + Math.floor(i / 2) * (cell + 2), width: cell, height: cell }}
-          >
-            <Picture child={child} size={cell} />
-          </div>
-        ))}
-      </div>
-    </div>
-  );
+/**
+ * The layout id a folder's surface shares with its open panel while the two morph into each
+ * other; none under reduced motion, where the panel simply appears and goes.
+ */
+export function folderShellLayoutId(folderId: string, active: boolean): string | undefined {
+  return active && !prefersReducedMotion() ? `folder-shell-${folderId}` : undefined;
 }
 
 export interface FolderTileProps {
@@ -80,6 +62,8 @@ function cellGlyph(size: FolderSize) {
 function FolderBodyPicture(props: {
   folder: FolderLauncherItem;
   metrics: FolderMetrics;
+  /** A drop would land in the folder: the one-cell picture grows its own surface around the icons. */
+  receiving?: boolean;
   selectionMode?: boolean;
   onOpen?: () => void;
   onLaunchIcon?: (path: string) => void;
@@ -89,7 +73,8 @@ function FolderBodyPicture(props: {
   const stop = (e: React.PointerEvent) => e.stopPropagation();
   if (folder.size === "1x1") {
     const inset = folderVisualInset(m.panelBase);
-    return <FolderMiniVisual children={folder.children} imageSize={Math.max(24, m.shapeWidth - 2 * inset)} />;
+    const receiving = props.receiving ?? false;
+    return <FolderMiniVisual children={folder.children} imageSize={Math.max(24, m.shapeWidth - 2 * inset)} expanded={receiving} surface={receiving} />;
   }
   const cells = folderCellLayout(folder.size, m.shapeWidth, m.shapeHeight, m.panelBase, folder.children.length);
   const quarter = Math.max(5, Math.floor((cells.cell - 3) / 2));
@@ -215,11 +200,13 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
   const bodyBoxHeight =
     props.imageSize === undefined ? m.bodyHeight : (span.rows - 1) * (slotHeight + gridGap) + props.imageSize;
 
-  const body = <FolderBodyPicture folder={folder} metrics={m} onOpen={open} onLaunchIcon={props.onLaunchIcon} selectionMode={props.selectionMode} />;
+  const body = <FolderBodyPicture folder={folder} metrics={m} receiving={props.folderPreview} onOpen={open} onLaunchIcon={props.onLaunchIcon} selectionMode={props.selectionMode} />;
 
+  const shellId = folderShellLayoutId(folder.id, props.sharedLayoutActive);
   const surface = (
     <motion.div
-      layoutId={props.sharedLayoutActive ? `folder-shell-${folder.id}` : undefined}
+      layoutId={shellId}
+      data-folder-shell={shellId}
       transition={FOLDER_SHELL_SPRING}
       className={`launchpad-folder-surface relative flex items-center justify-center border backdrop-blur-xl ${
         props.folderOpen ? "border-white/60 shadow-xl" : "border-white/30 shadow-md"
