@@ -112,10 +112,44 @@ test("the dock's folder is the grid's folder body, lights its drop ring under a 
   await expect.poll(() => surface.evaluate((el) => getComputedStyle(el).boxShadow)).toContain("rgba(8, 126, 176");
   await expect.poll(() => visual.evaluate((el) => Math.round(el.getBoundingClientRect().width))).toBe(Math.round(idleWidth + 10));
   await page.screenshot({ path: join(SHOTS, "drop-ring-light-zh.png") });
+  await page.locator("[data-dock]").screenshot({ path: join(SHOTS, "dock-drop-ring-light.png") });
   await page.mouse.up();
   await expect.poll(async () => (await stored(page)).items.find((i) => i.id === FOLDER_ID)?.children).toEqual([...ids.slice(0, 4), dropped]);
   await expect(receiver).toHaveAttribute("data-folder-drop-receiver", "idle");
   expect((await stored(page)).dockKeys).toEqual([ids[4], FOLDER_KEY]);
+});
+
+test("a folder of the grid a held icon would go into swells its picture's surface, and takes the icon on release", async ({ page }) => {
+  await showLaunchpad(page);
+  const tile = page.locator(`[data-folder-tile="${GRID_FOLDER_ID}"]`);
+  const visual = tile.locator("[data-folder-icon-visual]");
+  const idle = await visual.evaluate((el) => el.getBoundingClientRect().toJSON() as DOMRect);
+  await tile.screenshot({ path: join(SHOTS, "grid-folder-idle-light.png") });
+  const dropped = ids[7]!;
+  const from = (await page.locator(`[data-grid-entry="${dropped}"] .icon-image`).boundingBox())!;
+  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
+  await page.mouse.down();
+  await page.waitForTimeout(450);
+  const to = (await tile.locator("[data-folder-icon-hitbox]").boundingBox())!;
+  await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 12 });
+  // Read within the half second after which a folder under a held icon opens by itself.
+  await expect(visual).toHaveAttribute("data-folder-icon-visual", "expanded");
+  await page.waitForTimeout(240);
+  const grown = await visual.evaluate((el) => el.getBoundingClientRect().toJSON() as DOMRect);
+  const cell = (await tile.locator('[data-folder-mini-cell="0"]').boundingBox())!;
+  const tint = await visual.evaluate((el) => getComputedStyle(el).backgroundColor);
+  // The surface reaches 5 px past the picture on every side while the icons stay where they were.
+  expect([grown.width - idle.width, idle.left - grown.left].map(Math.round)).toEqual([10, 5]);
+  expect(Math.abs(cell.x - (idle.left + 4))).toBeLessThan(1.5);
+  expect(tint).not.toBe("rgba(0, 0, 0, 0)");
+  await tile.screenshot({ path: join(SHOTS, "grid-folder-receiving-light.png") });
+  await page.mouse.up();
+  // Released on the folder, or inside its panel had it opened meanwhile: the icon is in it either way.
+  await expect.poll(async () => (await stored(page)).items.find((i) => i.id === GRID_FOLDER_ID)?.children?.sort()).toEqual([...ids.slice(8), dropped].sort());
+  // (Escape with no folder open would hide the launchpad.)
+  if ((await dialog(page).count()) > 0) await page.keyboard.press("Escape");
+  await expect(dialog(page)).toHaveCount(0);
+  await expect(visual).toHaveAttribute("data-folder-icon-visual", "idle");
 });
 
 test("opening the dock's folder morphs its surface into the panel and closing morphs it back; with reduced motion nothing moves", async ({ page }) => {
@@ -170,6 +204,7 @@ test("screens of the dock's folder in the dark theme and in English, with its me
   await expect(page.getByRole("menuitem", { name: "Open", exact: true })).toBeVisible();
   await expect(page.getByRole("menuitem", { name: "Remove from Dock" })).toBeVisible();
   await page.screenshot({ path: join(SHOTS, "menu-dark-en.png") });
+  await page.locator("[data-dock]").screenshot({ path: join(SHOTS, "dock-dark.png") });
   await page.keyboard.press("Escape");
   await dockFolder(page).click();
   await expect(dialog(page)).toBeVisible();
