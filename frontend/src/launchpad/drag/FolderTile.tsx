@@ -172,16 +172,36 @@ export function FolderDragPreview(props: { folder: FolderLauncherItem; span: Spa
   );
 }
 
-function squareFolderMetrics(side: number): FolderMetrics {
-  const panelBase = Math.max(32, side);
+/**
+ * A folder's glass shape at a measured size with its body's picture, without buttons: what a
+ * drop flight carries to the folder's surface.
+ */
+export function FolderShapePicture({ folder, width, height }: { folder: FolderLauncherItem; width: number; height: number }) {
+  const m = shapeMetrics(width, height);
+  return (
+    <div
+      data-folder-shape-picture={folder.size}
+      className="launchpad-folder-surface relative flex items-center justify-center border border-white/30 bg-white/25 shadow-md backdrop-blur-xl dark:bg-white/10"
+      style={{ width, height, borderRadius: `calc(${m.surfaceRadius}px * var(--ui-corner-radius-scale, 1))` }}
+    >
+      <FolderBodyPicture folder={folder} metrics={m} />
+    </div>
+  );
+}
+
+const squareFolderMetrics = (side: number): FolderMetrics => shapeMetrics(side, side);
+
+/** Metrics whose shape is the given box, for pictures drawn at a measured size. */
+function shapeMetrics(width: number, height: number): FolderMetrics {
+  const panelBase = Math.max(32, Math.min(width, height));
   return {
-    footprintWidth: side,
-    footprintHeight: side,
-    bodyWidth: side,
-    bodyHeight: side,
-    singleSlotBodyExtent: side,
-    shapeWidth: side,
-    shapeHeight: side,
+    footprintWidth: width,
+    footprintHeight: height,
+    bodyWidth: width,
+    bodyHeight: height,
+    singleSlotBodyExtent: Math.min(width, height),
+    shapeWidth: width,
+    shapeHeight: height,
     panelBase,
     surfaceRadius: Math.round(Math.min(24, Math.max(16, 0.2 * panelBase))),
   };
