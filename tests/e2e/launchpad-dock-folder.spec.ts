@@ -214,3 +214,36 @@ test("screens of the dock's folder in the dark theme and in English, with its me
   await page.keyboard.press("Escape");
   await expect(dialog(page)).toHaveCount(0);
 });
+
+test("the scroll view's dock draws the same folder and morphs it into the panel", async ({ page }) => {
+  await showLaunchpad(page);
+  const payload = {
+    version: 9,
+    items: [{ type: "folder", id: FOLDER_ID, name: "Tools", size: "1x1", children: ids.slice(0, 4) }, ...ids.slice(4).map((key) => ({ type: "icon", key }))],
+    slots: [],
+    dockKeys: [ids[4], FOLDER_KEY],
+  };
+  expectOk(await invokeIn(page, "set_layout_payload", { key: "pinnacove.launchpad.layout.scroll.v1", payload: JSON.stringify(payload) }));
+  await page.evaluate(async () => {
+    const store = await window.__PINNACOVE__!.loadStore("settings.json");
+    await store.set("launchpadGridViewMode", "scroll");
+  });
+  await page.reload();
+  await showLaunchpad(page);
+  await expect(page.locator("[data-scroll-group-sidebar]")).toBeVisible();
+  await expect(dockFolder(page).locator("[data-folder-mini-cell]")).toHaveCount(4);
+  await page.mouse.move(5, 400);
+  await page.locator("[data-dock]").screenshot({ path: join(SHOTS, "scroll-dock-dark-en.png") });
+  const widths = await recordWidths(page, PANEL, () => dockFolder(page).click());
+  expect(widths[0]!).toBeLessThan(0.6 * widths.at(-1)!);
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: join(SHOTS, "scroll-panel-open-dark-en.png") });
+  await page.keyboard.press("Escape");
+  await expect(dialog(page)).toHaveCount(0);
+  await page.evaluate(async () => {
+    const store = await window.__PINNACOVE__!.loadStore("settings.json");
+    await store.set("launchpadGridViewMode", "paged");
+    await store.set("themeMode", "light");
+    await store.set("language", "zh");
+  });
+});
