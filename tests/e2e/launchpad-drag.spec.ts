@@ -351,6 +351,14 @@ test("an icon dropped on a dock icon makes a folder there, which turns back into
     await page.locator(`[data-dock-key="${folderKey}"]`).click();
     await expect(dialog).toBeVisible({ timeout: 3_000 });
   }).toPass({ timeout: 20_000 });
+  // The panel grows out of the dock folder: its icons are measured once it stands still.
+  await expect
+    .poll(async () => {
+      const before = await dialog.boundingBox();
+      await page.waitForTimeout(100);
+      return JSON.stringify(before) === JSON.stringify(await dialog.boundingBox());
+    })
+    .toBe(true);
   let free = 0;
   while (made.slots[free] != null) free += 1;
   const inside = await imageCentre(page, `[data-folder-child="${dropped}"]`);

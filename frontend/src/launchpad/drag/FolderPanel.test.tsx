@@ -168,7 +168,7 @@ describe("the folder panel", () => {
 });
 
 describe("folder bodies by size", () => {
-  const tile = (folder: FolderLauncherItem) => {
+  const tile = (folder: FolderLauncherItem, folderPreview = false) => {
     const cols = Number(folder.size[0]);
     const rows = Number(folder.size[2]);
     return (
@@ -180,7 +180,7 @@ describe("folder bodies by size", () => {
           slotHeight={117}
           gridGap={8}
           titleLines="two"
-          folderPreview={false}
+          folderPreview={folderPreview}
           folderOpen={false}
           sharedLayoutActive={false}
           selectionMode={false}
@@ -225,5 +225,17 @@ describe("folder bodies by size", () => {
     cleanup();
     render(<FolderDragPreview folder={folderOf(6)} span={{ cols: 1, rows: 1 }} slotWidth={100} slotHeight={117} gridGap={8} titleLines="two" width={72} height={72} />);
     expect(document.querySelector("[data-folder-drag-preview] [data-folder-icon-visual]")!.children).toHaveLength(4);
+  });
+
+  it("a one-cell folder a drop would go into swells its picture's surface and lights its drop receiver", async () => {
+    const view = render(tile(folderOf(3), false));
+    await waitFor(() => expect(document.querySelector("[data-folder-icon-visual]")).not.toBeNull());
+    const visual = () => document.querySelector<HTMLElement>("[data-folder-icon-visual]")!;
+    const receiver = () => document.querySelector("[data-folder-drop-receiver]")!.getAttribute("data-folder-drop-receiver");
+    expect([visual().getAttribute("data-folder-icon-visual"), visual().hasAttribute("data-folder-mini-surface"), receiver()]).toEqual(["idle", false, "idle"]);
+    const idleWidth = Number.parseFloat(visual().style.width);
+    view.rerender(tile(folderOf(3), true));
+    expect([visual().getAttribute("data-folder-icon-visual"), visual().hasAttribute("data-folder-mini-surface"), receiver()]).toEqual(["expanded", true, "active"]);
+    expect(Number.parseFloat(visual().style.width)).toBe(idleWidth + 10);
   });
 });

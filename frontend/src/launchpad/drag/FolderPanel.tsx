@@ -11,7 +11,7 @@ import { IconTile } from "../grid/IconTile";
 import { DRAG_HOLE_KEY } from "../../layout/slots";
 import type { FolderLauncherItem, Slots } from "../../layout/types";
 import { FOLDER_NAME_MAX, resolveFolderName } from "./folderPolicy";
-import { FOLDER_SHELL_SPRING } from "./FolderTile";
+import { FOLDER_SHELL_SPRING, folderShellLayoutId } from "./FolderTile";
 import { folderPanelWidth } from "./folderGeometry";
 import { useIndexSlides } from "./reorderAnimations";
 
@@ -54,6 +54,7 @@ export function FolderPanel(props: FolderPanelProps) {
 function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduced: boolean }) {
   const { t } = useI18n();
   const { folder, reduced } = props;
+  const shellId = folderShellLayoutId(folder.id, props.sharedLayoutActive);
   const dialog = useRef<HTMLDivElement>(null);
   const [editing, setEditing] = useState(false);
   const [draft, setDraft] = useState(folder.name);
@@ -154,7 +155,8 @@ function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduc
         data-folder-modal="true"
         data-no-window-drag="true"
         tabIndex={-1}
-        layoutId={props.sharedLayoutActive ? `folder-shell-${folder.id}` : undefined}
+        layoutId={shellId}
+        data-folder-shell={shellId}
         transition={FOLDER_SHELL_SPRING}
         onKeyDown={onKeyDown}
         onClick={(e) => {

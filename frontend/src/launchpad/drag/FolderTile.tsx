@@ -4,43 +4,25 @@
 // folder context menu (open, disband, size).
 
 import * as ContextMenu from "@radix-ui/react-context-menu";
-import { AppWindow, Check, FolderOpen, Ungroup } from "lucide-react";
+import { Check, FolderOpen, Ungroup } from "lucide-react";
 import { motion } from "motion/react";
 import { memo } from "react";
 import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../controls/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
-import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type IconLauncherItem, type Span } from "../../layout/types";
+import { FOLDER_SIZES, type FolderLauncherItem, type FolderSize, type Span } from "../../layout/types";
+import { prefersReducedMotion } from "./dragViewState";
+import { FolderChildPicture as Picture, FolderMiniVisual } from "./FolderMiniVisual";
 import { computeFolderMetrics, folderCellLayout, folderVisualInset, type FolderMetrics, type TitleLines } from "./folderGeometry";
 
 export const FOLDER_SHELL_SPRING = { type: "spring", stiffness: 320, damping: 30, mass: 0.9 } as const;
 
-function Picture({ child, size }: { child: IconLauncherItem; size: number }) {
-  return child.icon.icon_base64 ? (
-    <img src={child.icon.icon_base64} alt="" draggable={false} className="h-full w-full rounded-[22%] object-contain" style={{ width: size, height: size }} />
-  ) : (
-    <AppWindow size={Math.max(12, Math.floor(size * 0.8))} className="launchpad-wallpaper-text opacity-80" aria-hidden="true" />
-  );
-}
-
-/** The first four icons in a 2 × 2 grid; it carries the hit box the drag engine measures. */
-export function FolderMiniVisual({ children, imageSize }: { children: readonly IconLauncherItem[]; imageSize: number }) {
-  const cell = Math.max(8, Math.floor((imageSize - 8 - 2) / 2));
-  return (
-    <div data-folder-icon-hitbox="" className="relative" style={{ width: imageSize, height: imageSize }}>
-      <div data-folder-icon-visual="" className="absolute inset-0">
-        {children.slice(0, 4).map((child, i) => (
-          <div
-            key={child.key}
-            className="absolute flex items-center justify-center overflow-hidden"
-            style={{ left: 4 + (i % 2) * (cell + 2), top: 4 + Math.floor(i / 2) * (cell + 2), width: cell, height: cell }}
-          >
-            <Picture child={child} size={cell} />
-          </div>
-        ))}
-      </div>
-    </div>
-  );
+/**
+ * The layout id a folder's surface shares with its open panel while the two morph into each
+ * other; none under reduced motion, where the panel simply appears and goes.
+ */
+export function folderShellLayoutId(folderId: string, active: boolean): string | undefined {
+  return active && !prefersReducedMotion() ? `folder-shell-${folderId}` : undefined;
 }
 
 export interface FolderTileProps {
@@ -80,6 +62,8 @@ function cellGlyph(size: FolderSize) {
 function FolderBodyPicture(props: {
   folder: FolderLauncherItem;
   metrics: FolderMetrics;
+  /** A drop would land in the folder: the one-cell picture grows its own surface around the icons. */
+  receiving?: boolean;
   selectionMode?: boolean;
   onOpen?: () => void;
   onLaunchIcon?: (path: string) => void;
@@ -89,7 +73,8 @@ function FolderBodyPicture(props: {
   const stop = (e: React.PointerEvent) => e.stopPropagation();
   if (folder.size === "1x1") {
     const inset = folderVisualInset(m.panelBase);
-    return <FolderMiniVisual children={folder.children} imageSize={Math.max(24, m.shapeWidth - 2 * inset)} />;
+    const receiving = props.receiving ?? false;
+    return <FolderMiniVisual children={folder.children} imageSize={Math.max(24, m.shapeWidth - 2 * inset)} expanded={receiving} surface={receiving} />;
   }
   const cells = folderCellLayout(folder.size, m.shapeWidth, m.shapeHeight, m.panelBase, folder.children.length);
   const quarter = Math.max(5, Math.floor((cells.cell - 3) / 2));
@@ -187,16 +172,36 @@ export function FolderDragPreview(props: { folder: FolderLauncherItem; span: Spa
   );
 }
 
-function squareFolderMetrics(side: number): FolderMetrics {
-  const panelBase = Math.max(32, side);
+/**
+ * A folder's glass shape at a measured size with its body's picture, without buttons: what a
+ * drop flight carries to the folder's surface.
+ */
+export function FolderShapePicture({ folder, width, height }: { folder: FolderLauncherItem; width: number; height: number }) {
+  const m = shapeMetrics(width, height);
+  return (
+    <div
+      data-folder-shape-picture={folder.size}
+      className="launchpad-folder-surface relative flex items-center justify-center border border-white/30 bg-white/25 shadow-md backdrop-blur-xl dark:bg-white/10"
+      style={{ width, height, borderRadius: `calc(${m.surfaceRadius}px * var(--ui-corner-radius-scale, 1))` }}
+    >
+      <FolderBodyPicture folder={folder} metrics={m} />
+    </div>
+  );
+}
+
+const squareFolderMetrics = (side: number): FolderMetrics => shapeMetrics(side, side);
+
+/** Metrics whose shape is the given box, for pictures drawn at a measured size. */
+function shapeMetrics(width: number, height: number): FolderMetrics {
+  const panelBase = Math.max(32, Math.min(width, height));
   return {
-    footprintWidth: side,
-    footprintHeight: side,
-    bodyWidth: side,
-    bodyHeight: side,
-    singleSlotBodyExtent: side,
-    shapeWidth: side,
-    shapeHeight: side,
+    footprintWidth: width,
+    footprintHeight: height,
+    bodyWidth: width,
+    bodyHeight: height,
+    singleSlotBodyExtent: Math.min(width, height),
+    shapeWidth: width,
+    shapeHeight: height,
     panelBase,
     surfaceRadius: Math.round(Math.min(24, Math.max(16, 0.2 * panelBase))),
   };
@@ -215,11 +220,13 @@ export const FolderTile = memo(function FolderTile(props: FolderTileProps) {
   const bodyBoxHeight =
     props.imageSize === undefined ? m.bodyHeight : (span.rows - 1) * (slotHeight + gridGap) + props.imageSize;
 
-  const body = <FolderBodyPicture folder={folder} metrics={m} onOpen={open} onLaunchIcon={props.onLaunchIcon} selectionMode={props.selectionMode} />;
+  const body = <FolderBodyPicture folder={folder} metrics={m} receiving={props.folderPreview} onOpen={open} onLaunchIcon={props.onLaunchIcon} selectionMode={props.selectionMode} />;
 
+  const shellId = folderShellLayoutId(folder.id, props.sharedLayoutActive);
   const surface = (
     <motion.div
-      layoutId={props.sharedLayoutActive ? `folder-shell-${folder.id}` : undefined}
+      layoutId={shellId}
+      data-folder-shell={shellId}
       transition={FOLDER_SHELL_SPRING}
       className={`launchpad-folder-surface relative flex items-center justify-center border backdrop-blur-xl ${
         props.folderOpen ? "border-white/60 shadow-xl" : "border-white/30 shadow-md"

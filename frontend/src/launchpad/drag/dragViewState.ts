@@ -9,6 +9,7 @@ import type { StackedIcon } from "./DragGhostLayer";
 import type { Rect } from "../../layout/slots";
 import { hasDragStateChanged, type DragGeometry, type DragSnapshot } from "./dragController";
 import type { DragBindings } from "./useDragController";
+import type { FolderOpening } from "./useFolderOpening";
 
 // One query for the page: its `matches` follows the setting live, and a new query object on
 // every frame and render costs more than the answer.
@@ -101,10 +102,12 @@ export function elementGeometry(refs: { container: ElementRef; grid: ElementRef;
   };
 }
 
-/** The dock's seams to the drag controller, alike in both views. */
-export function dockDragProps(drag: DragBindings) {
+/** The dock's seams to the drag controller and the open folder, alike in both views. */
+export function dockDragProps(drag: DragBindings, folders: Pick<FolderOpening, "openFolderId" | "sharedFolderId">) {
   const dragState = drag.snapshot.drag;
   return {
+    openFolderId: folders.openFolderId,
+    activeFolderSharedLayoutId: folders.sharedFolderId,
     dockPreviewIndex: dragState?.context === "dock" ? dragState.dockPreviewIndex : null,
     // The dock's own target while the pointer is over it, and a creation flight's frozen target
     // (a grid key never matches a dock icon).

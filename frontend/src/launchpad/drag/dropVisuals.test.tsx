@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render } from "@testing-library/react";
-import { FolderPreviewSurface } from "./dropVisuals";
+import { FolderPreviewSurface, MultiDropFlightsView } from "./dropVisuals";
+import type { FolderLauncherItem, FolderSize } from "../../layout/types";
 
 const icon = { id: "1", name: "Notes", path: "C:\\Notes.lnk" };
 
@@ -47,5 +48,44 @@ describe("the folder-preview surface of an icon", () => {
     view.rerender(surface(true));
     act(() => void vi.advanceTimersByTime(400));
     expect(shown()!.style.opacity).toBe("1");
+  });
+});
+
+describe("drop flights of folders", () => {
+  const child = (key: string) => ({ kind: "icon" as const, key, icon: { id: key, name: key, path: `C:\\${key}.lnk` } });
+  const folder = (id: string, size: FolderSize, n: number): FolderLauncherItem => ({
+    kind: "folder",
+    id,
+    name: id,
+    size,
+    children: Array.from({ length: n }, (_, i) => child(`${id}${i}`)),
+  });
+  const items = new Map([folder("small", "1x1", 5), folder("large", "2x2", 12)].map((f) => [`folder:${f.id}`, f]));
+  const rects: Record<string, { left: number; top: number; width: number; height: number }> = {
+    "folder:small": { left: 100, top: 100, width: 51, height: 51 },
+    "folder:large": { left: 300, top: 100, width: 150, height: 150 },
+  };
+
+  it("carry each folder's own picture at its surface's size: the small picture for one cell, icon cells and the overflow for larger", () => {
+    render(
+      <MultiDropFlightsView
+        flight={{ id: 1, itemIds: ["folder:small", "folder:large"], pointerX: 10, pointerY: 10 }}
+        itemOf={(id) => items.get(id)}
+        visualRect={(id) => rects[id] ?? null}
+        reorderAnimationMs={300}
+        reducedMotion={false}
+      />,
+    );
+    act(() => void vi.advanceTimersByTime(40));
+    const small = document.querySelector<HTMLElement>('[data-drop-flight="folder:small"]')!;
+    const large = document.querySelector<HTMLElement>('[data-drop-flight="folder:large"]')!;
+    const smallShape = small.querySelector<HTMLElement>('[data-folder-shape-picture="1x1"]')!;
+    expect([smallShape.style.width, smallShape.style.height]).toEqual(["51px", "51px"]);
+    expect(small.querySelectorAll("[data-folder-mini-cell]")).toHaveLength(4);
+    const largeShape = large.querySelector<HTMLElement>('[data-folder-shape-picture="2x2"]')!;
+    expect(largeShape.style.width).toBe("150px");
+    // 12 icons in a 2x2 folder: 8 in cells, the 9th cell a preview of the next four; no buttons in flight.
+    expect(largeShape.querySelectorAll("img, svg")).toHaveLength(12);
+    expect(large.querySelectorAll("button")).toHaveLength(0);
   });
 });

@@ -5,12 +5,12 @@
 
 import { useEffect, useRef, useState } from "react";
 import { IconImage } from "../grid/IconTile";
-import { FolderTileBody } from "../grid/FolderTileBody";
 import type { Rect } from "../../layout/slots";
 import type { IconListItem, LauncherItem } from "../../layout/types";
 import type { MultiDropFlightRecord } from "./dragController";
 import { buildMultiDropFlights, type MultiDropFlight } from "./dropFlights";
 import { computeFolderSurfaceMetrics, type TitleLines } from "./folderGeometry";
+import { FolderShapePicture } from "./FolderTile";
 
 export const MOTION_EASING = "cubic-bezier(0.22, 1.12, 0.36, 1.02)";
 
@@ -195,7 +195,7 @@ export function MultiDropFlightsView(props: {
               {f.item.kind === "icon" ? (
                 <IconImage icon={f.item.icon} size={Math.min(f.width, f.height)} />
               ) : (
-                <FolderTileBody folder={f.item} width={f.width} height={f.height} />
+                <FolderShapePicture folder={f.item} width={f.width} height={f.height} />
               )}
             </div>
           </div>

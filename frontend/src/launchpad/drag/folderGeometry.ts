@@ -128,3 +128,21 @@ export function folderPanelColumns(cellWidth: number, windowWidth: number, maxMo
 export function folderPanelWidth(columns: number, cellWidth: number, windowWidth: number, maxModalWidth = 620): number {
   return Math.min(columns * cellWidth + (columns - 1) * 8 + 40, maxModalWidth, 0.92 * windowWidth);
 }
+
+/** The 2 × 2 picture of a folder's first four icons, for an image size e. */
+export interface FolderMiniLayout {
+  cell: number;
+  /** Where the visual's surface starts, from the image's top-left corner (both axes). */
+  surfaceOffset: number;
+  surfaceSize: number;
+  /** Top-left corner of each of the four cells inside that surface. */
+  cells: ReadonlyArray<{ left: number; top: number }>;
+}
+
+/** Expanded, the surface grows 5 px on every side and the cells move with its origin, so they stay put. */
+export function folderMiniLayout(imageSize: number, expanded: boolean): FolderMiniLayout {
+  const cell = Math.max(8, Math.floor((imageSize - 8 - 2) / 2));
+  const grow = expanded ? 5 : 0;
+  const cells = [0, 1, 2, 3].map((i) => ({ left: grow + 4 + (i % 2) * (cell + 2), top: grow + 4 + Math.floor(i / 2) * (cell + 2) }));
+  return { cell, surfaceOffset: -grow, surfaceSize: imageSize + 2 * grow, cells };
+}

@@ -1,23 +1,58 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
+import type { LauncherItem } from "../../layout/types";
 
 const ipc = createFakeIpc();
 vi.mock("../../ipc", () => ipc.module);
+
+// The page asks its reduced-motion query once and reads `matches` live; this one follows `reduceMotion`.
+let reduceMotion = false;
+const realMatchMedia = window.matchMedia.bind(window);
+window.matchMedia = (query: string) =>
+  query.includes("prefers-reduced-motion")
+    ? ({
+        get matches() {
+          return reduceMotion;
+        },
+        media: query,
+        onchange: null,
+        addEventListener: () => {},
+        removeEventListener: () => {},
+        addListener: () => {},
+        removeListener: () => {},
+        dispatchEvent: () => false,
+      } as MediaQueryList)
+    : realMatchMedia(query);
 
 const { DockBar } = await import("./DockBar");
 const { dockTargetWidth, dockContentWidth, dockSlotSize } = await import("./gridKit");
 const { iconStore, INITIAL_ICON_STORE_STATE } = await import("../iconStore");
 const { I18nProvider } = await import("../../i18n");
+const { computeFolderSurfaceMetrics } = await import("../drag/folderGeometry");
 
 const item = (key: string) => ({ kind: "icon" as const, key, icon: { id: key, name: key, path: `C:\\${key}.lnk` } });
-const items = new Map(["a", "b", "c"].map((key) => [key, item(key)]));
+const folder = {
+  kind: "folder" as const,
+  id: "F",
+  name: "Tools",
+  size: "1x1" as const,
+  children: ["f1", "f2", "f3", "f4", "f5"].map(item),
+};
+const items = new Map<string, LauncherItem>([...["a", "b", "c"].map((key) => [key, item(key)] as const), ["folder:F", folder]]);
 
-function dock(slots: Array<string | null>, folderPreviewTargetId: string | null = null) {
+interface FolderState {
+  openFolderId?: string | null;
+  activeFolderSharedLayoutId?: string | null;
+}
+
+function dock(slots: Array<string | null>, folderPreviewTargetId: string | null = null, folders: FolderState = {}) {
   return (
     <I18nProvider>
     <DockBar
       folderPreviewTargetId={folderPreviewTargetId}
+      openFolderId={folders.openFolderId ?? null}
+      activeFolderSharedLayoutId={folders.activeFolderSharedLayoutId ?? null}
       displaySlots={slots}
       itemById={items}
       iconImageSize={48}
@@ -39,6 +74,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
+  reduceMotion = false;
   vi.useRealTimers();
 });
 
@@ -86,5 +122,56 @@ describe("a drag over a dock icon", () => {
     view.rerender(dock(["a", "b"]));
     expect(picture("b").style.opacity).toBe("1");
     await waitFor(() => expect(surface()).toBeNull());
+  });
+});
+
+describe("a folder in the dock", () => {
+  const shown = () =>
+    waitFor(() => {
+      const found = document.querySelector<HTMLElement>('[data-dock-key="folder:F"]');
+      expect(found).not.toBeNull();
+      return found!;
+    });
+  const receiver = () => document.querySelector<HTMLElement>('[data-dock-key="folder:F"] [data-folder-drop-receiver]')!;
+  const surface = () => document.querySelector<HTMLElement>('[data-dock-key="folder:F"] .launchpad-dock-folder-surface')!;
+  const visual = () => document.querySelector<HTMLElement>('[data-dock-key="folder:F"] [data-folder-icon-visual]')!;
+
+  it("is the grid's one-cell folder surface holding the small picture of its first four icons", async () => {
+    render(dock(["a", "folder:F"]));
+    const button = await shown();
+    const m = computeFolderSurfaceMetrics(76, 93, "two");
+    expect([button.style.width, button.style.height]).toEqual([`${m.surfaceSize}px`, `${m.surfaceSize}px`]);
+    const hitbox = button.querySelector<HTMLElement>("[data-folder-icon-hitbox]")!;
+    expect(hitbox.style.width).toBe(`${m.previewSize}px`);
+    expect(button.querySelectorAll("[data-folder-mini-cell]")).toHaveLength(4);
+    expect(receiver().getAttribute("data-folder-drop-receiver")).toBe("idle");
+    expect(surface().getAttribute("data-ringed")).toBe("false");
+    expect(visual().getAttribute("data-folder-icon-visual")).toBe("idle");
+  });
+
+  it.each([
+    { state: "a drop would go into it", target: "folder:F", open: null, receiving: true },
+    { state: "it is open", target: null, open: "F", receiving: false },
+    { state: "a drop would go to another dock item", target: "a", open: null, receiving: false },
+  ])("while $state, the drop receiver, the ring and the picture follow", async ({ target, open, receiving }) => {
+    render(dock(["a", "folder:F"], target, { openFolderId: open }));
+    await shown();
+    expect(receiver().getAttribute("data-folder-drop-receiver")).toBe(receiving ? "active" : "idle");
+    expect(surface().getAttribute("data-ringed")).toBe(receiving || open !== null ? "true" : "false");
+    expect(visual().getAttribute("data-folder-icon-visual")).toBe(receiving ? "expanded" : "idle");
+    expect(visual().hasAttribute("data-folder-mini-surface")).toBe(receiving);
+  });
+
+  it("shares its surface's layout with the panel while the open and close morph runs, and not under reduced motion", async () => {
+    const view = render(dock(["folder:F"]));
+    await shown();
+    expect(surface().getAttribute("data-folder-shell")).toBeNull();
+    view.rerender(dock(["folder:F"], null, { openFolderId: "F", activeFolderSharedLayoutId: "F" }));
+    expect(surface().getAttribute("data-folder-shell")).toBe("folder-shell-F");
+    view.rerender(dock(["folder:F"], null, { openFolderId: "F", activeFolderSharedLayoutId: "other" }));
+    expect(surface().getAttribute("data-folder-shell")).toBeNull();
+    reduceMotion = true;
+    view.rerender(dock(["folder:F"], null, { openFolderId: null, activeFolderSharedLayoutId: "F" }));
+    expect(surface().getAttribute("data-folder-shell")).toBeNull();
   });
 });

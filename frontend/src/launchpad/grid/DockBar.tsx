@@ -2,9 +2,7 @@
 // the pages. When its items are wider than the window allows it scrolls
 // sideways, smoothly, by wheel, by its own scrollbar and by keys.
 
-import * as ContextMenu from "@radix-ui/react-context-menu";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { CONTEXT_MENU_TRIGGER_ATTRIBUTE } from "../../controls/contextMenuGuard";
 import { useI18n } from "../../i18n";
 import { useIconStore } from "../iconStore";
 import type { IconListItem, LauncherItem } from "../../layout/types";
@@ -30,9 +28,8 @@ import { prefersReducedMotion } from "../drag/dragViewState";
 import { FolderPreviewSurface } from "../drag/dropVisuals";
 import { computeFolderSurfaceMetrics } from "../drag/folderGeometry";
 import { displayNameOf, IconImage } from "./IconTile";
-import { FolderTileBody } from "./FolderTileBody";
+import { DockFolder } from "./DockFolder";
 import { useIndexSlides } from "../drag/reorderAnimations";
-import { MENU_ITEM_CLASS, MENU_PANEL_CLASS } from "../menu/menuClasses";
 
 export interface DockBarProps {
   displaySlots: Array<string | null>;
@@ -45,10 +42,17 @@ export interface DockBarProps {
   onToggleSelectIcon: (key: string) => void;
   onLaunchIcon: (path: string) => void;
   onOpenFolder?: (folderId: string) => void;
+  /** The open folder's id: a dock folder is ringed while it is open. */
+  openFolderId?: string | null;
+  /** The folder whose surface and panel share their layout for the open and close morph. */
+  activeFolderSharedLayoutId?: string | null;
   onRemoveItem: (slotKey: string) => void;
   // Seams for the drag engine.
   dockPreviewIndex?: number | null;
-  /** The dock icon a drop would make a folder with: it gives way to the folder-preview surface. */
+  /**
+   * The dock item a drop would go to: an icon gives way to the folder-preview surface, a folder
+   * shows its drop ring.
+   */
   folderPreviewTargetId?: string | null;
   bindDockContainerRef?: (element: HTMLElement | null) => void;
   /** How long an item takes to slide to its new slot. */
@@ -403,15 +407,17 @@ export function DockBar(props: DockBarProps) {
                   <DockFolder
                     folderKey={key!}
                     folder={item}
-                    size={slot}
-                    disabled={selectionMode}
+                    tileWidth={props.iconTileWidth}
+                    tileHeight={props.iconTileHeight}
+                    receiving={props.folderPreviewTargetId === key}
+                    open={props.openFolderId === item.id}
+                    sharedLayoutActive={props.activeFolderSharedLayoutId === item.id}
+                    selectionMode={selectionMode}
                     onOpen={() => props.onOpenFolder?.(item.id)}
                     onRemove={() => props.onRemoveItem(key!)}
                     bindRef={(el) => props.bindDockItemRef?.(key!, el)}
                     onPointerDown={(e) => props.onDockItemPointerDown?.(e, key!)}
                     onClickCapture={props.onDockItemClickCapture}
-                    openLabel={t("打开")}
-                    removeLabel={t("移出 Dock")}
                   />
                 )}
                 </div>
@@ -448,56 +454,6 @@ export function DockBar(props: DockBarProps) {
         </div>
       )}
     </div>
-  );
-}
-
-function DockFolder(props: {
-  folderKey: string;
-  folder: Extract<LauncherItem, { kind: "folder" }>;
-  size: number;
-  disabled: boolean;
-  onOpen: () => void;
-  onRemove: () => void;
-  bindRef: (el: HTMLElement | null) => void;
-  onPointerDown: (event: React.PointerEvent) => void;
-  onClickCapture?: (event: React.MouseEvent) => void;
-  openLabel: string;
-  removeLabel: string;
-}) {
-  return (
-    <ContextMenu.Root modal={false}>
-      <ContextMenu.Trigger asChild disabled={props.disabled}>
-        <button
-          type="button"
-          data-dock-item=""
-          data-dock-key={props.folderKey}
-          {...{ [CONTEXT_MENU_TRIGGER_ATTRIBUTE]: "true" }}
-          ref={props.bindRef}
-          title={props.folder.name}
-          aria-label={props.folder.name}
-          onClick={props.onOpen}
-          onPointerDown={props.onPointerDown}
-          onClickCapture={props.onClickCapture}
-          // The page's own background menu must not open as well.
-          onContextMenu={(e) => e.stopPropagation()}
-        >
-          <FolderTileBody folder={props.folder} width={props.size - 8} height={props.size - 8} />
-        </button>
-      </ContextMenu.Trigger>
-      <ContextMenu.Portal>
-        <ContextMenu.Content className={MENU_PANEL_CLASS}>
-          <ContextMenu.Item className={MENU_ITEM_CLASS} onSelect={props.onOpen}>
-            {props.openLabel}
-          </ContextMenu.Item>
-          <ContextMenu.Item
-            className={`${MENU_ITEM_CLASS} text-red-600 dark:text-red-400`}
-            onSelect={props.onRemove}
-          >
-            {props.removeLabel}
-          </ContextMenu.Item>
-        </ContextMenu.Content>
-      </ContextMenu.Portal>
-    </ContextMenu.Root>
   );
 }
 

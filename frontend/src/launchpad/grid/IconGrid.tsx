@@ -803,7 +803,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
           selectionMode={selectionMode}
           selectedSet={selectedSet}
           onToggleSelectIcon={toggle}
-          {...dockDragProps(drag)}
+          {...dockDragProps(drag, surfaces.folders)}
           bindDockContainerRef={surfaces.bindDockContainer}
           onLaunchIcon={launch}
           onOpenFolder={openFolder}

@@ -845,7 +845,7 @@ export function ScrollableIconGrid({
                 selectionMode={selectionMode}
                 selectedSet={selectedSet}
                 onToggleSelectIcon={toggle}
-                {...dockDragProps(drag)}
+                {...dockDragProps(drag, surfaces.folders)}
                 bindDockContainerRef={surfaces.bindDockContainer}
                 onLaunchIcon={launch}
                 onOpenFolder={openFolder}
