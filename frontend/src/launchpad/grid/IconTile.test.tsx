@@ -87,23 +87,3 @@ describe("renaming an icon in place", () => {
     expect(document.querySelector("input")).toBe(field);
   });
 });
-
-describe("the icon's picture", () => {
-  it("is named in the tile's style by a short address of its bytes, the same one for every tile that shows it", async () => {
-    const { IconImage } = await import("./IconTile");
-    const picture = `data:image/png;base64,${"iVBORw0KGgo".padEnd(4000, "A")}`;
-    const pictured = { ...icon, icon_base64: picture };
-    render(
-      <>
-        <IconImage icon={pictured} size={48} />
-        <IconImage icon={{ ...pictured, id: "2" }} size={48} />
-      </>,
-    );
-    const styles = [...document.querySelectorAll<HTMLElement>(".icon-image")].map((el) => el.style.backgroundImage);
-    const [first, second] = styles;
-    expect(styles).toHaveLength(2);
-    expect(first).toMatch(/^url\("?blob:/);
-    expect(first!.length).toBeLessThan(200);
-    expect(second).toBe(first);
-  });
-});

@@ -6,7 +6,6 @@ import { useEffect, useRef, useState } from "react";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import type { IconListItem } from "../layout/types";
 import { cssUrl } from "../../lib/cssUrl";
-import { pictureAddress } from "../../lib/pictureAddress";
 import { IconContextMenu } from "../menu/IconContextMenu";
 
 export interface IconTileProps {
@@ -28,14 +27,13 @@ export function IconImage({ icon, size }: { icon: IconListItem; size: number }) 
       // The picture is the box's background, where the rounded corners are drawn with it, rather
       // than an <img> in a box that clips it: each such clip splits the page's painting into more
       // pieces, and with hundreds of icons putting them back into layers took milliseconds of
-      // every frame that moved anything (a drag's ghost, a scroll). It is named by a short blob
-      // address, not by its data address: see pictureAddress.
+      // every frame that moved anything (a drag's ghost, a scroll).
       style={{
         width: size,
         height: size,
         borderRadius: "var(--launchpad-icon-corner-radius, 25%)",
         opacity: "var(--launchpad-icon-opacity, 1)",
-        backgroundImage: picture ? cssUrl(pictureAddress(picture)) : undefined,
+        backgroundImage: picture ? cssUrl(picture) : undefined,
         backgroundSize: "contain",
         backgroundPosition: "center",
         backgroundRepeat: "no-repeat",
