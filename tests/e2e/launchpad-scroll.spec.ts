@@ -295,6 +295,46 @@ test("the add-icon tile's new icon lands last in the shown group and glows; a re
   expect((await storedGroup(page, "Old B"))?.itemIds.at(-1)).toBe(added);
 });
 
+test("the column scrolls on the compositor; drawn in software, the header glass drops its blur while it scrolls and the sidebar keeps it", async ({ page }) => {
+  test.setTimeout(120_000);
+  await openLaunchpad(page);
+  await expect(tiles(page).first()).toBeVisible({ timeout: 30_000 });
+  const column = page.locator("[data-scroll-grid-container]");
+  expect(await column.evaluate((el) => getComputedStyle(el).willChange)).toBe("scroll-position");
+  // A short window, so that the group's rows overflow the column.
+  await page.setViewportSize({ width: 1280, height: 400 });
+  const drawing = await page.evaluate(() => document.documentElement.dataset.drawing ?? null);
+  try {
+    await expect.poll(() => column.evaluate((el) => el.scrollHeight - el.clientHeight)).toBeGreaterThan(40);
+    const search = page.getByPlaceholder(/搜索应用/);
+    const blurOf = (locator: typeof search) => locator.evaluate((el) => getComputedStyle(el).backdropFilter);
+    const settled = { search: await blurOf(search), sidebar: await blurOf(page.locator(".launchpad-scroll-sidebar")) };
+    expect(settled.search).toMatch(/blur/);
+    expect(settled.sidebar).toMatch(/blur/);
+    // Read inside the scroll event, after the view's own listener ran: no timing involved.
+    const during = await page.evaluate(async () => {
+      document.documentElement.dataset.drawing = "software";
+      const el = document.querySelector<HTMLElement>("[data-scroll-grid-container]")!;
+      const input = document.querySelector<HTMLElement>("input[placeholder^='搜索应用']")!;
+      const side = document.querySelector<HTMLElement>(".launchpad-scroll-sidebar")!;
+      const seen = new Promise<{ search: string; sidebar: string }>((resolve) =>
+        el.addEventListener("scroll", () => resolve({ search: getComputedStyle(input).backdropFilter, sidebar: getComputedStyle(side).backdropFilter }), { once: true }),
+      );
+      el.scrollTop = 40;
+      return seen;
+    });
+    expect(during).toEqual({ search: "none", sidebar: settled.sidebar });
+    // Still again: the blur comes back.
+    await expect.poll(() => blurOf(search)).toBe(settled.search);
+  } finally {
+    await page.evaluate((was) => {
+      if (was === null) delete document.documentElement.dataset.drawing;
+      else document.documentElement.dataset.drawing = was;
+    }, drawing);
+    await page.setViewportSize({ width: 1280, height: 720 });
+  }
+});
+
 test("a scroll tile lifts on hover over a soft surface and sinks when pressed", async ({ page }) => {
   await openLaunchpad(page);
   const first = page.locator("[data-scroll-sortable-id] [data-icon]").first();

@@ -37,6 +37,7 @@ import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { ColumnScrollOffset } from "./columnScrollOffset";
 import { ScrolledRectCache, cellPlaces, idsNearView } from "./scrollGeometry";
+import { markWhileScrolling } from "./scrollingMark";
 import { SCROLL_DRAG_CONFIG, compactGhostOffset, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
@@ -256,7 +257,12 @@ export function ScrollableIconGrid({
     if (column === null) return;
     const onScroll = () => columnOffset.current.markScrolled();
     column.addEventListener("scroll", onScroll, { passive: true });
-    return () => column.removeEventListener("scroll", onScroll);
+    // The page's glass (header, dock, folder tiles) reads the style rules' scrolling mark.
+    const unmark = markWhileScrolling(column, column.closest<HTMLElement>(".launchpad-surface") ?? column);
+    return () => {
+      column.removeEventListener("scroll", onScroll);
+      unmark();
+    };
   }, []);
 
   // ---- Drag controller in the compact mode ----
