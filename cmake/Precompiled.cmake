@@ -25,6 +25,8 @@ if(PINNACOVE_TESTS)
   target_link_libraries(pinnacove_test_pch PRIVATE pinnacove_base deps::json deps::gmock deps::gtest)
   target_precompile_headers(pinnacove_test_pch PRIVATE ${_pinnacove_pch_headers} <gtest/gtest.h>
                             <gmock/gmock.h>)
+  # The test programs' optimisation level (top CMakeLists.txt); the header is built at the same.
+  target_compile_options(pinnacove_test_pch PRIVATE ${PINNACOVE_TEST_COMPILE_OPTIONS})
 endif()
 
 # _pinnacove_builds_on_base(<target> <out>): whether <target> links pinnacove_base, directly or
@@ -100,6 +102,9 @@ function(pinnacove_reuse_pch dir owner)
       endif()
     endif()
     target_precompile_headers(${_target} REUSE_FROM ${_owner})
+    if(_owner STREQUAL "pinnacove_test_pch")
+      target_compile_options(${_target} PRIVATE ${PINNACOVE_TEST_COMPILE_OPTIONS})
+    endif()
     # The header is C++: C files beside C++ ones go without it.
     set(_c ${_sources})
     list(FILTER _c INCLUDE REGEX "\\.c$")

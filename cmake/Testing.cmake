@@ -33,17 +33,34 @@ function(pinnacove_test_resource_lock name lock)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${_lock}")
 endfunction()
 
-# pinnacove_exclude_benchmarks(<dir>): the benchmark programs (targets named *_bench) defined in
-# <dir> and below it are built only when asked for.
+# pinnacove_windows_only_benchmark(<target>): the benchmark has no native build, so the Windows
+# build keeps building it by default (or nothing would compile it).
+function(pinnacove_windows_only_benchmark target)
+  set_target_properties(${target} PROPERTIES PINNACOVE_WINDOWS_ONLY ON)
+endfunction()
+
+# pinnacove_exclude_benchmarks(<dir> [KEEP_WINDOWS_ONLY]): the benchmark programs (targets named
+# *_bench) defined in <dir> and below it are built only when asked for; with KEEP_WINDOWS_ONLY
+# those marked by pinnacove_windows_only_benchmark stay in the default build.
 function(pinnacove_exclude_benchmarks dir)
+  cmake_parse_arguments(ARG "KEEP_WINDOWS_ONLY" "" "" ${ARGN})
   get_property(_targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(_target IN LISTS _targets)
-    if(_target MATCHES "_bench$")
-      set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    if(NOT _target MATCHES "_bench$")
+      continue()
     endif()
+    get_target_property(_windows_only ${_target} PINNACOVE_WINDOWS_ONLY)
+    if(ARG_KEEP_WINDOWS_ONLY AND _windows_only)
+      continue()
+    endif()
+    set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
   endforeach()
   get_property(_subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
   foreach(_subdir IN LISTS _subdirs)
-    pinnacove_exclude_benchmarks("${_subdir}")
+    if(ARG_KEEP_WINDOWS_ONLY)
+      pinnacove_exclude_benchmarks("${_subdir}" KEEP_WINDOWS_ONLY)
+    else()
+      pinnacove_exclude_benchmarks("${_subdir}")
+    endif()
   endforeach()
 endfunction()
