@@ -154,8 +154,11 @@ TEST_F(SearchCommandTest, TypedSearchesWaitingOnAStartupLeaveTheSharedPoolFree) 
     std::promise<Clock::time_point> launched;
     boost::asio::post(m_app.handle().BlockingPool(), [&] { launched.set_value(Clock::now()); });
 
-    ASSERT_EQ(icons.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    ASSERT_EQ(preview.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // The stalled start-up holds its searches for 10 s: side work that waited behind them would take
+    // at least that long, so the bounds below leave room for a loaded machine and still tell the two
+    // apart.
+    ASSERT_EQ(icons.wait_for(std::chrono::seconds(8)), std::future_status::ready);
+    ASSERT_EQ(preview.wait_for(std::chrono::seconds(8)), std::future_status::ready);
     const auto launchedAt = launched.get_future().get();
     const auto sideWork = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
     const auto launchWait = std::chrono::duration_cast<std::chrono::milliseconds>(launchedAt - began);
@@ -165,7 +168,7 @@ TEST_F(SearchCommandTest, TypedSearchesWaitingOnAStartupLeaveTheSharedPoolFree) 
         static_cast<long long>(sideWork.count()), static_cast<long long>(launchWait.count()));
     EXPECT_TRUE(icons.get().ok);
     EXPECT_TRUE(preview.get().ok);
-    EXPECT_LT(sideWork, std::chrono::seconds(2));
+    EXPECT_LT(sideWork, std::chrono::seconds(6));
     // Nothing has reached the engine: every search still waits on the start-up.
     EXPECT_EQ(m_host.CountCalls("Search"), 0);
 
