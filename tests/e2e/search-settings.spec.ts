@@ -97,6 +97,8 @@ test("the sort list is driven from the keyboard, sits beside its button inside t
   await settings.keyboard.press("Enter");
   await expect(settings.getByRole("option", { name: "相关度" })).toBeFocused();
   await settings.keyboard.press("ArrowDown");
+  // The list moves the focus on its next task: wait for it as a user waits for the highlight.
+  await expect(settings.getByRole("option", { name: "名称（升序）" })).toBeFocused();
   await settings.keyboard.press("Enter");
   await expect(sort).toHaveText("名称（升序）");
   await expect.poll(async () => expectOk(await invokeIn(main, "get_layout_payload", { key: "search.sortBy" }))).toBe('"name_asc"');

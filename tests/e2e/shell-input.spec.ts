@@ -266,7 +266,9 @@ test("a left click on the tray icon brings the launchpad up and opens the menu",
     "tray-status": "启动台当前: 已显示",
     "tray-toggle-launchpad": "隐藏启动台",
   });
-  expect(await shows()).toBe(1);
+  // The page hears of the show after the window is up; the count after the menu closes shows it
+  // came once.
+  await expect.poll(shows).toBe(1);
 
   // Dismissed as by a click elsewhere.
   await drive("tray-cancel-menu", trayList()!.pid);
