@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createDialogs } from "./dialog";
 import { connectedClient } from "./testing/fake_socket";

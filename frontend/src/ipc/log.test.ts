@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { createLogger, type LogLevelName } from "./log";
 import { connectedClient } from "./testing/fake_socket";

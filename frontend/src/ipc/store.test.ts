@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { STORE_CHANGE_EVENT } from "./events";
 import { loadStore, type Store, type StoreOptions } from "./store";

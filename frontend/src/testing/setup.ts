@@ -11,16 +11,23 @@
 // listener hears yet. Each wait therefore also lets the scheduler's queued
 // tasks run (React's scheduler queues them with setImmediate; the real one is
 // kept here, since fake timers replace the global).
-import { configure } from "@testing-library/react";
+//
+// Files that run without a DOM (`@vitest-environment node`) render nothing;
+// they skip loading Testing Library and React DOM here, which costs a worker
+// more than most such files take to run.
+export {};
 
-const realSetImmediate = globalThis.setImmediate;
+if (typeof document !== "undefined") {
+  const { configure } = await import("@testing-library/react");
+  const realSetImmediate = globalThis.setImmediate;
 
-configure((existing) => ({
-  asyncUtilTimeout: 4000,
-  asyncWrapper: (cb) =>
-    existing.asyncWrapper(async () => {
-      const result = await cb();
-      await new Promise<void>((resolve) => realSetImmediate(() => resolve()));
-      return result;
-    }),
-}));
+  configure((existing) => ({
+    asyncUtilTimeout: 4000,
+    asyncWrapper: (cb) =>
+      existing.asyncWrapper(async () => {
+        const result = await cb();
+        await new Promise<void>((resolve) => realSetImmediate(() => resolve()));
+        return result;
+      }),
+  }));
+}

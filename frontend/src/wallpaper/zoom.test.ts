@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { clampOffset, fitScale, MAX_SCALE, zoomAt } from "./zoom";
 

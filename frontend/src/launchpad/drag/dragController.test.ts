@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FolderLauncherItem } from "../../layout/types";
 import { computeEvasionWait, resolveDragIds } from "./dragKit";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { canPlaceAt, itemSpan, itemsByKey } from "../../layout/slots";
 import { canPlaceOnPage } from "./dragKit";

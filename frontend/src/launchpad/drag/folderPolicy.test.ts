@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { FolderLauncherItem, LauncherItem } from "../../layout/types";
 import { collapseFolderInLayout, createFolderFromDrop, dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderInSlots, resizeFolderOnPages, setFolderChildren } from "./folderPolicy";

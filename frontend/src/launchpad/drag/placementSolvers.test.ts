@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { itemSpan, itemsByKey, spanCells } from "../../layout/slots";
 import type { LauncherItem } from "../../layout/types";

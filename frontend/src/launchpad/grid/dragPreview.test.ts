@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from "vitest";
 import type { LauncherItem } from "../../layout/types";
 import { draw, folder, icon, itemsOf, sketch } from "../drag/gridSketch";

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
 import type { ScrollGroup } from "../../layout/layoutPayload";
 import { folder, icon, itemsOf, sketch, draw } from "../drag/gridSketch";
