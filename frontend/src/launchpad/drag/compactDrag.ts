@@ -435,10 +435,19 @@ export class CompactDrag {
     });
   }
 
-  /** Processes the latest pointer again (the pointer left the sidebar, or the column scrolled). */
+  /** Processes the latest pointer again after the pointer left the sidebar: the boxes are read afresh. */
   syncOuterDragPreview(): void {
+    this.s.invalidateGeometry();
+    this.syncAfterColumnScroll();
+  }
+
+  /**
+   * Processes the latest pointer again after the column scrolled under it. The column, the dock
+   * and the sidebar stay where they are, and the view's grid rectangle follows the offset, so
+   * the kept boxes stay: an auto-scroll frame then reads none of them.
+   */
+  syncAfterColumnScroll(): void {
     const s = this.s;
-    s.invalidateGeometry();
     if (s.drag?.context === "outer") s.rules.contexts.processTopLevel(s.pointer.pointerX, s.pointer.pointerY);
   }
 }

@@ -128,12 +128,14 @@ describe("moving in the grid", () => {
 
 describe("kept rectangles", () => {
   // The container, grid and dock boxes are read once and kept; each read after a change costs
-  // the frame a style and layout pass, so only a change that can move them drops them.
+  // the frame a style and layout pass, so only a change that can move them drops them. (The
+  // scroll view keeps its grid's rectangle itself, following the column's offset.)
   const page = "a b c d / e f g h";
+  const compactConfig = { ...PAGED_DRAG_CONFIG, gridDropMode: "compact-page" as const };
   it.each([
-    { mode: "paged", config: PAGED_DRAG_CONFIG, droppedByGridChanges: false },
-    { mode: "compact", config: { ...PAGED_DRAG_CONFIG, gridDropMode: "compact-page" as const }, droppedByGridChanges: true },
-  ])("$mode: changes within the grid drop them: $droppedByGridChanges; entering the dock does", ({ config, droppedByGridChanges }) => {
+    { mode: "paged", config: PAGED_DRAG_CONFIG },
+    { mode: "compact", config: compactConfig },
+  ])("$mode: changes within the grid keep them; entering the dock drops them", ({ config }) => {
     const g = new TestGrid(itemsOf(page, []), sketch(page), [], config, { getActiveScrollGroupItemIds: () => page.split(/[ /]+/) });
     const [cx, cy] = g.cell(2);
     g.grab("a", g.cell(0)).move(g.cell(0, 2));
@@ -142,11 +144,32 @@ describe("kept rectangles", () => {
     // Over c, then resting there until it makes room: each step publishes a grid change.
     g.move([cx + 34, cy]).advance(300).move([cx + 35, cy]);
     expect(g.controller.getSnapshot()).not.toBe(shown);
-    expect(g.geometryInvalidations > atStart).toBe(droppedByGridChanges);
+    expect(g.geometryInvalidations).toBe(atStart);
     const beforeDock = g.geometryInvalidations;
     g.move(g.dockCell(0)).move(g.dockCell(0));
     expect(g.controller.state?.context).toBe("dock");
     expect(g.geometryInvalidations).toBeGreaterThan(beforeDock);
+  });
+
+  it("compact: an auto-scroll frame keeps them and processes the pointer; leaving the sidebar drops them", () => {
+    let shownIds = page.split(/[ /]+/);
+    const g = new TestGrid(itemsOf(page, []), sketch(page), [], compactConfig, { getActiveScrollGroupItemIds: () => shownIds });
+    const [cx, cy] = g.cell(2);
+    g.grab("a", g.cell(0)).move(g.cell(0, 2)).move([cx + 34, cy]);
+    expect(g.controller.state?.hoverTargetId).not.toBeNull();
+    const before = g.geometryInvalidations;
+    // The sidebar took the drag to another group: the hover is cleared and the boxes are dropped.
+    shownIds = ["h", "g", "f", "e", "d", "c", "b", "a"];
+    g.controller.retargetOuterDragToScrollGroup(shownIds);
+    expect(g.controller.state?.hoverTargetId).toBeNull();
+    const afterRetarget = g.geometryInvalidations;
+    expect(afterRetarget).toBeGreaterThan(before);
+    // The column scrolled under the resting pointer: the tile there is hovered, no box is read again.
+    g.controller.syncAfterColumnScroll();
+    expect(g.controller.state?.hoverTargetId).not.toBeNull();
+    expect(g.geometryInvalidations).toBe(afterRetarget);
+    g.controller.syncOuterDragPreview();
+    expect(g.geometryInvalidations).toBeGreaterThan(afterRetarget);
   });
 });
 

@@ -168,8 +168,13 @@ export class DragController {
     this.s.rules.compact.retargetOuterDragToScrollGroup(groupItemIds);
   }
 
-  /** Processes the latest pointer again (the pointer left the sidebar, or the column scrolled). */
+  /** Processes the latest pointer again after it left the sidebar. */
   syncOuterDragPreview(): void {
     this.s.rules.compact.syncOuterDragPreview();
+  }
+
+  /** Processes the latest pointer again after the scroll view's column scrolled under it. */
+  syncAfterColumnScroll(): void {
+    this.s.rules.compact.syncAfterColumnScroll();
   }
 }

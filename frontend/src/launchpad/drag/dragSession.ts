@@ -104,13 +104,14 @@ export class DragSession {
   }
 
   /**
-   * Whether the views' kept rectangles outlast a change from `prev` to `next`: in the paged
-   * grid a change within the grid rearranges tiles in fixed cells, and the container, the grid
-   * and the dock keep their boxes. Reading them again would cost the frame a style and layout
-   * pass. (The scroll view's grid grows and shrinks with its order.)
+   * Whether the views' kept rectangles outlast a change from `prev` to `next`: a change within
+   * the grid rearranges tiles, and the container and the dock keep their boxes; so does the
+   * paged grid, in fixed cells. The scroll view's grid grows and shrinks with its order, but
+   * the view keeps that rectangle itself (it follows the column's offset and its column count).
+   * Reading them again would cost the frame a style and layout pass.
    */
   private keepsGeometry(prev: DragState, next: DragState): boolean {
-    return !this.compact && prev.context === "outer" && next.context === "outer";
+    return prev.context === "outer" && next.context === "outer";
   }
 
   // ---- Timers and frames ----

@@ -533,7 +533,7 @@ export function ScrollableIconGrid({
       if (speed === 0) return;
       const offset = columnOffset.current;
       if (!offset.scrollTo(offset.get() + speed)) return;
-      drag.controller.syncOuterDragPreview();
+      drag.controller.syncAfterColumnScroll();
       cancel = dragFrames.read(step);
     };
     const onMove = () => {
