@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, render, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
 import type { LauncherItem } from "../../layout/types";
 
@@ -90,6 +90,38 @@ describe("ScrollGridBody", () => {
     const order = [...document.querySelectorAll("[data-scroll-sortable-id]")].map((el) => el.getAttribute("data-scroll-sortable-id"));
     expect(order).toEqual(["a", "c", "b", "d", "e", "f"]);
     expect(["a", "b", "c"].map((id) => sortableIndex.get(id))).toEqual([0, 2, 1]);
+  });
+});
+
+describe("ScrollGridBody during a pointer drag", () => {
+  it("measures and renders no tile as the drag starts and ends, and lets a key start a keyboard move only outside it", async () => {
+    ipc.storeFor("settings.json").data = { language: "zh" };
+    const keyboardStart = vi.fn();
+    const wrap = (pointerDragging: boolean) => (
+      <I18nProvider>
+        <ScrollGridBody {...props(["a", "b", "c", "d", "e", "f"], pointerDragging)} events={{ ...events, keyboardStart }} />
+      </I18nProvider>
+    );
+    const view = render(wrap(false));
+    await waitFor(() => expect(document.querySelectorAll("[data-scroll-sortable-id]")).toHaveLength(6));
+    const tile = (id: string) => document.querySelector(`[data-scroll-sortable-id="${id}"]`) as HTMLElement;
+    const measured = vi.spyOn(Element.prototype, "getBoundingClientRect");
+    try {
+      rendered.length = 0;
+      view.rerender(wrap(true));
+      expect(rendered).toEqual([]);
+      fireEvent.keyDown(tile("a"), { code: "Space", key: " " });
+      view.rerender(wrap(false));
+      // Let any measuring the end of the drag scheduled run before counting.
+      await new Promise((resolve) => setTimeout(resolve, 20));
+      expect(measured).not.toHaveBeenCalled();
+      expect(rendered).toEqual([]);
+      expect(keyboardStart).not.toHaveBeenCalled();
+    } finally {
+      measured.mockRestore();
+    }
+    fireEvent.keyDown(tile("b"), { code: "Space", key: " " });
+    await waitFor(() => expect(keyboardStart).toHaveBeenCalledWith("b"));
   });
 });
 

@@ -71,10 +71,10 @@ export interface ScrollGridBodyProps {
   events: GridBodyEvents;
 }
 
-// Keyboard moves measure the tiles at all times; during a pointer drag nothing is measured,
-// since every reorder would otherwise measure every tile and hand all of them a new context.
+// Keyboard moves measure the tiles at all times. The strategy never changes, nor do the tiles'
+// sortables turn off during a pointer drag: either change makes dnd-kit measure every tile
+// again (hundreds of layout reads), at the drag's start and at its end.
 const KEYBOARD_MEASURING = { droppable: { strategy: MeasuringStrategy.Always } };
-const POINTER_DRAG_MEASURING = { droppable: { strategy: MeasuringStrategy.WhileDragging } };
 const noSortingStrategy = () => null;
 // Of fixed identity: new sensor options make new sensors, and with them a new dnd-kit context
 // that renders every tile, at each render of the grid.
@@ -95,6 +95,9 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
   // document at each reorder. The drop brings back the group's order (the keyboard's focus order).
   const keptRank = useRef<ReadonlyMap<string, number>>(new Map());
   const pointerDragging = props.pointerDragging;
+  // Read by the tiles' key handlers as a key goes down, so that a pointer drag's start and end
+  // render no tile for it.
+  const keyboardBlocked = useLatest(pointerDragging);
   const drawn = useMemo(() => (pointerDragging ? inKeptOrder(entries, keptRank.current) : entries), [entries, pointerDragging]);
   useLayoutEffect(() => {
     if (!pointerDragging) keptRank.current = new Map(entries.map((e, i) => [e.id, i]));
@@ -108,7 +111,7 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
     <DndContext
       sensors={sensors}
       collisionDetection={closestCenter}
-      measuring={props.pointerDragging ? POINTER_DRAG_MEASURING : KEYBOARD_MEASURING}
+      measuring={KEYBOARD_MEASURING}
       onDragStart={(event) => events.keyboardStart(String(event.active.id))}
       onDragOver={events.keyboardOver}
       onDragEnd={events.keyboardEnd}
@@ -135,7 +138,8 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
                 entry={entry}
                 cell={cell}
                 hidden={props.hiddenTileIds.has(entry.id) || keyboardMove?.id === entry.id}
-                keyboardDisabled={props.selectionMode || props.pointerDragging}
+                keyboardDisabled={props.selectionMode}
+                keyboardBlocked={keyboardBlocked}
                 selectionMode={props.selectionMode}
                 selected={entry.item.kind === "icon" && props.selectedSet.has(entry.item.key)}
                 highlighted={entry.item.kind === "icon" && props.highlighted.has(entry.item.key)}
@@ -193,6 +197,8 @@ interface ScrollTileProps {
   cell: EntryCell;
   hidden: boolean;
   keyboardDisabled: boolean;
+  /** While true, a key starts no keyboard move (a pointer drag runs). Of fixed identity. */
+  keyboardBlocked: { readonly current: boolean };
   selectionMode: boolean;
   selected: boolean;
   highlighted: boolean;
@@ -231,7 +237,10 @@ const ScrollTile = memo(function ScrollTile(props: ScrollTileProps) {
     <div
       ref={bind}
       {...sortable.attributes}
-      onKeyDown={sortable.listeners?.onKeyDown as React.KeyboardEventHandler | undefined}
+      onKeyDown={(event) => {
+        if (props.keyboardBlocked.current) return;
+        (sortable.listeners?.onKeyDown as React.KeyboardEventHandler | undefined)?.(event);
+      }}
       data-scroll-sortable-id={entry.id}
       onPointerDown={(event) => actions.press(event, entry.id)}
       onClickCapture={actions.clickCapture}
