@@ -3,6 +3,7 @@
 // after a random delay within the time a save takes, and loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -44,10 +45,16 @@ TEST(BackgroundOriginalKill, AKilledSaveLeavesTheOldPictureOrTheNewOne) {
         newUris.push_back(DataUri(mime, newBytes));
     }
 
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(SaveBackgroundOriginal(resolve, newUris[1]));
-    const auto saveMicros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    // The quickest of a few saves: the first one is cold, and on a loaded machine one slow save
+    // would stretch every run's delay (300 runs of it once took past the test's time limit).
+    long long saveMicros = 0;
+    for (int probe = 0; probe < 5; ++probe) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(SaveBackgroundOriginal(resolve, newUris[1]));
+        const long long micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+        saveMicros = probe == 0 ? micros : std::min(saveMicros, micros);
+    }
 
     std::mt19937 random(2026);
     int sawOld = 0, sawNew = 0;
