@@ -104,6 +104,16 @@ describe("ScrollGridBody during a pointer drag", () => {
     );
     const view = render(wrap(false));
     await waitFor(() => expect(document.querySelectorAll("[data-scroll-sortable-id]")).toHaveLength(6));
+    // The drag context measures and renders the tiles again after they mount, a task or a frame
+    // later (later still on a loaded machine): count only once 50 ms have passed with no render.
+    await waitFor(
+      () => {
+        const quiet = rendered.length === 0;
+        rendered.length = 0;
+        expect(quiet).toBe(true);
+      },
+      { interval: 50 },
+    );
     const tile = (id: string) => document.querySelector(`[data-scroll-sortable-id="${id}"]`) as HTMLElement;
     const measured = vi.spyOn(Element.prototype, "getBoundingClientRect");
     try {
