@@ -1,6 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, renderHook } from "@testing-library/react";
 import { useFolderOpening } from "./useFolderOpening";
+import { installReducedMotionQuery } from "../../testing/reducedMotionQuery";
+
+const motion = installReducedMotionQuery();
 
 // Animation frames run when the test says so.
 let frames: Array<FrameRequestCallback> = [];
@@ -11,9 +14,6 @@ const runFrame = () =>
     for (const callback of due) callback(performance.now());
   });
 
-let reduceMotion = false;
-const realMatchMedia = window.matchMedia.bind(window);
-
 beforeEach(() => {
   frames = [];
   vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
@@ -22,26 +22,9 @@ beforeEach(() => {
   });
 });
 afterEach(() => {
-  reduceMotion = false;
+  motion.reduce = false;
   vi.useRealTimers();
 });
-
-// The page asks its reduced-motion query once and reads `matches` live; this one follows `reduceMotion`.
-window.matchMedia = (query: string) =>
-  query.includes("prefers-reduced-motion")
-    ? ({
-        get matches() {
-          return reduceMotion;
-        },
-        media: query,
-        onchange: null,
-        addEventListener: () => {},
-        removeEventListener: () => {},
-        addListener: () => {},
-        removeListener: () => {},
-        dispatchEvent: () => false,
-      } as MediaQueryList)
-    : realMatchMedia(query);
 
 const state = (h: { current: ReturnType<typeof useFolderOpening> }) => ({ open: h.current.openFolderId, shared: h.current.sharedFolderId });
 
@@ -80,7 +63,7 @@ describe("opening and closing a folder", () => {
   });
 
   it("under reduced motion opens and closes at once without marking anything", () => {
-    reduceMotion = true;
+    motion.reduce = true;
     const { result } = renderHook(() => useFolderOpening());
     act(() => result.current.open("F"));
     expect(state(result)).toEqual({ open: "F", shared: null });

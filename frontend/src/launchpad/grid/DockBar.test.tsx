@@ -2,28 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, render, waitFor } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
 import type { LauncherItem } from "../../layout/types";
+import { installReducedMotionQuery } from "../../testing/reducedMotionQuery";
 
 const ipc = createFakeIpc();
 vi.mock("../../ipc", () => ipc.module);
 
-// The page asks its reduced-motion query once and reads `matches` live; this one follows `reduceMotion`.
-let reduceMotion = false;
-const realMatchMedia = window.matchMedia.bind(window);
-window.matchMedia = (query: string) =>
-  query.includes("prefers-reduced-motion")
-    ? ({
-        get matches() {
-          return reduceMotion;
-        },
-        media: query,
-        onchange: null,
-        addEventListener: () => {},
-        removeEventListener: () => {},
-        addListener: () => {},
-        removeListener: () => {},
-        dispatchEvent: () => false,
-      } as MediaQueryList)
-    : realMatchMedia(query);
+const motion = installReducedMotionQuery();
 
 const { DockBar } = await import("./DockBar");
 const { dockTargetWidth, dockContentWidth, dockSlotSize } = await import("./gridKit");
@@ -74,7 +58,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  reduceMotion = false;
+  motion.reduce = false;
   vi.useRealTimers();
 });
 
@@ -170,7 +154,7 @@ describe("a folder in the dock", () => {
     expect(surface().getAttribute("data-folder-shell")).toBe("folder-shell-F");
     view.rerender(dock(["folder:F"], null, { openFolderId: "F", activeFolderSharedLayoutId: "other" }));
     expect(surface().getAttribute("data-folder-shell")).toBeNull();
-    reduceMotion = true;
+    motion.reduce = true;
     view.rerender(dock(["folder:F"], null, { openFolderId: null, activeFolderSharedLayoutId: "F" }));
     expect(surface().getAttribute("data-folder-shell")).toBeNull();
   });
