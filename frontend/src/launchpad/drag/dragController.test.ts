@@ -356,6 +356,27 @@ describe("multi-drags and the dock", () => {
     expect(g.grid()).toBe(". . . . / . . . .");
   });
 
+  // The grid makes its folder behind the icon's flight, the dock at once; either way the new
+  // folder shows its receiving state for one short transition before it settles.
+  it.each([
+    { place: "the grid", dock: [] as string[], target: (g: TestGrid) => g.cell(1), made: 330 },
+    { place: "the dock", dock: ["p", "q"], target: (g: TestGrid) => g.dockCell(1), made: 0 },
+  ])("a folder made by a drop in $place is marked just created for 34 ms", ({ dock, target, made }) => {
+    const g = make(dock.length > 0 ? "a . . . / . . . ." : "a b . . / . . . .", [], dock);
+    const [tx, ty] = target(g);
+    g.grab("a", g.cell(0)).move([tx + 10, ty]);
+    expect(g.controller.state?.folderPreviewTargetId).not.toBeNull();
+    g.up();
+    g.advance(made);
+    const folderId = g.layout.items.find((i): i is FolderLauncherItem => i.kind === "folder")?.id;
+    expect(folderId).toBeDefined();
+    expect(g.controller.getSnapshot().folderCreateTransitionTargetId).toBe(`folder:${folderId}`);
+    g.advance(33);
+    expect(g.controller.getSnapshot().folderCreateTransitionTargetId).toBe(`folder:${folderId}`);
+    g.advance(1);
+    expect(g.controller.getSnapshot().folderCreateTransitionTargetId).toBeNull();
+  });
+
   it("a point within 16 px around the dock counts as the dock", () => {
     const g = make("a b . . / . . . .");
     g.grab("a", g.cell(0)).move([DOCK.left + 40, DOCK.top - 15]);

@@ -113,6 +113,7 @@ export function dockDragProps(drag: DragBindings, folders: Pick<FolderOpening, "
     // (a grid key never matches a dock icon).
     folderPreviewTargetId:
       (dragState?.context === "dock" ? dragState.folderPreviewTargetId : null) ?? drag.snapshot.folderPreviewFreezeTargetId,
+    folderCreateTransitionTargetId: drag.snapshot.folderCreateTransitionTargetId,
     onDockItemPointerDown: (e: React.PointerEvent, key: string) => drag.pressItem(e, "dock", key),
     onDockItemClickCapture: drag.clickCapture,
     onDockAutoScroll: () => drag.controller.syncDockDragPreview(),

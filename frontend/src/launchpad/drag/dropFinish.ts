@@ -34,6 +34,8 @@ export class DropFinish {
   private impactCounter = 0;
   /** Set by a grid drop that the placement put in cells: the ids that fly there. */
   private placedIds: string[] | null = null;
+  /** Set by a dock drop that made a folder: its slot key, shown as just created. */
+  private createdFolderKey: string | null = null;
 
   constructor(private readonly s: DragSession) {}
 
@@ -59,6 +61,7 @@ export class DropFinish {
     if (drag.context === "outer") s.host.onBeforeOuterPreviewChange?.();
     const before = s.layoutAtStart;
     this.placedIds = null;
+    this.createdFolderKey = null;
     const result = this.finishDrag(drag);
     s.drag = null;
     s.layoutAtStart = null;
@@ -69,9 +72,11 @@ export class DropFinish {
         s.host.setLayout(result);
         if (s.compact && drag.context === "outer") s.host.onOuterDragFinished?.(drag, null, s.rules.compact.singleChildLeft(drag, before, result));
         flights = this.startDropFlights(drag);
+        if (this.createdFolderKey !== null) flights = { ...flights, ...this.startCreateTransition(this.createdFolderKey) };
       }
     }
     this.placedIds = null;
+    this.createdFolderKey = null;
     s.rules.compact.resetCaches();
     s.host.unselect(drag.draggingIds);
     s.suppressClicksUntil = s.scheduler.now() + CLICK_SUPPRESS_MS;
@@ -92,6 +97,12 @@ export class DropFinish {
       s.startTimer("flights", DROP_FLIGHT_LINGER_MS, () => s.emit({ multiDropFlight: null }));
     });
     return { multiDropFlight: record, hiddenOuterItemIds: new Set(ids) };
+  }
+
+  /** A folder made by a drop shows its receiving state a moment longer, then settles. */
+  private startCreateTransition(folderKey: string): Partial<DragSnapshot> {
+    this.s.startTimer("transition", FOLDER_CREATE_TRANSITION_MS, () => this.s.emit({ folderCreateTransitionTargetId: null }));
+    return { folderCreateTransitionTargetId: folderKey };
   }
 
   private wouldLoseLead(drag: DragState, layout: DragLayout): boolean {
@@ -130,7 +141,11 @@ export class DropFinish {
       const name = s.host.newFolderName();
       if (drag.context === "dock") {
         const made = createFolderFromDrop(working, target.key, drag.draggingId, name);
-        return made === null ? null : this.commit(made, lostChildren);
+        if (made === null) return null;
+        const committed = this.commit(made, lostChildren);
+        const folderId = madeFolderId(committed, target.key, drag.draggingId);
+        this.createdFolderKey = folderId === undefined ? null : folderKeyOf(folderId);
+        return committed;
       }
       // The grid: the icon flies into the target first; the folder is made behind the flight.
       const frozen = drag.workingOrder;
@@ -151,13 +166,10 @@ export class DropFinish {
         if (made !== null) {
           const committed = this.commit(made, lostChildren);
           s.host.setLayout(committed);
-          const folderId = committed.items.find(
-            (i): i is FolderLauncherItem => i.kind === "folder" && i.children[0]?.key === targetKey && i.children[1]?.key === droppedKey,
-          )?.id;
+          const folderId = madeFolderId(committed, targetKey, droppedKey);
           if (folderId !== undefined) {
             if (s.compact) s.host.onFolderCreateCommitted?.(drag, folderKeyOf(folderId), targetKey);
-            s.emit({ folderCreateTransitionTargetId: folderKeyOf(folderId) });
-            s.startTimer("transition", FOLDER_CREATE_TRANSITION_MS, () => s.emit({ folderCreateTransitionTargetId: null }));
+            s.emit(this.startCreateTransition(folderKeyOf(folderId)));
           }
         }
         s.emit({ folderDropFlight: null, folderPreviewFreezeTargetId: null, frozenOuterOrder: null, hiddenOuterItemIds: EMPTY_SET });
@@ -270,4 +282,11 @@ export class DropFinish {
       s.emit({ hiddenOuterItemIds: EMPTY_SET, multiDropFlight: null, dropImpact: null, folderCreateTransitionTargetId: null });
     }
   }
+}
+
+/** The id of the folder a drop made of `targetKey` and `droppedKey`, in that order. */
+function madeFolderId(layout: DragLayout, targetKey: string, droppedKey: string): string | undefined {
+  return layout.items.find(
+    (i): i is FolderLauncherItem => i.kind === "folder" && i.children[0]?.key === targetKey && i.children[1]?.key === droppedKey,
+  )?.id;
 }

@@ -28,6 +28,8 @@ const items = new Map<string, LauncherItem>([...["a", "b", "c"].map((key) => [ke
 interface FolderState {
   openFolderId?: string | null;
   activeFolderSharedLayoutId?: string | null;
+  /** The folder a drop has just made. */
+  createdFolderKey?: string | null;
 }
 
 function dock(slots: Array<string | null>, folderPreviewTargetId: string | null = null, folders: FolderState = {}) {
@@ -35,6 +37,7 @@ function dock(slots: Array<string | null>, folderPreviewTargetId: string | null 
     <I18nProvider>
     <DockBar
       folderPreviewTargetId={folderPreviewTargetId}
+      folderCreateTransitionTargetId={folders.createdFolderKey ?? null}
       openFolderId={folders.openFolderId ?? null}
       activeFolderSharedLayoutId={folders.activeFolderSharedLayoutId ?? null}
       displaySlots={slots}
@@ -137,8 +140,9 @@ describe("a folder in the dock", () => {
     { state: "a drop would go into it", target: "folder:F", open: null, receiving: true },
     { state: "it is open", target: null, open: "F", receiving: false },
     { state: "a drop would go to another dock item", target: "a", open: null, receiving: false },
-  ])("while $state, the drop receiver, the ring and the picture follow", async ({ target, open, receiving }) => {
-    render(dock(["a", "folder:F"], target, { openFolderId: open }));
+    { state: "a drop has just made it", target: null, open: null, created: "folder:F", receiving: true },
+  ])("while $state, the drop receiver, the ring and the picture follow", async ({ target, open, created, receiving }) => {
+    render(dock(["a", "folder:F"], target, { openFolderId: open, createdFolderKey: created ?? null }));
     await shown();
     expect(receiver().getAttribute("data-folder-drop-receiver")).toBe(receiving ? "active" : "idle");
     expect(surface().getAttribute("data-ringed")).toBe(receiving || open !== null ? "true" : "false");

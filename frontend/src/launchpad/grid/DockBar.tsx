@@ -54,6 +54,8 @@ export interface DockBarProps {
    * shows its drop ring.
    */
   folderPreviewTargetId?: string | null;
+  /** A dock folder a drop has just made: it shows the receiving state a moment longer, then settles. */
+  folderCreateTransitionTargetId?: string | null;
   bindDockContainerRef?: (element: HTMLElement | null) => void;
   /** How long an item takes to slide to its new slot. */
   reorderAnimationMs?: number;
@@ -409,7 +411,7 @@ export function DockBar(props: DockBarProps) {
                     folder={item}
                     tileWidth={props.iconTileWidth}
                     tileHeight={props.iconTileHeight}
-                    receiving={props.folderPreviewTargetId === key}
+                    receiving={props.folderPreviewTargetId === key || props.folderCreateTransitionTargetId === key}
                     open={props.openFolderId === item.id}
                     sharedLayoutActive={props.activeFolderSharedLayoutId === item.id}
                     selectionMode={selectionMode}
