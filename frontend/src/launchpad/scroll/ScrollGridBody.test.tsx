@@ -135,6 +135,32 @@ describe("ScrollGridBody during a pointer drag", () => {
   });
 });
 
+describe("what assistive technology is told of the tiles", () => {
+  it("says a tile cannot be picked up while a pointer drag runs, tiles that appear meanwhile too, and what the sortables say after", async () => {
+    ipc.storeFor("settings.json").data = { language: "zh" };
+    const wrap = (order: string[], pointerDragging: boolean, selectionMode = false) => (
+      <I18nProvider>
+        <ScrollGridBody {...props(order, pointerDragging)} selectionMode={selectionMode} />
+      </I18nProvider>
+    );
+    const states = () => [...document.querySelectorAll("[data-scroll-sortable-id]")].map((el) => el.getAttribute("aria-disabled"));
+    const view = render(wrap(["a", "b", "c", "d", "e"], false));
+    await waitFor(() => expect(states()).toHaveLength(5));
+    expect(states()).toEqual(Array(5).fill("false"));
+    view.rerender(wrap(["a", "b", "c", "d", "e"], true));
+    expect(states()).toEqual(Array(5).fill("true"));
+    view.rerender(wrap(["a", "b", "c", "d", "e", "f"], true));
+    expect(states()).toEqual(Array(6).fill("true"));
+    view.rerender(wrap(["a", "b", "c", "d", "e", "f"], false));
+    expect(states()).toEqual(Array(6).fill("false"));
+    // In selection mode the sortables themselves are off, before, during and after a drag.
+    view.rerender(wrap(["a", "b", "c", "d", "e", "f"], false, true));
+    view.rerender(wrap(["a", "b", "c", "d", "e", "f"], true, true));
+    view.rerender(wrap(["a", "b", "c", "d", "e", "f"], false, true));
+    expect(states()).toEqual(Array(6).fill("true"));
+  });
+});
+
 describe("isolatedTile", () => {
   const folder: LauncherItem = { kind: "folder", id: "f", name: "F", size: "1x1", children: [] };
   it.each([

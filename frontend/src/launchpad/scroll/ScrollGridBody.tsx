@@ -107,6 +107,8 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
   // order, so during a pointer drag, where the keyboard sorting is off, the list stays the same
   // one while the drag only reorders; the drop brings back the group's order.
   const sortableIds = useSameList(useMemo(() => drawn.map((e) => e.id), [drawn]));
+  const tilesBox = useRef<HTMLDivElement>(null);
+  useKeyboardRefusalAnnounced(tilesBox, pointerDragging, props.selectionMode, drawn);
   return (
     <DndContext
       sensors={sensors}
@@ -118,7 +120,7 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
       onDragCancel={events.keyboardCancel}
     >
       <SortableContext items={sortableIds} strategy={noSortingStrategy}>
-        <div className="flex justify-center">
+        <div ref={tilesBox} className="flex justify-center">
           <div
             ref={props.gridRef}
             data-scroll-grid-page={props.page}
@@ -168,6 +170,26 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
     </DndContext>
   );
 });
+
+/**
+ * A pointer drag leaves the tiles' sortables on (turning them off renders and measures every
+ * tile) while their key handlers refuse a keyboard move. So that assistive technology is not
+ * told they can be picked up meanwhile, the tiles under `box` carry aria-disabled while `blocked`
+ * holds (tiles that mount during the drag too), and get back what their sortables say after.
+ */
+export function useKeyboardRefusalAnnounced(box: React.RefObject<HTMLElement | null>, blocked: boolean, sortablesDisabled: boolean, drawn: unknown): void {
+  const wasBlocked = useRef(false);
+  useLayoutEffect(() => {
+    const announce = blocked || wasBlocked.current;
+    wasBlocked.current = blocked;
+    const el = box.current;
+    if (!announce || el === null) return;
+    const value = String(blocked || sortablesDisabled);
+    for (const tile of el.querySelectorAll<HTMLElement>("[data-scroll-sortable-id]")) {
+      if (tile.getAttribute("aria-disabled") !== value) tile.setAttribute("aria-disabled", value);
+    }
+  }, [box, blocked, sortablesDisabled, drawn]);
+}
 
 /** The same array for as long as its elements stay the same, in the same order. */
 export function useSameList<T>(next: T[]): T[] {
