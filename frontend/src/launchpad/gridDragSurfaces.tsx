@@ -65,6 +65,11 @@ export interface GridDragLayersProps {
   compactGhostSize?: number | null;
   /** Where that ghost's centre sits from the pointer, clear of what it is dropped on. */
   compactGhostOffset?: { x: number; y: number } | null;
+  /**
+   * The width beside the content the folder panel is centred on, a CSS length (the scroll
+   * view's sidebar); none centres it on the window.
+   */
+  contentInsetLeft?: string | null;
 }
 
 export function GridDragLayers(props: GridDragLayersProps) {
@@ -91,6 +96,7 @@ export function GridDragLayers(props: GridDragLayersProps) {
       itemOf={props.itemOf}
       compactGhostSize={props.compactGhostSize ?? null}
       compactGhostOffset={props.compactGhostOffset ?? null}
+      contentInsetLeft={props.contentInsetLeft ?? null}
     />
   );
 }

@@ -35,6 +35,11 @@ export interface DragOverlaysProps {
   compactGhostSize?: number | null;
   /** Where that shrunken ghost sits from the pointer. */
   compactGhostOffset?: { x: number; y: number } | null;
+  /**
+   * The width beside the content the folder panel is centred on, a CSS length (the scroll
+   * view's sidebar); none centres it on the window.
+   */
+  contentInsetLeft?: string | null;
 }
 
 export function DragOverlays(props: DragOverlaysProps) {
@@ -55,6 +60,7 @@ export function DragOverlays(props: DragOverlaysProps) {
         folderColumns={props.folderColumns}
         cellWidth={cell.width}
         cellHeight={cell.height}
+        contentInsetLeft={props.contentInsetLeft ?? null}
         bindPanel={props.bindPanel}
         bindGrid={props.bindGrid}
         onClose={folders.close}

@@ -32,6 +32,11 @@ export interface FolderPanelProps {
   folderColumns: number;
   cellWidth: number;
   cellHeight: number;
+  /**
+   * The width beside the content the folder panel is centred on, a CSS length (the scroll
+   * view's sidebar); none centres it on the window.
+   */
+  contentInsetLeft?: string | null;
   bindPanel: (el: HTMLElement | null) => void;
   bindGrid: (el: HTMLElement | null) => void;
   onClose: (animated: boolean) => void;
@@ -165,6 +170,7 @@ function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduc
         className="launchpad-folder-panel flex flex-col border border-white/30 bg-white/35 text-zinc-900 shadow-2xl outline-none backdrop-blur-2xl dark:border-white/10 dark:bg-zinc-900/55 dark:text-zinc-100"
         style={{
           width,
+          marginLeft: panelShift(props.contentInsetLeft, width),
           maxHeight: "min(80vh, 480px)",
           borderRadius: "calc(18px * var(--ui-corner-radius-scale, 1))",
           padding: 20,
@@ -273,4 +279,13 @@ function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduc
       </motion.div>
     </motion.div>
   );
+}
+
+/**
+ * The panel stands centred on the content beside `insetLeft`: its margin moves its centre by
+ * half of it, though never so far that the panel leaves the window on the right.
+ */
+export function panelShift(insetLeft: string | null | undefined, width: number): string | undefined {
+  if (insetLeft === null || insetLeft === undefined) return undefined;
+  return `max(0px, min(${insetLeft}, calc(100% - ${width}px)))`;
 }

@@ -878,6 +878,7 @@ export function ScrollableIconGrid({
           tileElement={(key) => tiles.current.get(key) ?? null}
           itemOf={(key) => itemMap.get(key)}
           compactGhostSize={overSidebar ? compactGhostSize(sidebarCompact) : null}
+          contentInsetLeft={sidebarWidth}
           compactGhostOffset={overSidebar ? compactGhostOffset(sidebarCompact) : null}
         />
       </div>
