@@ -4,6 +4,7 @@ import { join } from "node:path";
 
 import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn } from "./windowPages";
+import { expectNoLiftWithReducedMotion, transformOf } from "./tileMotion";
 
 // A folder in the paged view's dock against the real exe: it is drawn as the grid's folder
 // body, lights its drop ring while an icon is held over it and takes the icon on release, and
@@ -190,6 +191,19 @@ test("opening the dock's folder morphs its surface into the panel and closing mo
   await page.emulateMedia({ reducedMotion: null });
 });
 
+test("the dock's icon and folder lift under the pointer, and stand still with reduced motion", async ({ page }) => {
+  await showLaunchpad(page);
+  const away = { x: 5, y: 400 };
+  for (const item of [page.locator(`[data-dock-key="${ids[4]}"]`), dockFolder(page)]) {
+    await page.mouse.move(away.x, away.y);
+    await expect.poll(() => transformOf(item)).toBe("none");
+    const box = (await item.boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await expect.poll(() => transformOf(item)).toBe("matrix(1.02, 0, 0, 1.02, 0, -2)");
+    await expectNoLiftWithReducedMotion(page, item, away);
+  }
+});
+
 test("screens of the dock's folder in the dark theme and in English, with its menu", async ({ page }) => {
   await showLaunchpad(page);
   await page.evaluate(async () => {
@@ -237,6 +251,11 @@ test("the scroll view's dock draws the same folder and morphs it into the panel"
   const widths = await recordWidths(page, PANEL, () => dockFolder(page).click());
   expect(widths[0]!).toBeLessThan(0.6 * widths.at(-1)!);
   await page.waitForTimeout(300);
+  // The panel stands centred on the content column beside the sidebar, as the dock does.
+  const panel = (await dialog(page).boundingBox())!;
+  const column = (await page.locator("[data-scroll-grid-container]").boundingBox())!;
+  expect(column.x).toBeGreaterThan(100);
+  expect(Math.abs(panel.x + panel.width / 2 - (column.x + column.width / 2))).toBeLessThan(2);
   await page.screenshot({ path: join(SHOTS, "scroll-panel-open-dark-en.png") });
   await page.keyboard.press("Escape");
   await expect(dialog(page)).toHaveCount(0);

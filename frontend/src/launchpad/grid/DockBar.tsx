@@ -391,7 +391,7 @@ export function DockBar(props: DockBarProps) {
                       onPointerDown={(e) => props.onDockItemPointerDown?.(e, key!)}
                       onClickCapture={props.onDockItemClickCapture}
                       onClick={() => (selectionMode ? props.onToggleSelectIcon(key!) : props.onLaunchIcon(item.icon.path))}
-                      className={`relative rounded-2xl ${selectionMode ? "" : "transition-transform duration-150 hover:-translate-y-0.5 hover:scale-[1.02]"}`}
+                      className={`relative rounded-2xl ${selectionMode ? "" : "launchpad-dock-item-motion"}`}
                     >
                       <div style={{ opacity: props.folderPreviewTargetId === key ? 0 : 1, transition: `opacity ${FOLDER_PREVIEW_FADE_MS}ms` }}>
                         <IconImage icon={item.icon} size={iconImageSize} />

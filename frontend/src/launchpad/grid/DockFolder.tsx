@@ -55,7 +55,7 @@ export function DockFolder(props: DockFolderProps) {
           onClickCapture={props.onClickCapture}
           // The page's own background menu must not open as well.
           onContextMenu={(e) => e.stopPropagation()}
-          className={`relative block rounded-2xl ${props.selectionMode ? "" : "transition-transform duration-150 hover:-translate-y-0.5 hover:scale-[1.02]"}`}
+          className={`relative block rounded-2xl ${props.selectionMode ? "" : "launchpad-dock-item-motion"}`}
           style={{ width: m.surfaceSize, height: m.surfaceSize }}
         >
           <span
