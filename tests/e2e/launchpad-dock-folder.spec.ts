@@ -261,8 +261,20 @@ test("the scroll view's dock draws the same folder and morphs it into the panel"
   await expect(dialog(page)).toHaveCount(0);
   await page.evaluate(async () => {
     const store = await window.__PINNACOVE__!.loadStore("settings.json");
-    await store.set("launchpadGridViewMode", "paged");
     await store.set("themeMode", "light");
     await store.set("language", "zh");
+  });
+  await page.reload();
+  await showLaunchpad(page);
+  await page.mouse.move(5, 400);
+  await dockFolder(page).click();
+  await expect(page.getByRole("button", { name: "关闭文件夹" })).toBeVisible();
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: join(SHOTS, "scroll-panel-open-light-zh.png") });
+  await page.keyboard.press("Escape");
+  await expect(dialog(page)).toHaveCount(0);
+  await page.evaluate(async () => {
+    const store = await window.__PINNACOVE__!.loadStore("settings.json");
+    await store.set("launchpadGridViewMode", "paged");
   });
 });
