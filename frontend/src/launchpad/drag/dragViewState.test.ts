@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { INITIAL_SNAPSHOT, type DragSnapshot, type DragState } from "./dragController";
-import { elementGeometry, onlyPreviewIndexMoved } from "./dragViewState";
+import { elementGeometry, onlyOuterDropTargetMoved, onlyPreviewIndexMoved } from "./dragViewState";
 import { icon, sketch } from "./gridSketch";
 
 function measured(left: number) {
@@ -79,5 +79,20 @@ describe("a publish that moves only the preview index", () => {
     ["the end of the drag", { ...shown, drag: null }, false],
   ])("%s", (_name, next, same) => {
     expect(onlyPreviewIndexMoved(shown, next)).toBe(same);
+  });
+
+  // The paged grid's tiles follow the drop target themselves: a target coming or going is as
+  // little a change to the grid as another preview cell.
+  it.each([
+    ["another preview cell", { ...shown, drag: { ...shownDrag, previewSlotIndex: 5 } }, true],
+    ["a folder preview", { ...shown, drag: { ...shownDrag, folderPreviewTargetId: "b" } }, true],
+    ["a folder preview in another cell", { ...shown, drag: { ...shownDrag, previewSlotIndex: 2, folderPreviewTargetId: "c", hoverTargetId: "c" } }, true],
+    ["a folder preview with a new working order", { ...shown, drag: { ...shownDrag, folderPreviewTargetId: "b", workingOrder: sketch("b _ c d / e f g h") } }, false],
+    ["a folder preview with the edge band", { ...shown, drag: { ...shownDrag, folderPreviewTargetId: "b" }, edgeDirection: "left" as const }, false],
+    ["a folder preview in the dock", { ...shown, drag: { ...shownDrag, context: "dock" as const, folderPreviewTargetId: "b" } }, false],
+    ["a creation flight's frozen target", { ...shown, folderPreviewFreezeTargetId: "b" }, false],
+    ["the end of the drag", { ...shown, drag: null }, false],
+  ])("drop target: %s", (_name, next, same) => {
+    expect(onlyOuterDropTargetMoved(shown, next)).toBe(same);
   });
 });

@@ -138,3 +138,19 @@ export function onlyPreviewIndexMoved(shown: DragSnapshot, next: DragSnapshot): 
   if (a === null || b === null || a.context !== "outer" || b.context !== "outer") return false;
   return !hasDragStateChanged({ ...a, previewSlotIndex: b.previewSlotIndex }, b);
 }
+
+/**
+ * Whether `next` differs from `shown` only in where a grid drag's drop would go: its preview
+ * index and the icon or folder it would join. The paged grid's tiles follow that target
+ * themselves, so such a change redraws the grid only where it moves tiles.
+ */
+export function onlyOuterDropTargetMoved(shown: DragSnapshot, next: DragSnapshot): boolean {
+  if (shown === next) return true;
+  for (const key of Object.keys(next) as Array<keyof DragSnapshot>) {
+    if (key !== "drag" && shown[key] !== next[key]) return false;
+  }
+  const a = shown.drag;
+  const b = next.drag;
+  if (a === null || b === null || a.context !== "outer" || b.context !== "outer") return false;
+  return !hasDragStateChanged({ ...a, previewSlotIndex: b.previewSlotIndex, folderPreviewTargetId: b.folderPreviewTargetId }, b);
+}

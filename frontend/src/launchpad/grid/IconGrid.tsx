@@ -11,7 +11,7 @@ import { memo, startTransition, useCallback, useEffect, useLayoutEffect, useMemo
 import { PAGED_DRAG_CONFIG } from "../drag/dragConfig";
 import type { DragController, DragHost, DragSnapshot } from "../drag/dragController";
 import { useDragController } from "../drag/useDragController";
-import { dockDragProps, onlyPreviewIndexMoved, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
+import { dockDragProps, onlyOuterDropTargetMoved, prefersReducedMotion, useHiddenTileIds, useWindowWidth } from "../drag/dragViewState";
 import { GridDragLayers, useGridDragSurfaces } from "../gridDragSurfaces";
 import { ICON_SIZE_METRICS, iconStore, useIconStore } from "../iconStore";
 import type { ScrollGroup } from "../../layout/layoutPayload";
@@ -38,7 +38,7 @@ import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderOnPages } from "../drag/folderPolicy";
-import { PreviewOrderCache, previewFootprintOf } from "./dragPreview";
+import { PreviewOrderCache, drawsSamePages, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../../layout/types";
 import {
@@ -54,7 +54,7 @@ import {
   type FrozenMetrics,
 } from "./gridKit";
 import type { EntryCell } from "./LauncherEntryBody";
-import type { TileHandlers } from "./PagedTileLayer";
+import type { DropTargetSource, TileHandlers } from "./PagedTileLayer";
 import { GridPageBox, HIDDEN_PAGE_HOLD_MS } from "./GridPageBox";
 import { PageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
@@ -255,15 +255,19 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   // a change, so that neither the capture nor the slides read the page's layout.
   const shownPlaces = useRef<ReadonlyMap<string, { x: number; y: number }>>(new Map());
   const captureTilePositions = useRef<() => void>(() => motionRef.current.captureCells(shownPlaces.current));
-  // A drag publishes each cell the pointer enters. Where that moves only the preview's footprint
-  // (the drop would leave the other tiles where they are shown), the grid keeps the snapshot it
-  // drew and only the footprint box renders.
-  const drawnOrder = useRef<{ order: Slots; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number } | null>(null);
+  // A drag publishes each cell the pointer enters, and each icon or folder it would join. Where
+  // that moves only the preview's footprint or that target (the pages drawn keep their tiles
+  // where they are), the grid keeps the snapshot it drew: only the footprint box and the tiles
+  // that gain or lose the target render.
+  const drawnOrder = useRef<{ order: Slots; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number; pages: number[] } | null>(
+    null,
+  );
   const previewOrders = useRef(new PreviewOrderCache());
   const keepsDrawn = (drawn: DragSnapshot, next: DragSnapshot): boolean => {
     const last = drawnOrder.current;
-    if (last === null || next.drag === null || !onlyPreviewIndexMoved(drawn, next)) return false;
-    return sameSlots(previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns), last.order);
+    if (last === null || next.drag === null || !onlyOuterDropTargetMoved(drawn, next)) return false;
+    const order = previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns);
+    return drawsSamePages(order, last.order, last.pages, last.pageSize);
   };
   const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current, keepsDrawn);
   const dragState = drag.snapshot.drag;
@@ -623,7 +627,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   }, [places]);
 
   useLayoutEffect(() => {
-    drawnOrder.current = { order: shownOrder, slots: slotsNow, items: shownOuterItems, pageSize, columns: shownColumns };
+    // The pages drawn from the shown order: the current one, and the one a turn is pending to.
+    const drawnPages = pending && heldPage !== null && heldPage !== page ? [page, heldPage] : [page];
+    drawnOrder.current = { order: shownOrder, slots: slotsNow, items: shownOuterItems, pageSize, columns: shownColumns, pages: drawnPages };
   });
   const hiddenTileIds = useSteadySet(useHiddenTileIds(drag.snapshot));
   // Read by scripts/bench-grid: the first frame that shows tiles.
@@ -643,8 +649,14 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       dragState?.context === "dock" && activeDockKeys.includes(dragState.draggingId) ? dragState.workingOrder : null,
   });
   const idsOf = (...ids: Array<string | null | undefined>) => new Set(ids.filter((k): k is string => typeof k === "string"));
-  const iconPreviewIds = useSteadySet(idsOf(dragState?.folderPreviewTargetId, drag.snapshot.folderPreviewFreezeTargetId));
-  const folderPreviewIds = useSteadySet(idsOf(dragState?.folderPreviewTargetId, drag.snapshot.folderCreateTransitionTargetId));
+  // The drag's own drop target reaches the tiles through `dropTarget`.
+  const iconPreviewIds = useSteadySet(idsOf(drag.snapshot.folderPreviewFreezeTargetId));
+  const folderPreviewIds = useSteadySet(idsOf(drag.snapshot.folderCreateTransitionTargetId));
+  const controller = drag.controller;
+  const dropTarget: DropTargetSource = useMemo(
+    () => ({ subscribe: controller.subscribe, current: () => controller.getSnapshot().drag?.folderPreviewTargetId ?? null }),
+    [controller],
+  );
   const cell: EntryCell = useMemo(
     () => ({
       width: metrics.columnWidth,
@@ -717,6 +729,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     hiddenIds: hiddenTileIds,
     iconPreviewIds,
     folderPreviewIds,
+    dropTarget,
     openFolderId: folders.openFolderId,
     sharedFolderId: folders.sharedFolderId,
     handlers: tileHandlers,

@@ -55,6 +55,10 @@ function sameEntryProps(a: LauncherEntryBodyProps, b: LauncherEntryBodyProps): b
 
 export const LauncherEntryBody = memo(LauncherEntryBodyView, sameEntryProps);
 
+// The icon under a folder preview keeps its props while the preview comes and goes (a drag
+// crossing tiles does so several times a second): it and its context menu skip their render.
+const SteadyIconTile = memo(IconTile);
+
 function LauncherEntryBodyView(props: LauncherEntryBodyProps) {
   const { item, cell } = props;
   if (item.kind !== "icon") {
@@ -81,7 +85,7 @@ function LauncherEntryBodyView(props: LauncherEntryBodyProps) {
   return (
     <div className="relative">
       <div style={{ opacity: props.iconPreview ? 0 : 1, transition: `opacity ${cell.fadeMs}ms` }}>
-        <IconTile
+        <SteadyIconTile
           icon={item.icon}
           selectionKey={item.key}
           selectionMode={props.selectionMode}

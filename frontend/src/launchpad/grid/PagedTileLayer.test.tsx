@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, render } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
 import { icon } from "../drag/gridSketch";
 import type { PageEntry } from "../../layout/slots";
@@ -8,6 +8,7 @@ import type { EntryCell } from "./LauncherEntryBody";
 const ipc = createFakeIpc();
 vi.mock("../../ipc", () => ipc.module);
 const { PagedTileLayer } = await import("./PagedTileLayer");
+type DropTargetSource = import("./PagedTileLayer").DropTargetSource;
 
 afterEach(cleanup);
 
@@ -18,7 +19,7 @@ const handlers = { onPress: vi.fn(), onClickCapture: vi.fn(), onToggleSelect: vi
 const entriesOf = (keys: string[]): PageEntry[] =>
   keys.map((key, i) => ({ id: key, item: icon(key), index: i, localIndex: i, col: i % 4, row: Math.floor(i / 4), span: { cols: 1, rows: 1 } }));
 
-function layer(keys: string[], keepOrder: boolean, hidden: ReadonlySet<string> = none) {
+function layer(keys: string[], keepOrder: boolean, hidden: ReadonlySet<string> = none, dropTarget?: DropTargetSource) {
   return (
     <div>
       <PagedTileLayer
@@ -32,6 +33,7 @@ function layer(keys: string[], keepOrder: boolean, hidden: ReadonlySet<string> =
         hiddenIds={hidden}
         iconPreviewIds={none}
         folderPreviewIds={none}
+        dropTarget={dropTarget}
         openFolderId={null}
         sharedFolderId={null}
         handlers={handlers}
@@ -59,5 +61,26 @@ describe("PagedTileLayer", () => {
     render(layer(["a", "b"], true, new Set(["b"])));
     const opacity = (key: string) => document.querySelector<HTMLElement>(`[data-grid-entry='${key}']`)!.style.opacity;
     expect([opacity("a"), opacity("b")]).toEqual(["1", "0"]);
+  });
+
+  it("shows the drop target's previews on its tile as the drag moves it, without being drawn again", () => {
+    const listeners = new Set<() => void>();
+    let target: string | null = null;
+    const source: DropTargetSource = { subscribe: (l) => (listeners.add(l), () => void listeners.delete(l)), current: () => target };
+    const moveTarget = (next: string | null) =>
+      act(() => {
+        target = next;
+        for (const l of listeners) l();
+      });
+    render(layer(["a", "b", "c"], true, none, source));
+    const previewed = () =>
+      [...document.querySelectorAll("[data-grid-entry]")].filter((el) => el.querySelector("[data-folder-preview-surface='active']")).map((el) => el.getAttribute("data-grid-entry"));
+    expect(previewed()).toEqual([]);
+    moveTarget("b");
+    expect(previewed()).toEqual(["b"]);
+    moveTarget("c");
+    expect(previewed()).toEqual(["c"]);
+    moveTarget(null);
+    expect(previewed()).toEqual([]);
   });
 });

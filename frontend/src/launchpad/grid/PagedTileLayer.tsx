@@ -2,7 +2,7 @@
 // renders the grid view; the layer is memoised on what it draws, and each tile on its own
 // cell, item and flags, so that a publish renders only the tiles it changed.
 
-import { memo, useLayoutEffect, useMemo, useRef } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import type { PageEntry } from "../../layout/slots";
 import type { FolderSize, LauncherItem } from "../../layout/types";
 import { inKeptOrder } from "../scroll/scrollGeometry";
@@ -19,6 +19,18 @@ export interface TileHandlers {
   onDissolveFolder: (id: string) => void;
 }
 
+/**
+ * The icon or folder a running drag would join, read from the drag itself: each tile follows it
+ * on its own, so that the target coming and going as the pointer crosses tiles redraws only the
+ * two tiles concerned, not the grid.
+ */
+export interface DropTargetSource {
+  subscribe: (listener: () => void) => () => void;
+  current: () => string | null;
+}
+
+const NO_DROP_TARGET: DropTargetSource = { subscribe: () => () => {}, current: () => null };
+
 export interface PagedTileLayerProps {
   entries: readonly PageEntry[];
   /** Only the shown page's tiles carry their keys: the grid's queries find no hidden page. */
@@ -30,10 +42,12 @@ export interface PagedTileLayerProps {
   selectedSet: ReadonlySet<string>;
   highlighted: ReadonlySet<string>;
   hiddenIds: ReadonlySet<string>;
-  /** Icons that show the folder preview in their place. */
+  /** Icons that show the folder preview in their place (besides the drag's drop target). */
   iconPreviewIds: ReadonlySet<string>;
-  /** Tiles that show that a drop would go into them. */
+  /** Tiles that show that a drop would go into them (besides the drag's drop target). */
   folderPreviewIds: ReadonlySet<string>;
+  /** The running drag's drop target, which shows both previews. */
+  dropTarget?: DropTargetSource;
   openFolderId: string | null;
   sharedFolderId: string | null;
   handlers: TileHandlers;
@@ -68,6 +82,7 @@ export const PagedTileLayer = memo(function PagedTileLayer(props: PagedTileLayer
           highlighted={entry.item.kind === "icon" && props.highlighted.has(entry.item.key)}
           iconPreview={props.iconPreviewIds.has(entry.id)}
           folderPreview={props.folderPreviewIds.has(entry.id)}
+          dropTarget={props.dropTarget ?? NO_DROP_TARGET}
           folderOpen={entry.item.kind === "folder" && props.openFolderId === entry.item.id}
           sharedLayoutActive={entry.item.kind === "folder" && props.sharedFolderId === entry.item.id}
           handlers={props.handlers}
@@ -92,6 +107,7 @@ interface PagedTileProps {
   highlighted: boolean;
   iconPreview: boolean;
   folderPreview: boolean;
+  dropTarget: DropTargetSource;
   folderOpen: boolean;
   sharedLayoutActive: boolean;
   handlers: TileHandlers;
@@ -100,6 +116,8 @@ interface PagedTileProps {
 const PagedTile = memo(function PagedTile(props: PagedTileProps) {
   const { id, handlers } = props;
   const span = useMemo(() => ({ cols: props.cols, rows: props.rows }), [props.cols, props.rows]);
+  const { dropTarget } = props;
+  const targeted = useSyncExternalStore(dropTarget.subscribe, () => dropTarget.current() === id);
   return (
     <div
       data-grid-entry={props.shown ? id : undefined}
@@ -120,8 +138,8 @@ const PagedTile = memo(function PagedTile(props: PagedTileProps) {
         selectionMode={props.selectionMode}
         selected={props.selected}
         highlighted={props.highlighted}
-        iconPreview={props.iconPreview}
-        folderPreview={props.folderPreview}
+        iconPreview={props.iconPreview || targeted}
+        folderPreview={props.folderPreview || targeted}
         folderOpen={props.folderOpen}
         sharedLayoutActive={props.sharedLayoutActive}
         onToggleSelect={handlers.onToggleSelect}

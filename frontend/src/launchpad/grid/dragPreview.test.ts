@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import type { LauncherItem } from "../../layout/types";
 import { draw, folder, icon, itemsOf, sketch } from "../drag/gridSketch";
-import { PreviewOrderCache, previewFootprintOf, previewShownOrder } from "./dragPreview";
+import { PreviewOrderCache, drawsSamePages, previewFootprintOf, previewShownOrder } from "./dragPreview";
 
 // Pages are 4 × 2.
 const drag = (lead: string, ids: string[], working: string, preview: number | null, item: LauncherItem = icon(lead), folderTarget: string | null = null) => ({
@@ -159,5 +159,30 @@ describe("the remembered preview order", () => {
     const answer = cache.order(evaded, committed, items, 8, 4);
     expect(answer).not.toBe(primed);
     expect(answer).toEqual(previewShownOrder(evaded, committed, items, 8, 4));
+  });
+});
+
+describe("drawsSamePages", () => {
+  // Pages of four cells; page 1 is drawn.
+  const base = sketch("a b c d / e f . . / g h");
+  it.each([
+    ["the same order", base, true],
+    ["another arrangement of a page not drawn", sketch("b a c d / e f . . / h g"), true],
+    ["a key moved on the drawn page", sketch("a b c d / f e . . / g h"), false],
+    ["a key moved into the drawn page's free cell", sketch("a b c . / e f d . / g h"), false],
+    ["one page more", sketch("a b c d / e f . . / g h . . / i"), false],
+  ])("%s", (_name, other, same) => {
+    expect(drawsSamePages(base, other, [1], 4)).toBe(same);
+    expect(drawsSamePages(other, base, [1], 4)).toBe(same);
+  });
+
+  it("a cell past the end of an order is an empty cell", () => {
+    expect(drawsSamePages(sketch("a b c d / e f"), sketch("a b c d / e f . ."), [1], 4)).toBe(true);
+  });
+
+  it("compares every page drawn", () => {
+    const moved = sketch("a b c d / e f . . / h g");
+    expect(drawsSamePages(base, moved, [1], 4)).toBe(true);
+    expect(drawsSamePages(base, moved, [1, 2], 4)).toBe(false);
   });
 });

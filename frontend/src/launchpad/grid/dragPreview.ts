@@ -157,6 +157,23 @@ function singleCellDropOnSamePage(a: PreviewDrag, b: PreviewDrag, slots: Slots, 
   return true;
 }
 
+/**
+ * Whether orders `a` and `b` draw the same: as many pages, and the same keys in each cell of
+ * `pages` (the pages drawn), a cell past an order's end counting as empty.
+ */
+export function drawsSamePages(a: Slots, b: Slots, pages: readonly number[], pageSize: number): boolean {
+  if (a === b) return true;
+  const size = Math.max(1, pageSize);
+  const pageCount = (order: Slots) => Math.ceil(Math.max(size, order.length) / size);
+  if (pageCount(a) !== pageCount(b)) return false;
+  for (const page of pages) {
+    for (let i = page * size; i < (page + 1) * size; i += 1) {
+      if ((a[i] ?? null) !== (b[i] ?? null)) return false;
+    }
+  }
+  return true;
+}
+
 export interface PreviewFootprint {
   col: number;
   row: number;
