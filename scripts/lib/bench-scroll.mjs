@@ -17,6 +17,7 @@ const traceFileAt = process.argv.indexOf("--trace-file");
 const traceFile = traceFileAt < 0 ? null : process.argv[traceFileAt + 1];
 if (traceFile === undefined) throw new Error("--trace-file needs a path");
 const samples = process.argv.includes("--trace-samples");
+const layers = process.argv.includes("--layers");
 const LOADED_MS = 300_000;
 const COLUMN = "[data-scroll-grid-container]";
 const SCROLL_LAYOUT_KEY = "pinnacove.launchpad.layout.scroll.v1";
@@ -183,6 +184,52 @@ async function measureAutoScrollDrag(page, around = (sample) => sample()) {
   return { ...result, travelled, dragged: ids.length };
 }
 
+// The page's composited layers now: count, then one line per layer (size, what it paints for,
+// the compositor's reasons), grouped where the same element kind repeats.
+async function describeLayers(page) {
+  const session = await page.context().newCDPSession(page);
+  try {
+    await session.send("DOM.getDocument", { depth: -1 });
+    const tree = new Promise((resolve) => session.on("LayerTree.layerTreeDidChange", (e) => e.layers && resolve(e.layers)));
+    await session.send("LayerTree.enable");
+    const list = await Promise.race([tree, new Promise((_, reject) => setTimeout(() => reject(new Error("no layer tree")), 10_000))]);
+    const lines = new Map();
+    for (const layer of list) {
+      if (!layer.drawsContent) continue;
+      let reasons = [];
+      try {
+        reasons = (await session.send("LayerTree.compositingReasons", { layerId: layer.layerId })).compositingReasonIds ?? [];
+      } catch {
+        reasons = ["?"];
+      }
+      let node = "-";
+      if (layer.backendNodeId) {
+        try {
+          const { node: n } = await session.send("DOM.describeNode", { backendNodeId: layer.backendNodeId });
+          const attrs = n.attributes ?? [];
+          const pick = [];
+          for (let i = 0; i < attrs.length; i += 2) {
+            if (attrs[i].startsWith("data-") || attrs[i] === "class") pick.push(`${attrs[i]}=${attrs[i + 1].slice(0, 40)}`);
+          }
+          node = `${n.nodeName.toLowerCase()} ${pick.slice(0, 3).join(" ")}`;
+        } catch {
+          node = "?";
+        }
+      }
+      const key = `${node} [${reasons.join(",")}]`;
+      const seen = lines.get(key) ?? { count: 0, area: 0, paints: 0 };
+      seen.count += 1;
+      seen.area += Math.round(layer.width * layer.height);
+      seen.paints += layer.paintCount ?? 0;
+      lines.set(key, seen);
+    }
+    const rows = [...lines.entries()].map(([k, v]) => `  ${v.count}x ${k} area ${v.area} paints ${v.paints}`);
+    return `layers drawing content: ${[...lines.values()].reduce((n, v) => n + v.count, 0)}\n${rows.join("\n")}`;
+  } finally {
+    await session.detach();
+  }
+}
+
 async function measureCeiling(page) {
   const blank = await page.context().browser().newPage();
   try {
@@ -221,6 +268,15 @@ try {
       console.log(`ratio to the ceiling: scrolling ${(scrolling.fps / base).toFixed(2)}, drag ${(dragging.fps / base).toFixed(2)}`);
       const report = await page.evaluate(() => (typeof window.__benchReport === "function" ? JSON.stringify(window.__benchReport()) : null));
       if (report !== null) console.log(`report: ${report}`);
+      if (layers) {
+        // Which elements the compositor keeps as layers while the drag auto-scrolls, and why.
+        await measureAutoScrollDrag(page, async (sample) => {
+          const running = sample();
+          await page.waitForTimeout(1000);
+          console.log(await describeLayers(page));
+          return running;
+        });
+      }
       if (profile) {
         // Not counted above: the tracer and the sampling profiler slow the page themselves.
         const traced = await measureAutoScrollDrag(page, async (sample) => {

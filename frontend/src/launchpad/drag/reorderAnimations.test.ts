@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import {
   IndexSlides,
+  MOVING_TILE_Z_INDEX,
   ReorderMotion,
   indexSlideOffsets,
   rippleFalloff,
@@ -275,5 +276,67 @@ describe("cell slides (open folder, dock)", () => {
     slides.update([null, "p"], () => p.el, folderCell, 300);
     expect(p.starts).toEqual([]);
     expect(p.el.style.transform).toBe("");
+  });
+});
+
+describe("moving tiles raised above the still ones", () => {
+  // A real element whose players can be finished by hand.
+  const tile = () => {
+    const el = document.createElement("div");
+    const players: Array<EventTarget & { cancel: () => void; finish: () => void }> = [];
+    el.animate = (() => {
+      const player = Object.assign(new EventTarget(), {
+        cancel: vi.fn(),
+        finish: () => player.dispatchEvent(new Event("finish")),
+        // Each capture below comes after the slide it cuts short has shown its whole way.
+        effect: { getComputedTiming: () => ({ progress: null }) },
+      });
+      players.push(player);
+      return player;
+    }) as unknown as HTMLElement["animate"];
+    return { el, players };
+  };
+  const at = (entries: Record<string, [number, number]>) => new Map(Object.entries(entries).map(([k, [x, y]]) => [k, { x, y }]));
+
+  it("a sliding tile is raised until its slide ends or is cut short, and a still one never", () => {
+    const motion = new ReorderMotion(() => false, { raiseMoving: true });
+    const a = tile();
+    const still = tile();
+    const els = new Map([
+      ["a", a.el],
+      ["still", still.el],
+    ]);
+    motion.captureCells(at({ a: [0, 0], still: [168, 0] }));
+    motion.playCellSlides(at({ a: [84, 0], still: [168, 0] }), (key) => els.get(key) ?? null, new Set(), 280);
+    expect([a.el.style.zIndex, still.el.style.zIndex]).toEqual([MOVING_TILE_Z_INDEX, ""]);
+    a.players[0]!.finish();
+    expect(a.el.style.zIndex).toBe("");
+
+    // Cut short by the next change: lowered with the cancel, raised again by the new slide.
+    motion.captureCells(at({ a: [84, 0] }));
+    motion.playCellSlides(at({ a: [0, 0] }), () => a.el, new Set(), 280);
+    motion.captureCells(at({ a: [0, 0] }));
+    expect(a.el.style.zIndex).toBe("");
+    motion.playCellSlides(at({ a: [84, 0] }), () => a.el, new Set(), 280);
+    // The cancelled player's late end does not lower the slide that replaced it.
+    a.players[1]!.finish();
+    expect(a.el.style.zIndex).toBe(MOVING_TILE_Z_INDEX);
+    a.players[2]!.finish();
+    expect(a.el.style.zIndex).toBe("");
+  });
+
+  it("the drop's ripple raises the tiles it moves; without the option nothing is raised", () => {
+    const raised = new ReorderMotion(() => false, { raiseMoving: true });
+    const b = tile();
+    b.el.getBoundingClientRect = () => ({ left: 400, top: 200, width: 76, height: 93 }) as DOMRect;
+    raised.playImpact(new Map([["b", b.el]]), { itemId: "a", targetId: "b" }, 76, 93, 8);
+    expect(b.el.style.zIndex).toBe(MOVING_TILE_Z_INDEX);
+
+    const plain = new ReorderMotion(() => false);
+    const c = tile();
+    plain.captureCells(at({ c: [0, 0] }));
+    plain.playCellSlides(at({ c: [84, 0] }), () => c.el, new Set(), 280);
+    expect(c.players).toHaveLength(1);
+    expect(c.el.style.zIndex).toBe("");
   });
 });

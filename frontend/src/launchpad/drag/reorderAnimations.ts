@@ -86,8 +86,23 @@ export function rippleTranslation(frames: readonly RippleFrame[], progress: numb
 /** A player started by ReorderMotion, with the translation it shows at an eased progress. */
 interface Player {
   animation: Animation;
+  el: HTMLElement;
   translationAt(progress: number): Vec;
 }
+
+export interface ReorderMotionOptions {
+  /**
+   * Paint each moving tile above the still ones while its player runs. The compositor takes an
+   * animated transform to cover anything painted after it, so every still tile that follows a
+   * moving one in paint order gets a layer of its own (dozens in a large grid, each updated
+   * every frame); painted after the still tiles, the moving ones leave those in their parent's
+   * layer. For tiles whose stacking order among themselves is the only one that matters.
+   */
+  raiseMoving?: boolean;
+}
+
+/** The stacking level of a moving tile, above its still siblings (which have none). */
+export const MOVING_TILE_Z_INDEX = "1";
 
 /**
  * Where a player has its tile now, from its own timing: the effect's eased progress (null once it
@@ -117,7 +132,14 @@ export class ReorderMotion {
   private space: "client" | "cells" = "client";
   private running = new Map<string, Player>();
 
-  constructor(private readonly reducedMotion: () => boolean) {}
+  private readonly raiseMoving: boolean;
+
+  constructor(
+    private readonly reducedMotion: () => boolean,
+    options: ReorderMotionOptions = {},
+  ) {
+    this.raiseMoving = options.raiseMoving === true;
+  }
 
   capture(tiles: ReadonlyMap<string, HTMLElement>): void {
     // Read before cancelling: the rectangles then hold where a running slide has carried each
@@ -188,11 +210,25 @@ export class ReorderMotion {
       duration: durationMs,
       easing: MOTION_EASING,
     });
-    this.running.set(key, { animation, translationAt: (progress) => slideTranslation(d, progress) });
+    this.started(key, { animation, el, translationAt: (progress) => slideTranslation(d, progress) });
+  }
+
+  private started(key: string, player: Player): void {
+    this.running.set(key, player);
+    if (!this.raiseMoving) return;
+    player.el.style.zIndex = MOVING_TILE_Z_INDEX;
+    player.animation.addEventListener("finish", () => {
+      if (this.running.get(key) === player) player.el.style.zIndex = "";
+    });
+  }
+
+  private stop(player: Player): void {
+    player.animation.cancel();
+    if (this.raiseMoving) player.el.style.zIndex = "";
   }
 
   private cancelRunning(): void {
-    for (const player of this.running.values()) player.animation.cancel();
+    for (const player of this.running.values()) this.stop(player);
     this.running.clear();
   }
 
@@ -232,10 +268,11 @@ export class ReorderMotion {
       const moved = Math.abs(d.x) >= SLIDE_THRESHOLD || Math.abs(d.y) >= SLIDE_THRESHOLD;
       if (!moved && falloff === 0 && !isTarget) continue;
       const strength = isTarget ? 1 : Math.max(0.22, falloff);
-      this.running.get(key)?.animation.cancel();
+      const previous = this.running.get(key);
+      if (previous !== undefined) this.stop(previous);
       const frames = rippleKeyframes(d, ripplePush(offset, falloff), strength);
       const animation = el.animate(frames.map(toKeyframe), { duration: RIPPLE_MS, easing: MOTION_EASING });
-      this.running.set(key, { animation, translationAt: (progress) => rippleTranslation(frames, progress) });
+      this.started(key, { animation, el, translationAt: (progress) => rippleTranslation(frames, progress) });
     }
     this.positions.clear();
   }

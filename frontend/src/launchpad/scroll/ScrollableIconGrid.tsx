@@ -126,7 +126,11 @@ export function ScrollableIconGrid({
   const { laidOut, setLaidOut, hydrationCount, hydratedToken } = sync;
   const storedGeometryKey = useRef<string | undefined>(undefined);
   const renderedPreview = useRef<RenderedPreview | null>(null);
-  const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
+  // Moving tiles are painted above the still ones: a reorder under a drag slides dozens of tiles,
+  // and each still tile painted after a sliding one would otherwise become a layer of its own.
+  // The raise lifts a tile only over its siblings: what else overlaps the column (the dock, the
+  // window's drag strip, panels) stands higher.
+  const motionRef = useRef(new ReorderMotion(prefersReducedMotion, { raiseMoving: true }));
   const lastColumns = useRef<number | null>(null);
 
   const setArrangement = useCallback((next: Arrangement) => {
