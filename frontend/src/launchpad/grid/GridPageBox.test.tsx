@@ -78,22 +78,23 @@ describe("GridPageBox", () => {
     await nextFrame();
     expect(tileCount(container)).toBe(0);
     // Drawn ahead on a layer of its own, transparent, and out of the pointer's and the focus's way.
-    const hiddenState = () => [root.style.opacity, root.style.willChange, root.inert];
-    expect(hiddenState()).toEqual(["0", "opacity", true]);
+    // Stacked above the shown page, which stays drawn on the page itself.
+    const hiddenState = () => [root.style.opacity, root.style.willChange, root.style.zIndex, root.inert];
+    expect(hiddenState()).toEqual(["0", "opacity", "1", true]);
     rerender(box(false, true));
     await nextFrame();
     expect(tileCount(container)).toBe(HIDDEN_PAGE_TILES_PER_FRAME);
     // The grid's queries find nothing of a hidden page, and neither does the pointer.
     expect(container.querySelectorAll("[data-grid-page], [data-grid-entry], [data-grid-item]")).toHaveLength(0);
     expect(root.getAttribute("aria-hidden")).toBe("true");
-    expect(hiddenState()).toEqual(["0", "opacity", true]);
+    expect(hiddenState()).toEqual(["0", "opacity", "1", true]);
     const first = root.querySelector(".flex");
     rerender(box(true, false));
     expect(tileCount(container)).toBe(entries.length);
     expect(root.querySelector(".flex")).toBe(first);
     expect(root.getAttribute("data-grid-page")).toBe("2");
     // Shown: opaque and reachable (still a layer: this one was asked to be).
-    expect(hiddenState()).toEqual(["", "opacity", false]);
+    expect(hiddenState()).toEqual(["", "opacity", "", false]);
     expect([...root.querySelectorAll("[data-grid-entry]")].map((el) => el.getAttribute("data-grid-entry"))).toEqual(entries.map((e) => e.id));
     expect(root.querySelectorAll("[data-grid-item]")).toHaveLength(12);
   });

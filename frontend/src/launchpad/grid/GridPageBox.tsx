@@ -43,8 +43,10 @@ export interface GridPageBoxProps {
 
 // A hidden page is drawn ahead on a layer of its own, transparent, so a turn to it neither paints
 // nor rasters it: only the old page's box becomes a layer then. It is inert, which keeps the
-// pointer and the keyboard's focus off its tiles.
-const hiddenStyle: CSSProperties = { opacity: 0, willChange: "opacity" };
+// pointer and the keyboard's focus off its tiles. It is stacked above the shown page: content
+// drawn over a layer goes on a layer too, and the shown page's text would lose the subpixel
+// smoothing the browser gives text on the page.
+const hiddenStyle: CSSProperties = { opacity: 0, willChange: "opacity", zIndex: 1 };
 const layerStyle: CSSProperties = { willChange: "opacity" };
 
 export function GridPageBox({ page, shown, building = false, leaving = false, layered, entries, tiles, cellCount, columns, gridStyle, footprint, boxRef }: GridPageBoxProps) {
