@@ -731,6 +731,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       data-geometry-key={geometryKey}
       data-page-count={pages}
       data-current-page={page}
+      // Read by scripts/bench-grid: a turn's slide runs.
+      data-page-sliding={leavingPage !== null ? "" : undefined}
       data-drag-config={JSON.stringify(PAGED_DRAG_CONFIG)}
       data-single-item-dragging={dragState !== null && dragState.draggingIds.length === 1 ? "true" : undefined}
       data-drag-context={dragState?.context}
