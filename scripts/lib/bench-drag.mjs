@@ -26,10 +26,14 @@ async function cellRects(page) {
 /** Runs one drag of `seconds`; resolves with its figures. */
 export async function benchDragOnce(page, { seconds = 5, trace = {} } = {}) {
   const grid = page.locator("[data-paged-grid]");
-  // A page turn's sliding copy of the old page holds tiles and cells too, until it is removed,
-  // and the grid slides in meanwhile: the cells are measured once it has settled (the turn back
-  // at the end of a run is still sliding when the next run begins).
-  await page.waitForFunction(() => document.querySelectorAll("[data-grid-entry]").length === document.querySelectorAll("[data-grid-page] [data-grid-entry]").length);
+  // The grid's page boxes move while a page turn slides them: the cells are measured once it has
+  // settled (the turn back at the end of a run is still sliding when the next run begins). A
+  // build that slides a copy of the old page marks no slide, but the copy holds tiles too.
+  await page.waitForFunction(
+    () =>
+      document.querySelector("[data-paged-grid][data-page-sliding]") === null &&
+      document.querySelectorAll("[data-grid-entry]").length === document.querySelectorAll("[data-grid-page] [data-grid-entry]").length,
+  );
   const cells = await cellRects(page);
   const columns = Number(
     await page.locator("[data-grid-page]").evaluate((el) => getComputedStyle(el).gridTemplateColumns.split(" ").length),

@@ -126,6 +126,20 @@ describe("rubber band", () => {
     expect(options.clearSelection).not.toHaveBeenCalled();
   });
 
+  it("passes over icons in an inert part of the page, such as a hidden page under the shown one", () => {
+    const surface = setup({ selectionMode: true });
+    const hidden = document.createElement("div");
+    hidden.inert = true;
+    hidden.innerHTML = '<button data-icon="" data-selection-key="b">b</button>';
+    surface.appendChild(hidden);
+    const rect = { left: 20, top: 20, right: 40, bottom: 40, width: 20, height: 20, x: 20, y: 20, toJSON() {} };
+    for (const el of surface.querySelectorAll<HTMLElement>("[data-selection-key]")) el.getBoundingClientRect = () => rect;
+    press(surface);
+    fireEvent.pointerMove(window, { pointerId: 1, clientX: 20, clientY: 20 });
+    expect(options.setSelectedIconKeys).toHaveBeenLastCalledWith(["a"]);
+    fireEvent.pointerUp(window, { pointerId: 1, clientX: 20, clientY: 20 });
+  });
+
   it("starts no text selection while it runs, and only then", () => {
     const surface = setup({ selectionMode: true });
     const title = surface.querySelector("[data-testid=icon]")!.firstChild!;

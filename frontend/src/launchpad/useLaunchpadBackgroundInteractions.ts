@@ -51,7 +51,11 @@ export interface BackgroundOptions {
   requestCloseLaunchpad: () => void;
 }
 
-/** The keys of `[data-selection-key]` elements whose rectangle touches the band (edges count). */
+/**
+ * The keys of `[data-selection-key]` elements whose rectangle touches the band (edges count).
+ * Elements in an inert part of the page (a grid page kept hidden under the shown one) are out
+ * of its reach, as they are out of the pointer's.
+ */
 export function keysInBand(band: Marquee, root: ParentNode = document): string[] {
   const left = Math.min(band.start.x, band.current.x);
   const right = Math.max(band.start.x, band.current.x);
@@ -59,6 +63,7 @@ export function keysInBand(band: Marquee, root: ParentNode = document): string[]
   const bottom = Math.max(band.start.y, band.current.y);
   const keys: string[] = [];
   for (const el of root.querySelectorAll<HTMLElement>("[data-selection-key]")) {
+    if (el.closest("[inert]") !== null) continue;
     const r = el.getBoundingClientRect();
     if (r.right >= left && r.left <= right && r.bottom >= top && r.top <= bottom) {
       const key = el.dataset.selectionKey!;

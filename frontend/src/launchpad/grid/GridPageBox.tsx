@@ -1,10 +1,12 @@
-// One page of the paged grid in its box. Besides the shown page, the grid may keep a page in a
-// second, hidden box: the one a drag held in an edge band is about to turn to. That box is
-// built a few tiles a frame, so the turn only has to show it, instead of creating, styling and
-// laying out a page of tiles in the task that starts the slide.
+// One page of the paged grid in its box. Besides the shown page, the grid keeps the pages beside
+// it in hidden boxes of their own, built a few tiles a frame while nothing moves (or, during a
+// drag, the one the drag held in an edge band is about to turn to), so a turn only has to show
+// a box, instead of creating, styling and laying out a page of tiles in the task that starts
+// the slide.
 
 import { useEffect, useMemo, useState, type CSSProperties, type ReactNode, type Ref } from "react";
-import type { PageEntry } from "../../layout/slots";
+import { pageEntries, type PageEntry } from "../../layout/slots";
+import type { LauncherItem, Slots } from "../../layout/types";
 import { PagedTileLayer, type PagedTileLayerProps } from "./PagedTileLayer";
 
 /** Tiles a hidden page adds per frame: a few milliseconds of a frame the drag also needs. */
@@ -19,8 +21,10 @@ export interface GridPageBoxProps {
   page: number;
   /** The shown page answers the grid's queries and the pointer; a hidden one neither. */
   shown: boolean;
-  /** A hidden page goes on building its tiles: a turn to it is pending. */
+  /** A hidden page goes on building its tiles: a turn to it is pending, or nothing moves. */
   building?: boolean;
+  /** A hidden page that is still drawn: the old page while the turn slides it out. */
+  leaving?: boolean;
   /**
    * The box is drawn on a layer of its own: while a drag may turn to a page built ahead, and
    * while one is kept. Not otherwise: text on a transparent layer of its own loses the
@@ -37,21 +41,24 @@ export interface GridPageBoxProps {
   boxRef: Ref<HTMLDivElement>;
 }
 
-// Showing a box changes only properties its tiles do not inherit: visibility or pointer-events
-// would restyle every tile in it at the turn. A page only kept is clipped away, which also keeps
-// the pointer off it; one a turn is pending to is painted ahead, transparent (the drag holds the
-// pointer, so its tiles are not pressed). Meanwhile each box keeps its own layer, so that
-// showing one repaints nothing.
-const hiddenStyle: CSSProperties = { clipPath: "inset(50%)" };
-const pendingStyle: CSSProperties = { opacity: 0 };
+// A hidden page is drawn ahead on a layer of its own, transparent, so a turn to it neither paints
+// nor rasters it: only the old page's box becomes a layer then. It is inert, which keeps the
+// pointer and the keyboard's focus off its tiles. It is stacked above the shown page: content
+// drawn over a layer goes on a layer too, and the shown page's text would lose the subpixel
+// smoothing the browser gives text on the page.
+const hiddenStyle: CSSProperties = { opacity: 0, willChange: "opacity", zIndex: 1 };
 const layerStyle: CSSProperties = { willChange: "opacity" };
 
-export function GridPageBox({ page, shown, building = false, layered, entries, tiles, cellCount, columns, gridStyle, footprint, boxRef }: GridPageBoxProps) {
+export function GridPageBox({ page, shown, building = false, leaving = false, layered, entries, tiles, cellCount, columns, gridStyle, footprint, boxRef }: GridPageBoxProps) {
   // How many of the page's tiles are built; a shown page has all of them.
   const [built, setBuilt] = useState({ page, count: shown ? Infinity : 0 });
   let count = built.count;
   if (built.page !== page) {
     count = shown ? Infinity : 0;
+    setBuilt({ page, count });
+  } else if (shown && count !== Infinity) {
+    // Shown before it was built to its end: it keeps every tile once hidden again.
+    count = Infinity;
     setBuilt({ page, count });
   }
   const complete = shown || count >= entries.length;
@@ -71,14 +78,16 @@ export function GridPageBox({ page, shown, building = false, layered, entries, t
     [cellCount, columns, shown],
   );
   const style = useMemo(
-    () => ({ ...gridStyle, ...(layered ? layerStyle : null), ...(shown ? null : building ? pendingStyle : hiddenStyle) }),
-    [shown, building, layered, gridStyle],
+    () => ({ ...gridStyle, ...(layered ? layerStyle : null), ...(shown || leaving ? null : hiddenStyle) }),
+    [shown, leaving, layered, gridStyle],
   );
   return (
     <div
       ref={boxRef}
       data-grid-page={shown ? page : undefined}
       aria-hidden={shown ? undefined : true}
+      inert={shown ? undefined : true}
+      data-page-built={complete ? "" : undefined}
       className="absolute inset-0 grid"
       style={style}
     >
@@ -87,4 +96,49 @@ export function GridPageBox({ page, shown, building = false, layered, entries, t
       <PagedTileLayer {...tiles} entries={drawn} shown={shown} />
     </div>
   );
+}
+
+/**
+ * The pages drawn, in order: the shown `page` and the pages beside it that exist (of `pages`),
+ * the page a drag is about to turn to (`pending`, which may be one added after the last), and
+ * while a turn slides the old page (`leaving`) out, that page and the pages that were beside
+ * it: a box let go is taken down once the slide is over, not in the frame it starts.
+ */
+export function keptPagesAround(page: number, pages: number, pending: number | null, leaving: number | null): number[] {
+  const kept = new Set<number>();
+  for (const centre of leaving === null || leaving < 0 ? [page] : [page, leaving]) {
+    kept.add(centre);
+    if (centre > 0) kept.add(centre - 1);
+    if (centre + 1 < pages) kept.add(centre + 1);
+  }
+  if (pending !== null) kept.add(pending);
+  return [...kept].sort((a, b) => a - b);
+}
+
+export interface KeptPageBoxProps extends Omit<GridPageBoxProps, "entries"> {
+  /** The shown page's entries, which the grid works out itself; a kept page's come from `order`. */
+  shownEntries: readonly PageEntry[] | null;
+  order: Slots;
+  items: readonly LauncherItem[];
+  pageSize: number;
+  /**
+   * A kept page follows `order`. While it does not (a drag runs and no turn to it is pending),
+   * it keeps the tiles it had: a drag's change often moves every later page's tiles by a cell,
+   * which would redraw a page no one sees.
+   */
+  follow: boolean;
+}
+
+/**
+ * A page's box among those the grid draws, shown or kept hidden beside the shown one. The same
+ * component either way, so that a turn shows and hides boxes without building one again.
+ */
+export function KeptPageBox({ shownEntries, order, items, pageSize, follow, ...box }: KeptPageBoxProps) {
+  const followed = follow ? order : null;
+  const entries = useMemo(
+    () => shownEntries ?? pageEntries(order, items, box.page, pageSize, box.columns),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [shownEntries, followed, items, box.page, pageSize, box.columns],
+  );
+  return <GridPageBox {...box} entries={entries} />;
 }

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { cleanup, render, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, waitFor } from "@testing-library/react";
 import { createFakeIpc } from "../../testing/fakeIpc";
 
 const ipc = createFakeIpc();
@@ -82,5 +82,43 @@ describe("IconGrid", () => {
     const kept = JSON.parse(stored[LAYOUT_KEY]!);
     expect(kept.dockKeys).toEqual(["d"]);
     expect(kept.items[1]).toEqual({ type: "folder", id: "f", name: "Tools", size: "1x1", children: ["a", "b"] });
+  });
+
+  it("turns to a page it drew ahead: that box is shown as it is and slides in, and the old page's own box slides out", async () => {
+    const slides: Array<{ el: Element; from: unknown; to: unknown }> = [];
+    const proto = HTMLElement.prototype as unknown as Record<string, unknown>;
+    Object.defineProperty(proto, "animate", {
+      configurable: true,
+      value(this: Element, frames: Keyframe[]) {
+        slides.push({ el: this, from: frames[0]!.transform, to: frames[frames.length - 1]!.transform });
+        return { cancel: () => {}, currentTime: 0 };
+      },
+    });
+    try {
+      view({ icons: Array.from({ length: 120 }, (_, i) => icon(`i${String(i).padStart(3, "0")}`)) });
+      const shownBox = () => document.querySelector<HTMLElement>("[data-grid-page]")!;
+      await waitFor(() => expect(shownBox()?.getAttribute("data-grid-page")).toBe("0"));
+      // The next page is built ahead, a few tiles a frame, in a hidden box of its own.
+      const nextBox = () => [...document.querySelectorAll<HTMLElement>("[data-page-built][aria-hidden='true']")];
+      await waitFor(() => expect(nextBox()).toHaveLength(1), { timeout: 3000 });
+      const [ahead] = nextBox();
+      const aheadTiles = [...ahead!.querySelectorAll("[data-icon]")];
+      expect(aheadTiles).toHaveLength(52);
+      const old = shownBox();
+      const clone = vi.spyOn(Node.prototype, "cloneNode");
+      act(() => fireEvent.click(document.querySelector("button[aria-label='Next page']")!));
+      expect(clone).not.toHaveBeenCalled();
+      expect(shownBox()).toBe(ahead);
+      expect(shownBox().getAttribute("data-grid-page")).toBe("1");
+      expect([...ahead!.querySelectorAll("[data-icon]")]).toEqual(aheadTiles);
+      expect(shown().slice(0, 2)).toEqual(["i052", "i053"]);
+      const width = 13 * 76 + 12 * 8;
+      expect(slides.map((s) => [s.el === old ? "old" : s.el === ahead ? "new" : "other", s.from, s.to])).toEqual([
+        ["old", "translateX(0)", `translateX(-${width}px)`],
+        ["new", `translateX(${width}px)`, "translateX(0)"],
+      ]);
+    } finally {
+      delete proto.animate;
+    }
   });
 });

@@ -44,7 +44,6 @@ import type { FolderSize } from "../../layout/types";
 import {
   GRID_GAP,
   GRID_PADDING,
-  PAGE_SLIDE_CLEANUP_MS,
   WheelPager,
   buildGeometryKey,
   measureGrid,
@@ -55,7 +54,7 @@ import {
 } from "./gridKit";
 import type { EntryCell } from "./LauncherEntryBody";
 import type { DropTargetSource, TileHandlers } from "./PagedTileLayer";
-import { GridPageBox, HIDDEN_PAGE_HOLD_MS } from "./GridPageBox";
+import { HIDDEN_PAGE_HOLD_MS, KeptPageBox, keptPagesAround } from "./GridPageBox";
 import { PageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
@@ -200,14 +199,16 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const [grid, setGrid] = useState<{ columns: number; rows: number } | null>(null);
   const [tracker, setTracker] = useState<Tracker | null>(null);
   const [currentPage, setCurrentPage] = useState(0);
-  // The page kept drawn in the hidden one of the two page boxes, and which box is shown.
-  const [heldPage, setHeldPage] = useState<number | null>(null);
-  const [shownBox, setShownBox] = useState<0 | 1>(0);
+  // The page a drag held in an edge band long enough to build it ahead, and the old page while
+  // a turn slides its box out.
+  const [pendingPage, setPendingPage] = useState<number | null>(null);
+  const [leavingPage, setLeavingPage] = useState<number | null>(null);
 
   const container = useRef<HTMLDivElement>(null);
-  const gridBox = useRef<HTMLDivElement>(null);
-  const heldBox = useRef<HTMLDivElement>(null);
-  const slideLayer = useRef<HTMLDivElement>(null);
+  // The shown page's box.
+  const gridBox = useRef<HTMLDivElement | null>(null);
+  // Every drawn page's box, shown or kept, by page.
+  const pageBoxes = useRef(new Map<number, HTMLDivElement>());
   const frozen = useRef<FrozenMetrics | null>(null);
   const persisted = useRef<{ pageSize: number; columns: number; coordinates?: ItemCoordinates[] } | null>(null);
   const firstLayoutAfterHydration = useRef(true);
@@ -217,8 +218,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const leavingTransient = useRef(false);
   const wasTransient = useRef(transientFit);
   const [storedReload, setStoredReload] = useState(0);
-  const stateRef = useRef({ arrangement, tracker, currentPage, heldPage, shownBox });
-  stateRef.current = { arrangement, tracker, currentPage, heldPage, shownBox };
+  const stateRef = useRef({ arrangement, tracker, currentPage });
+  stateRef.current = { arrangement, tracker, currentPage };
   // The drag measures the grid's frame, which a page slide does not move (the grid box does).
   const gridFrame = useRef<HTMLDivElement>(null);
   const surfaces = useGridDragSurfaces(container, gridFrame);
@@ -484,46 +485,54 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     if (currentPage > pages - 1) setCurrentPage(pages - 1);
   }, [currentPage, pages]);
 
+  // One ref callback per page, of a fixed identity, so that a box is not unregistered and
+  // registered again at each render.
+  const boxRefs = useRef(new Map<number, (el: HTMLDivElement | null) => void>());
+  const boxRefOf = (p: number) => {
+    let ref = boxRefs.current.get(p);
+    if (ref === undefined) {
+      ref = (el) => {
+        if (el !== null) pageBoxes.current.set(p, el);
+        else pageBoxes.current.delete(p);
+      };
+      boxRefs.current.set(p, ref);
+    }
+    return ref;
+  };
+  useLayoutEffect(() => {
+    gridBox.current = pageBoxes.current.get(page) ?? null;
+  });
   const pageSlide = useRef(new PageSlide());
   const shownGridWidth = useRef(0);
+  const endSlide = useCallback(() => setLeavingPage(null), []);
   const switchPage = useCallback(
     (next: number) => {
-      const { currentPage: from, heldPage: held, shownBox: shown } = stateRef.current;
+      const from = stateRef.current.currentPage;
       if (next === from) return;
-      const box = gridBox.current;
-      const layer = slideLayer.current;
-      // The new page is drawn already in the hidden box: that box is shown instead, and the
-      // old page stays drawn in the other, now hidden.
-      const ready = held === next ? heldBox.current : null;
-      if (box !== null && layer !== null && typeof box.animate === "function") {
-        // The width the grid was drawn with: reading the box's own would lay out the copy
-        // just added, in the frame the slide starts.
-        pageSlide.current.turn(box, layer, shownGridWidth.current, next > from ? -1 : 1, ready ?? box);
-      }
-      if (ready !== null) {
-        const other = shown === 0 ? 1 : 0;
-        stateRef.current = { ...stateRef.current, currentPage: next, heldPage: from, shownBox: other };
-        setCurrentPage(next);
-        setHeldPage(from);
-        setShownBox(other);
-        return;
-      }
+      // The old page's own box slides out; it stays drawn until the slide is over. The width
+      // is the one the grid was drawn with: reading a box's own would lay the page out here.
+      pageSlide.current.turn(pageBoxes.current.get(from) ?? null, shownGridWidth.current, next > from ? -1 : 1, endSlide);
       stateRef.current = { ...stateRef.current, currentPage: next };
-      // The new page's tiles are rendered as a transition, in slices between the slide's
-      // frames, instead of in one long task in the frame the slide starts. Until they are
-      // drawn the incoming grid stays transparent, so it never slides in with the old tiles.
-      if (box !== null && layer !== null && layer.childElementCount > 0) box.style.opacity = "0";
-      // Not during a drag: each published drag change would restart the transition's render,
-      // the turn would wait for seconds, and the edge band would turn further meanwhile.
-      if (drag.controller.state !== null) setCurrentPage(next);
+      setLeavingPage(from);
+      // A page built ahead is only shown: it slides in with the frame the turn starts. Any
+      // other is rendered as a transition, in slices between the slide's frames, and joins
+      // the slide once drawn. Not during a drag: each published drag change would restart the
+      // transition's render, the turn would wait for seconds, and the edge band would turn
+      // further meanwhile.
+      const built = pageBoxes.current.get(next)?.hasAttribute("data-page-built") === true;
+      if (built || drag.controller.state !== null) setCurrentPage(next);
       else startTransition(() => setCurrentPage(next));
     },
     [],
   );
   switchPageRef.current = switchPage;
+  // The shown page's box joins a running slide as soon as it is drawn; the slides of earlier
+  // turns end once their boxes are hidden again.
   useLayoutEffect(() => {
-    if (gridBox.current !== null) gridBox.current.style.opacity = "";
+    const box = pageBoxes.current.get(page);
+    if (box !== undefined) pageSlide.current.enter(box);
   }, [page]);
+  useLayoutEffect(() => pageSlide.current.settle(), [page, leavingPage]);
   useEffect(() => () => pageSlide.current.dispose(), []);
 
   const pager = useRef(new WheelPager());
@@ -627,8 +636,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   }, [places]);
 
   useLayoutEffect(() => {
-    // The pages drawn from the shown order: the current one, and the one a turn is pending to.
-    const drawnPages = pending && heldPage !== null && heldPage !== page ? [page, heldPage] : [page];
+    // The pages drawn from the shown order: the kept boxes that follow it (during a drag, the
+    // shown page and the one a turn is pending to).
+    const drawnPages = (keptPages.length === 0 ? [page] : keptPages).filter((p) => p === page || !dragging || p === pending);
     drawnOrder.current = { order: shownOrder, slots: slotsNow, items: shownOuterItems, pageSize, columns: shownColumns, pages: drawnPages };
   });
   const hiddenTileIds = useSteadySet(useHiddenTileIds(drag.snapshot));
@@ -673,31 +683,20 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     () => ({ gridTemplateColumns: `repeat(${columns}, ${metrics.columnWidth}px)`, gridTemplateRows: `repeat(${rows}, ${metrics.tileHeight}px)`, gap: GRID_GAP }),
     [columns, rows, metrics],
   );
-  // While a drag holds the pointer in an edge band, the page it would turn to is drawn hidden
-  // ahead of the turn (an added page is drawn empty). It is let go a while after the drag.
+  // The pages beside the shown one are kept drawn, hidden, so that a turn to them only shows
+  // their box. They are built while nothing moves; during a drag only the page the drag held in
+  // an edge band for a while is (one added beyond the last page is drawn empty).
   const edge = dragState?.context === "outer" ? drag.snapshot.edgeDirection : null;
   const ahead = edge === null ? null : page + (edge === "right" ? 1 : -1);
   const aheadPage = ahead !== null && ahead >= 0 && ahead <= pages ? ahead : null;
   useEffect(() => {
-    if (aheadPage === null || aheadPage === heldPage) return;
-    const timer = setTimeout(() => setHeldPage(aheadPage), HIDDEN_PAGE_HOLD_MS);
+    if (aheadPage === null || aheadPage === pendingPage) return;
+    const timer = setTimeout(() => setPendingPage(aheadPage), HIDDEN_PAGE_HOLD_MS);
     return () => clearTimeout(timer);
-  }, [aheadPage, heldPage]);
+  }, [aheadPage, pendingPage]);
   const dragging = dragState !== null;
-  useEffect(() => {
-    if (dragging || heldPage === null) return;
-    const timer = setTimeout(() => setHeldPage(null), PAGE_SLIDE_CLEANUP_MS);
-    return () => clearTimeout(timer);
-  }, [dragging, heldPage]);
-  // The held page follows the drag's order only while a turn to it is pending: a drag's change
-  // often moves every later page's tiles by a cell, which would redraw a page no one sees.
-  const pending = heldPage !== null && heldPage === aheadPage;
-  const heldOrder = pending ? shownOrder : null;
-  const heldEntries = useMemo(
-    () => (hasPage && heldPage !== null && heldPage !== page ? pageEntries(heldOrder ?? shownOrder, shownOuterItems, heldPage, pageSize, columns) : []),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [hasPage, heldPage, page, heldOrder, shownOuterItems, pageSize, columns],
-  );
+  const pending = dragging && pendingPage !== null && pendingPage === aheadPage ? pendingPage : null;
+  const keptPages = hasPage ? keptPagesAround(page, pages, pending, leavingPage) : [];
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
@@ -746,6 +745,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       data-geometry-key={geometryKey}
       data-page-count={pages}
       data-current-page={page}
+      // Read by scripts/bench-grid: a turn's slide runs.
+      data-page-sliding={leavingPage !== null ? "" : undefined}
       data-drag-config={JSON.stringify(PAGED_DRAG_CONFIG)}
       data-single-item-dragging={dragState !== null && dragState.draggingIds.length === 1 ? "true" : undefined}
       data-drag-context={dragState?.context}
@@ -761,38 +762,27 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       >
         {tracker !== null && (
           <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
-            <div ref={slideLayer} className="pointer-events-none absolute inset-0" />
-            {([0, 1] as const).map((slot) =>
-              slot === shownBox ? (
-                <GridPageBox
-                  key={slot}
-                  page={page}
-                  shown
-                  layered={dragging || heldPage !== null}
-                  entries={entries}
-                  tiles={tileProps}
-                  cellCount={pageSize}
-                  columns={columns}
-                  gridStyle={gridStyle}
-                  footprint={footprintBox}
-                  boxRef={gridBox}
-                />
-              ) : heldPage !== null ? (
-                <GridPageBox
-                  key={slot}
-                  page={heldPage}
-                  shown={false}
-                  building={pending}
-                  layered
-                  entries={heldEntries}
-                  tiles={tileProps}
-                  cellCount={pageSize}
-                  columns={columns}
-                  gridStyle={gridStyle}
-                  boxRef={heldBox}
-                />
-              ) : null,
-            )}
+            {(keptPages.length === 0 ? [page] : keptPages).map((p) => (
+              <KeptPageBox
+                key={p}
+                page={p}
+                shown={p === page}
+                shownEntries={p === page ? entries : null}
+                order={shownOrder}
+                items={shownOuterItems}
+                pageSize={pageSize}
+                follow={!dragging || p === pending}
+                building={dragging ? p === pending : leavingPage === null}
+                leaving={p === leavingPage}
+                layered={dragging || leavingPage !== null}
+                tiles={tileProps}
+                cellCount={pageSize}
+                columns={columns}
+                gridStyle={gridStyle}
+                footprint={p === page ? footprintBox : undefined}
+                boxRef={boxRefOf(p)}
+              />
+            ))}
           </div>
         )}
       </div>

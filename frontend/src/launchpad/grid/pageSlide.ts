@@ -1,63 +1,101 @@
-// The page turn's slide: a copy of the old page slides out over the grid box while the box
-// that shows the new page's tiles (the same box, or one that held the new page hidden) slides
-// in; once both are done the copy goes and the boxes' slides are cancelled.
+// The page turn's slide: the old page's own box slides out and fades, and the box that shows the
+// new page slides in from the other side. Neither is copied: the grid keeps the pages beside the
+// shown one drawn in boxes of their own, so a turn only moves boxes that are there already. A
+// box the turn has to draw first (a page that was not kept) joins the slide when it is drawn, at
+// the point the slide has reached.
 
 import { PAGE_SLIDE_CLEANUP_MS, PAGE_SLIDE_EASING, PAGE_SLIDE_MS } from "./gridKit";
 
-export interface SlideTimers {
+export interface SlideClock {
+  now(): number;
   setTimeout(fn: () => void, ms: number): unknown;
   clearTimeout(handle: unknown): void;
 }
 
-const browserTimers: SlideTimers = {
+const browserClock: SlideClock = {
+  now: () => performance.now(),
   setTimeout: (fn, ms) => setTimeout(fn, ms),
   clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
-export class PageSlide {
-  // The box's slides, those of turns that came before this one ended among them (they fill
-  // forwards until cancelled). Kept rather than asked of the box: getAnimations() recalculates
-  // the page's style, right after the copy was taken away.
-  private boxSlides: Animation[] = [];
-  private cleanup: unknown = null;
+interface Slide {
+  el: HTMLElement;
+  animation: Animation;
+  turn: number;
+}
 
-  constructor(private readonly timers: SlideTimers = browserTimers) {}
+export class PageSlide {
+  // Kept rather than asked of the boxes: getAnimations() recalculates the page's style.
+  private slides: Slide[] = [];
+  private turnCount = 0;
+  private running: { start: number; width: number; direction: -1 | 1; timer: unknown; out: Animation | null } | null = null;
+
+  constructor(private readonly clock: SlideClock = browserClock) {}
+
+  /** A slide runs: the boxes it moves stay drawn until `onEnd` has been called and they settled. */
+  get sliding(): boolean {
+    return this.running !== null;
+  }
 
   /**
-   * Slides the page drawn in `box` out (`direction` -1: to the left) as a copy in `layer`, and
-   * `incoming` in from the other side, by `width` px.
+   * Slides `outgoing` out by `width` px (`direction` -1: to the left) while it fades; a box that
+   * `enter` is given joins from the other side. `onEnd` is called once the slide is over; the
+   * boxes keep their end state until `settle` (the caller hides the old box first).
    */
-  turn(box: HTMLElement, layer: HTMLElement, width: number, direction: -1 | 1, incoming: HTMLElement = box): void {
-    if (this.cleanup !== null) this.timers.clearTimeout(this.cleanup);
-    layer.replaceChildren();
-    const copy = box.cloneNode(true) as HTMLElement;
-    copy.removeAttribute("data-grid-page");
-    copy.setAttribute("aria-hidden", "true");
-    copy.style.position = "absolute";
-    copy.style.inset = "0";
-    copy.style.pointerEvents = "none";
-    copy.style.opacity = ""; // the box may still wait for an earlier turn's tiles
-    layer.appendChild(copy);
-    const options = { duration: PAGE_SLIDE_MS, easing: PAGE_SLIDE_EASING, fill: "forwards" as const };
-    copy.animate(
-      [
-        { transform: "translateX(0)", opacity: 1 },
-        { transform: `translateX(${direction * width}px)`, opacity: 0 },
-      ],
-      options,
-    );
-    this.boxSlides.push(incoming.animate([{ transform: `translateX(${-direction * width}px)` }, { transform: "translateX(0)" }], options));
-    this.cleanup = this.timers.setTimeout(() => {
-      this.cleanup = null;
-      layer.replaceChildren();
-      for (const slide of this.boxSlides) slide.cancel();
-      this.boxSlides = [];
-      incoming.style.opacity = "";
+  turn(outgoing: HTMLElement | null, width: number, direction: -1 | 1, onEnd: () => void): void {
+    if (this.running !== null) this.clock.clearTimeout(this.running.timer);
+    this.turnCount += 1;
+    const timer = this.clock.setTimeout(() => {
+      this.running = null;
+      onEnd();
     }, PAGE_SLIDE_CLEANUP_MS);
+    this.running = { start: this.clock.now(), width, direction, timer, out: null };
+    if (outgoing === null || typeof outgoing.animate !== "function") return;
+    this.stop(outgoing);
+    this.running.out = this.play(outgoing, [
+      { transform: "translateX(0)", opacity: 1 },
+      { transform: `translateX(${direction * width}px)`, opacity: 0 },
+    ]);
+  }
+
+  /** Slides `incoming` in, in step with the running slide; nothing when none runs. */
+  enter(incoming: HTMLElement): void {
+    const run = this.running;
+    if (run === null || typeof incoming.animate !== "function") return;
+    this.stop(incoming);
+    const slide = this.play(incoming, [{ transform: `translateX(${-run.direction * run.width}px)` }, { transform: "translateX(0)" }]);
+    // The old box's own time, when it has one: it starts with the next frame, not at the turn.
+    const outTime = run.out?.currentTime;
+    const elapsed = typeof outTime === "number" ? outTime : this.clock.now() - run.start;
+    if (elapsed > 0) slide.currentTime = elapsed;
+  }
+
+  /** Ends the slides of earlier turns, and all of them once the slide is over. */
+  settle(): void {
+    const keep = this.running === null ? -1 : this.turnCount;
+    this.slides = this.slides.filter((s) => {
+      if (s.turn === keep) return true;
+      s.animation.cancel();
+      return false;
+    });
   }
 
   dispose(): void {
-    if (this.cleanup !== null) this.timers.clearTimeout(this.cleanup);
-    this.cleanup = null;
+    if (this.running !== null) this.clock.clearTimeout(this.running.timer);
+    this.running = null;
+  }
+
+  private play(el: HTMLElement, frames: Keyframe[]): Animation {
+    const animation = el.animate(frames, { duration: PAGE_SLIDE_MS, easing: PAGE_SLIDE_EASING, fill: "forwards" });
+    this.slides.push({ el, animation, turn: this.turnCount });
+    return animation;
+  }
+
+  private stop(el: HTMLElement): void {
+    this.slides = this.slides.filter((s) => {
+      if (s.el !== el) return true;
+      s.animation.cancel();
+      return false;
+    });
   }
 }
