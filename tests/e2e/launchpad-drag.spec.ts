@@ -253,9 +253,12 @@ test("with reduced motion the ghost never rotates and nothing flies", async ({ p
   const transforms: string[] = [];
   for (let i = 1; i <= 6; i += 1) {
     await page.mouse.move(from.x + i * 90, from.y + 140, { steps: 2 });
-    transforms.push(await page.locator(".launchpad-drag-ghost").evaluate((el) => (el as HTMLElement).style.transform));
+    // The ghost's place is held by an animation: its computed transform is what is drawn.
+    transforms.push(await page.locator(".launchpad-drag-ghost").evaluate((el) => getComputedStyle(el).transform));
   }
-  expect(transforms.every((t) => /rotate\(0deg\)/.test(t) && /scale\(1, 1\)/.test(t))).toBe(true);
+  // No rotation and no scale: a plain translation matrix each time.
+  expect(transforms).toHaveLength(6);
+  for (const t of transforms) expect(t).toMatch(/^matrix\(1, 0, 0, 1, -?[\d.]+, -?[\d.]+\)$/);
   const centre = await imageCentre(page, `[data-grid-entry="${target}"]`);
   await page.mouse.move(centre.x, centre.y, { steps: 1 });
   await page.waitForTimeout(200);

@@ -10,6 +10,7 @@ import { ghostTransform, restingGhost, stepGhostMotion, type GhostMotion } from 
 import { TrailState, stackedGhostScale } from "./ghostTrail";
 import { FolderDragPreview } from "./FolderTile";
 import { dragFrames } from "./frameLoop";
+import { placeGhost } from "./ghostPlacement";
 import type { TitleLines } from "./folderGeometry";
 
 export interface StackedIcon {
@@ -70,14 +71,14 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
       const el = ghost.current;
       const transform = ghostTransform(motion, x + size.current.shiftX, y + size.current.shiftY, size.current.width, size.current.height);
       if (el && (transform !== written || el.style.transform !== shown)) {
-        el.style.transform = transform;
+        placeGhost(el, transform);
         written = transform;
         shown = el.style.transform;
       }
       const moved = trail.step(x, y, now);
       moved.forEach((p, i) => {
         const node = stack.current[i];
-        if (p && node) node.style.transform = `translate3d(${p.x - iconImageSize / 2}px, ${p.y - iconImageSize / 2}px, 0) scale(${stackedGhostScale(i)})`;
+        if (p && node) placeGhost(node, `translate3d(${p.x - iconImageSize / 2}px, ${p.y - iconImageSize / 2}px, 0) scale(${stackedGhostScale(i)})`);
       });
     };
     // The write phase of the drag's frame loop: the controller has read the page by then.
