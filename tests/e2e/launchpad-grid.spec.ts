@@ -293,6 +293,23 @@ test("the icon menu of a new icon names the Recycle Bin in its delete question",
   await page.keyboard.press("Escape");
 });
 
+test("the launchpad surface clips the wallpaper's bleed and never scrolls, whatever asks it to", async ({ page }) => {
+  await openLaunchpad(page);
+  // The blurred wallpaper reaches past the window on every side; a surface that merely hid
+  // its overflow could still be scrolled to that bleed (by focus moving, say), which pushed the
+  // whole launchpad up and left with bare strips at its right and bottom.
+  const bleed = (await page.getByTestId("launchpad-wallpaper-bleed").boundingBox())!;
+  expect(bleed.x + bleed.width).toBeGreaterThan(page.viewportSize()!.width);
+  const surface = page.locator(".launchpad-surface");
+  const offsets = await surface.evaluate((el) => {
+    el.scrollTo(50, 50);
+    const afterScrollTo = [el.scrollLeft, el.scrollTop];
+    document.querySelector('[data-testid="launchpad-wallpaper-bleed"]')!.scrollIntoView({ block: "end", inline: "end" });
+    return [...afterScrollTo, el.scrollLeft, el.scrollTop];
+  });
+  expect(offsets).toEqual([0, 0, 0, 0]);
+});
+
 test("Escape hides the launchpad window; a background click in the medium window does not", async ({ page }) => {
   await openLaunchpad(page);
   expectOk(await invokeIn(page, "activate_main_window"));

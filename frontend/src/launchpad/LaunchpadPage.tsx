@@ -253,7 +253,7 @@ export function LaunchpadPage() {
           onPointerCancel={background.handleBackgroundPointerCancel}
           onClick={background.handleBackgroundClick}
           style={ai.mainWidth !== null ? { width: contentColumnWidth(ai.mainWidth) } : undefined}
-          className={`launchpad-surface relative h-full overflow-hidden outline-none${ai.paneOpen || ai.ready ? " launchpad-ai-organize-open" : ""}`}
+          className={`launchpad-surface relative h-full overflow-clip outline-none${ai.paneOpen || ai.ready ? " launchpad-ai-organize-open" : ""}`}
         >
           {/* The layers are drawn by the style sheet: see index.css. */}
           <div aria-hidden="true" className="launchpad-fill launchpad-background-fill" />
