@@ -123,12 +123,10 @@ export function dockDragProps(drag: DragBindings, folders: Pick<FolderOpening, "
   };
 }
 
-/**
- * Whether the drag snapshot `next` differs from `shown`, the one a view drew, only in a grid
- * drag's preview index. The scroll view draws nothing of that index; the paged grid draws the
- * drop's footprint and, where the index changes it, the order the drop would leave.
- */
-export function onlyPreviewIndexMoved(shown: DragSnapshot, next: DragSnapshot): boolean {
+type OuterDragField = "previewSlotIndex" | "folderPreviewTargetId";
+
+/** Whether `next` differs from `shown` only in the given fields of a grid ("outer") drag. */
+function onlyOuterDragFieldsMoved(shown: DragSnapshot, next: DragSnapshot, fields: readonly OuterDragField[]): boolean {
   if (shown === next) return true;
   for (const key of Object.keys(next) as Array<keyof DragSnapshot>) {
     if (key !== "drag" && shown[key] !== next[key]) return false;
@@ -136,7 +134,18 @@ export function onlyPreviewIndexMoved(shown: DragSnapshot, next: DragSnapshot): 
   const a = shown.drag;
   const b = next.drag;
   if (a === null || b === null || a.context !== "outer" || b.context !== "outer") return false;
-  return !hasDragStateChanged({ ...a, previewSlotIndex: b.previewSlotIndex }, b);
+  const moved = { ...a };
+  for (const field of fields) Object.assign(moved, { [field]: b[field] });
+  return !hasDragStateChanged(moved, b);
+}
+
+/**
+ * Whether the drag snapshot `next` differs from `shown`, the one a view drew, only in a grid
+ * drag's preview index. The scroll view draws nothing of that index; the paged grid draws the
+ * drop's footprint and, where the index changes it, the order the drop would leave.
+ */
+export function onlyPreviewIndexMoved(shown: DragSnapshot, next: DragSnapshot): boolean {
+  return onlyOuterDragFieldsMoved(shown, next, ["previewSlotIndex"]);
 }
 
 /**
@@ -145,12 +154,5 @@ export function onlyPreviewIndexMoved(shown: DragSnapshot, next: DragSnapshot): 
  * themselves, so such a change redraws the grid only where it moves tiles.
  */
 export function onlyOuterDropTargetMoved(shown: DragSnapshot, next: DragSnapshot): boolean {
-  if (shown === next) return true;
-  for (const key of Object.keys(next) as Array<keyof DragSnapshot>) {
-    if (key !== "drag" && shown[key] !== next[key]) return false;
-  }
-  const a = shown.drag;
-  const b = next.drag;
-  if (a === null || b === null || a.context !== "outer" || b.context !== "outer") return false;
-  return !hasDragStateChanged({ ...a, previewSlotIndex: b.previewSlotIndex, folderPreviewTargetId: b.folderPreviewTargetId }, b);
+  return onlyOuterDragFieldsMoved(shown, next, ["previewSlotIndex", "folderPreviewTargetId"]);
 }
