@@ -310,6 +310,44 @@ test("the launchpad surface clips the wallpaper's bleed and never scrolls, whate
   expect(offsets).toEqual([0, 0, 0, 0]);
 });
 
+test("page turns leave the wallpaper's own compositor layer unpainted", async ({ page }) => {
+  await openLaunchpad(page);
+  await expect(grid(page)).toHaveAttribute("data-page-count", "2");
+  // The blurred wallpaper costs a software-drawn frame dearly each time it is rasterised, so
+  // it lies on a layer of its own that a page turn (dots widening, arrows coming and going,
+  // pages sliding over it) never paints again.
+  const cdp = await page.context().newCDPSession(page);
+  type Layer = { layerId: string; backendNodeId?: number; paintCount: number };
+  let layers: Layer[] = [];
+  cdp.on("LayerTree.layerTreeDidChange", (e: { layers?: Layer[] }) => {
+    if (e.layers) layers = e.layers;
+  });
+  const { root } = await cdp.send("DOM.getDocument", { depth: 0 });
+  const { nodeId } = await cdp.send("DOM.querySelector", { nodeId: root.nodeId, selector: '[data-testid="launchpad-backdrop"]' });
+  const { node } = await cdp.send("DOM.describeNode", { nodeId });
+  await cdp.send("LayerTree.enable");
+  // The layer tree is reported when it changes: a dot of a frame's life makes it change.
+  await page.evaluate(
+    () =>
+      new Promise<void>((resolve) => {
+        const dot = document.createElement("div");
+        dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px";
+        document.body.append(dot);
+        requestAnimationFrame(() => requestAnimationFrame(() => (dot.remove(), resolve())));
+      }),
+  );
+  const backdropPaints = () => layers.find((l) => l.backendNodeId === node.backendNodeId)?.paintCount;
+  await expect.poll(backdropPaints, { message: "the wallpaper has a layer of its own" }).toBeGreaterThan(0);
+  const before = backdropPaints();
+  for (const name of ["Next page", "Previous page"]) {
+    await page.getByRole("button", { name, exact: true }).evaluate((button: HTMLElement) => button.click());
+    await expect(grid(page)).toHaveAttribute("data-current-page", name === "Next page" ? "1" : "0");
+    await page.waitForTimeout(450);
+  }
+  expect(backdropPaints()).toBe(before);
+  await cdp.detach();
+});
+
 test("Escape hides the launchpad window; a background click in the medium window does not", async ({ page }) => {
   await openLaunchpad(page);
   expectOk(await invokeIn(page, "activate_main_window"));

@@ -256,10 +256,12 @@ export function LaunchpadPage() {
           className={`launchpad-surface relative h-full overflow-clip outline-none${ai.paneOpen || ai.ready ? " launchpad-ai-organize-open" : ""}`}
         >
           {/* The layers are drawn by the style sheet: see index.css. */}
-          <div aria-hidden="true" className="launchpad-fill launchpad-background-fill" />
-          <div aria-hidden="true" data-testid="launchpad-wallpaper-bleed" className="launchpad-wallpaper-bleed launchpad-background-bleed" />
-          <div aria-hidden="true" className="launchpad-wallpaper launchpad-background-layer" />
-          <div aria-hidden="true" data-testid="launchpad-scrim" className="launchpad-scrim" />
+          <div aria-hidden="true" data-testid="launchpad-backdrop" className="launchpad-backdrop">
+            <div className="launchpad-fill launchpad-background-fill" />
+            <div data-testid="launchpad-wallpaper-bleed" className="launchpad-wallpaper-bleed launchpad-background-bleed" />
+            <div className="launchpad-wallpaper launchpad-background-layer" />
+            <div data-testid="launchpad-scrim" className="launchpad-scrim" />
+          </div>
           <h1 data-testid="launchpad-title" className="sr-only">
             {t("启动台")}
           </h1>
