@@ -236,6 +236,30 @@ TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
     EXPECT_EQ(listener->receive()["payload"], 3);
 }
 
+// A page whose socket dropped (here without a close frame) opens a new one on the same window
+// path; the back end serves it like the first, calls and events alike.
+TEST_F(LoopbackServerTest, APageThatLostItsSocketIsServedOnANewOne) {
+    auto lost = connectIpc();
+    lost->send({{"kind", "listen"}, {"event", "launchpad:shown"}});
+    lost->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "no_such_command"}});
+    lost->receive();
+    beast::error_code ignored;
+    lost->ws.next_layer().close(ignored);
+
+    auto next = connectIpc();
+    next->send({{"kind", "listen"}, {"event", "launchpad:shown"}});
+    next->send(
+        {{"kind", "invoke"}, {"id", 1}, {"cmd", "set_layout_payload"}, {"args", {{"key", "k"}, {"payload", "[2]"}}}});
+    EXPECT_EQ(next->receive(), json({{"kind", "response"}, {"id", 1}, {"ok", true}, {"value", nullptr}}));
+    m_app.handle().EmitTo("main", "launchpad:shown", "{\"n\":1}");
+    EXPECT_EQ(next->receive(), json({{"kind", "event"}, {"event", "launchpad:shown"}, {"payload", {{"n", 1}}}}));
+
+    // The window's token is still the only way in.
+    beast::error_code refused;
+    connect("/w/ffffffffffffffffffffffffffffffff/ipc", "http://127.0.0.1:" + m_port, refused);
+    EXPECT_TRUE(refused);
+}
+
 std::string Nested(std::size_t levels) {
     return std::string(levels, '[') + std::string(levels, ']');
 }
