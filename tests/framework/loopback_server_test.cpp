@@ -1,8 +1,10 @@
 #include <utility>  // Boost 1.74's Asio needs it before its own headers.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "framework/loopback_server.h"
 #include "main/dispatcher.h"
 #include "support/brotli_fixture.h"
 #include "support/test_app.h"
@@ -403,6 +406,64 @@ TEST_F(LoopbackServerTest, DeepEventsReachNoPage) {
     emitter->sendText(R"({"kind":"emit","event":"launchpad:layout-reset","payload":)" + Nested(100'000) + "}");
     emitter->send({{"kind", "emit"}, {"event", "launchpad:layout-reset"}, {"payload", "after"}});
     EXPECT_EQ(listener->receive()["payload"], "after");
+}
+
+// A request that comes late on a kept connection still gets the whole wait for its answer to
+// leave, not what remained of the wait for the request.
+TEST(LoopbackServerHttpTimeout, AnAnswerGetsItsOwnTimeToLeaveAfterALateRequest) {
+    using namespace std::chrono_literals;
+    constexpr auto kTimeout = 3000ms;
+    testing::AssetFixture fixture;
+    fixture.Add("index.html", "text/html; charset=utf-8", kIndex);
+    // Far more than the socket buffers hold, so that its writing waits for the reader.
+    std::string big(8 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+    fixture.Add("big.txt", "text/plain", big);
+    const auto assets = fixture.Sorted();
+
+    asio::io_context io;
+    auto started = framework::LoopbackServer::Start(io, framework::AssetTable(assets), {}, {.httpTimeout = kTimeout});
+    ASSERT_TRUE(started) << started.error();
+    auto server = std::move(started).value();
+    auto prefix = server->OpenWindow("main");
+    ASSERT_TRUE(prefix);
+    const std::string base = prefix->substr(prefix->find("/w/"));
+    std::thread runner([&io] { io.run(); });
+
+    const std::string host = "127.0.0.1:" + std::to_string(server->Port());
+    asio::io_context clientIo;
+    tcp::socket socket(clientIo);
+    socket.open(tcp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(64 * 1024));
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->Port()));
+    beast::flat_buffer buffer;
+    auto get = [&](const std::string& target) {
+        http::request<http::empty_body> request(http::verb::get, target, 11);
+        request.set(http::field::host, host);
+        request.keep_alive(true);
+        http::write(socket, request);
+    };
+    get(base + "index.html");
+    http::response<http::string_body> first;
+    http::read(socket, buffer, first);
+    ASSERT_EQ(first.result(), http::status::ok);
+
+    // The next request comes late in the server's wait for it, and its answer is read only
+    // after that wait has run out.
+    std::this_thread::sleep_for(kTimeout * 4 / 5);
+    get(base + "big.txt");
+    std::this_thread::sleep_for(kTimeout * 2 / 5);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(big.size() + 1);
+    beast::error_code error;
+    http::read(socket, buffer, parser, error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(parser.get().result(), http::status::ok);
+    EXPECT_TRUE(parser.get().body() == big) << "got " << parser.get().body().size() << " of " << big.size() << " bytes";
+
+    server->Stop();
+    io.stop();
+    runner.join();
 }
 
 }  // namespace
