@@ -257,8 +257,9 @@ export class IpcClient {
     this.state = "open";
     this.retryDelayMs = this.reconnect.firstDelayMs;
     // The events the page already listens to are listened to again before
-    // anything else goes out, so no answer or event is missed for them; a
-    // listen that is itself queued goes out in its own place.
+    // anything else goes out, so that whatever the queued calls make the back
+    // end emit reaches their handlers; a listen that is itself queued goes out
+    // in its own place.
     const queuedListens = new Set(this.queue.map((item) => item.listenEvent));
     for (const event of this.handlers.keys()) {
       if (queuedListens.has(event)) continue;
