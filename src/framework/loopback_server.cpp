@@ -35,7 +35,6 @@ using tcp = asio::ip::tcp;
 using json = nlohmann::json;
 
 constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;  // icon images travel as base64
-constexpr auto kHttpTimeout = std::chrono::seconds(30);
 // Answers at least this large get a "[timing]" line on standard error: how long building the
 // frame, waiting for the socket and the write itself took.
 constexpr std::size_t kTimedAnswerBytes = 1024 * 1024;
@@ -145,8 +144,12 @@ private:
 
 class ServerImpl final : public LoopbackServer, public std::enable_shared_from_this<ServerImpl> {
 public:
-    ServerImpl(asio::io_context& io, AssetTable assets, Handlers handlers)
-        : m_io(io), m_acceptor(asio::make_strand(io)), m_assets(assets), m_handlers(std::move(handlers)) {}
+    ServerImpl(asio::io_context& io, AssetTable assets, Handlers handlers, LoopbackServerOptions options)
+        : m_io(io),
+          m_acceptor(asio::make_strand(io)),
+          m_assets(assets),
+          m_handlers(std::move(handlers)),
+          m_options(options) {}
 
     Status Listen() {
         beast::error_code ec;
@@ -280,6 +283,7 @@ public:
     const std::string& Host() const { return m_host; }
     const AssetTable& Assets() const { return m_assets; }
     const Handlers& GetHandlers() const { return m_handlers; }
+    std::chrono::milliseconds HttpTimeout() const { return m_options.httpTimeout; }
 
 private:
     std::vector<std::shared_ptr<WsSession>> LiveSessionsLocked() {
@@ -296,6 +300,7 @@ private:
     tcp::acceptor m_acceptor;
     AssetTable m_assets;
     Handlers m_handlers;
+    LoopbackServerOptions m_options;
     std::uint16_t m_port = 0;
     std::string m_csp;
     std::string m_origin;
@@ -318,7 +323,7 @@ public:
 private:
     void ReadRequest() {
         m_request = {};
-        m_stream.expires_after(kHttpTimeout);
+        m_stream.expires_after(m_server->HttpTimeout());
         http::async_read(m_stream, m_buffer, m_request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (!ec) self->Handle();
         });
@@ -412,6 +417,10 @@ private:
         response->set("Content-Security-Policy", m_server->ContentSecurityPolicy());
         response->keep_alive(m_request.keep_alive());
         response->prepare_payload();
+        // The stream's deadline is a moment, not a span: left at the one set for reading the
+        // request, a request that came late on a kept connection would leave its answer only
+        // what remains of that wait.
+        m_stream.expires_after(m_server->HttpTimeout());
         http::async_write(m_stream, *response,
                           [self = shared_from_this(), response, written](beast::error_code ec, std::size_t) {
                               if (ec) return;
@@ -681,8 +690,8 @@ void WsSession::Close() {
 }  // namespace
 
 Result<std::shared_ptr<LoopbackServer>> LoopbackServer::Start(asio::io_context& io, AssetTable assets,
-                                                              Handlers handlers) {
-    auto server = std::make_shared<ServerImpl>(io, assets, std::move(handlers));
+                                                              Handlers handlers, LoopbackServerOptions options) {
+    auto server = std::make_shared<ServerImpl>(io, assets, std::move(handlers), options);
     if (auto listening = server->Listen(); !listening) return std::move(listening).takeError();
     return std::shared_ptr<LoopbackServer>(std::move(server));
 }

@@ -5,6 +5,7 @@
 // nothing on the machine can reach the commands without the token. The Host header and
 // the WebSocket Origin must name this server, which shuts out DNS-rebinding and other
 // sites' pages. Runs on the io_context's threads; every public call is thread-safe.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,12 @@
 
 namespace pinnacove::framework {
 
+struct LoopbackServerOptions {
+    // How long a plain HTTP connection may take to bring its next request, and then how long
+    // the answer to it may take to leave.
+    std::chrono::milliseconds httpTimeout = std::chrono::seconds(30);
+};
+
 class LoopbackServer {
 public:
     struct Handlers {
@@ -31,7 +38,7 @@ public:
     };
 
     static Result<std::shared_ptr<LoopbackServer>> Start(boost::asio::io_context& io, AssetTable assets,
-                                                         Handlers handlers);
+                                                         Handlers handlers, LoopbackServerOptions options = {});
     virtual ~LoopbackServer() = default;
 
     virtual std::uint16_t Port() const noexcept = 0;

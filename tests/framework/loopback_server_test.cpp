@@ -1,8 +1,10 @@
 #include <utility>  // Boost 1.74's Asio needs it before its own headers.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "framework/loopback_server.h"
 #include "main/dispatcher.h"
 #include "support/brotli_fixture.h"
 #include "support/test_app.h"
@@ -236,6 +239,30 @@ TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
     EXPECT_EQ(listener->receive()["payload"], 3);
 }
 
+// A page whose socket dropped (here without a close frame) opens a new one on the same window
+// path; the back end serves it like the first, calls and events alike.
+TEST_F(LoopbackServerTest, APageThatLostItsSocketIsServedOnANewOne) {
+    auto lost = connectIpc();
+    lost->send({{"kind", "listen"}, {"event", "launchpad:shown"}});
+    lost->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "no_such_command"}});
+    lost->receive();
+    beast::error_code ignored;
+    lost->ws.next_layer().close(ignored);
+
+    auto next = connectIpc();
+    next->send({{"kind", "listen"}, {"event", "launchpad:shown"}});
+    next->send(
+        {{"kind", "invoke"}, {"id", 1}, {"cmd", "set_layout_payload"}, {"args", {{"key", "k"}, {"payload", "[2]"}}}});
+    EXPECT_EQ(next->receive(), json({{"kind", "response"}, {"id", 1}, {"ok", true}, {"value", nullptr}}));
+    m_app.handle().EmitTo("main", "launchpad:shown", "{\"n\":1}");
+    EXPECT_EQ(next->receive(), json({{"kind", "event"}, {"event", "launchpad:shown"}, {"payload", {{"n", 1}}}}));
+
+    // The window's token is still the only way in.
+    beast::error_code refused;
+    connect("/w/ffffffffffffffffffffffffffffffff/ipc", "http://127.0.0.1:" + m_port, refused);
+    EXPECT_TRUE(refused);
+}
+
 std::string Nested(std::size_t levels) {
     return std::string(levels, '[') + std::string(levels, ']');
 }
@@ -379,6 +406,64 @@ TEST_F(LoopbackServerTest, DeepEventsReachNoPage) {
     emitter->sendText(R"({"kind":"emit","event":"launchpad:layout-reset","payload":)" + Nested(100'000) + "}");
     emitter->send({{"kind", "emit"}, {"event", "launchpad:layout-reset"}, {"payload", "after"}});
     EXPECT_EQ(listener->receive()["payload"], "after");
+}
+
+// A request that comes late on a kept connection still gets the whole wait for its answer to
+// leave, not what remained of the wait for the request.
+TEST(LoopbackServerHttpTimeout, AnAnswerGetsItsOwnTimeToLeaveAfterALateRequest) {
+    using namespace std::chrono_literals;
+    constexpr auto kTimeout = 3000ms;
+    testing::AssetFixture fixture;
+    fixture.Add("index.html", "text/html; charset=utf-8", kIndex);
+    // Far more than the socket buffers hold, so that its writing waits for the reader.
+    std::string big(8 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+    fixture.Add("big.txt", "text/plain", big);
+    const auto assets = fixture.Sorted();
+
+    asio::io_context io;
+    auto started = framework::LoopbackServer::Start(io, framework::AssetTable(assets), {}, {.httpTimeout = kTimeout});
+    ASSERT_TRUE(started) << started.error();
+    auto server = std::move(started).value();
+    auto prefix = server->OpenWindow("main");
+    ASSERT_TRUE(prefix);
+    const std::string base = prefix->substr(prefix->find("/w/"));
+    std::thread runner([&io] { io.run(); });
+
+    const std::string host = "127.0.0.1:" + std::to_string(server->Port());
+    asio::io_context clientIo;
+    tcp::socket socket(clientIo);
+    socket.open(tcp::v4());
+    socket.set_option(asio::socket_base::receive_buffer_size(64 * 1024));
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->Port()));
+    beast::flat_buffer buffer;
+    auto get = [&](const std::string& target) {
+        http::request<http::empty_body> request(http::verb::get, target, 11);
+        request.set(http::field::host, host);
+        request.keep_alive(true);
+        http::write(socket, request);
+    };
+    get(base + "index.html");
+    http::response<http::string_body> first;
+    http::read(socket, buffer, first);
+    ASSERT_EQ(first.result(), http::status::ok);
+
+    // The next request comes late in the server's wait for it, and its answer is read only
+    // after that wait has run out.
+    std::this_thread::sleep_for(kTimeout * 4 / 5);
+    get(base + "big.txt");
+    std::this_thread::sleep_for(kTimeout * 2 / 5);
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(big.size() + 1);
+    beast::error_code error;
+    http::read(socket, buffer, parser, error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(parser.get().result(), http::status::ok);
+    EXPECT_TRUE(parser.get().body() == big) << "got " << parser.get().body().size() << " of " << big.size() << " bytes";
+
+    server->Stop();
+    io.stop();
+    runner.join();
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-import { describe, expect, it, vi } from "vitest";
-import { CONNECTION_CLOSED_MESSAGE, IpcClient, ipcSocketUrl } from "./client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CONNECTION_CLOSED_MESSAGE, IpcClient, ipcSocketUrl, type ReconnectOptions } from "./client";
 import { FakeSocket } from "./testing/fake_socket";
 
 function setup() {
@@ -82,8 +82,9 @@ describe("IpcClient invoke", () => {
     expect(reason instanceof Error).toBe(false);
   });
 
-  it("rejects pending, queued and later calls with the closed-connection error", async () => {
+  it("rejects queued and in-flight calls with the closed-connection error when the socket drops", async () => {
     const { client, socket } = setup();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
     const queued = client.invoke("queued");
     const queuedEmit = client.emit("e");
     socket().serverClose();
@@ -96,10 +97,8 @@ describe("IpcClient invoke", () => {
     s2().serverClose();
     await expect(inFlight).rejects.toBeInstanceOf(Error);
     await expect(inFlight).rejects.toThrow(/connection to the back end is closed/);
-    await expect(c2.invoke("later")).rejects.toThrow(/connection to the back end is closed/);
-    await expect(c2.emitTo("main", "later")).rejects.toThrow(/connection to the back end is closed/);
-    await expect(c2.listen("later", () => {})).rejects.toThrow(/connection to the back end is closed/);
-    // Nothing new was put on the dead socket.
+    // A late answer on the lost socket settles nothing twice and is not taken for a later call.
+    s2().deliver({ kind: "response", id: s2().frames()[0]!.id, ok: true, value: "late" });
     expect(s2().frames().map((f) => f.cmd ?? f.event)).toEqual(["in-flight"]);
   });
 
@@ -240,12 +239,178 @@ describe("IpcClient listen", () => {
 
   it("does not send unlisten on a closed socket", async () => {
     const { client, socket } = setup();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
     const p = client.listen("e", () => {});
     socket().open();
     const un = await p;
     socket().serverClose();
     expect(() => un()).not.toThrow();
     expect(socket().frames()).toEqual([{ kind: "listen", event: "e" }]);
+  });
+});
+
+describe("IpcClient after a dropped socket", () => {
+  let warn: ReturnType<typeof vi.spyOn>;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.restoreAllMocks();
+  });
+
+  function reconnecting(options: Partial<ReconnectOptions> = {}) {
+    const sockets: FakeSocket[] = [];
+    const onReconnected = vi.fn();
+    const client = new IpcClient(
+      () => {
+        const s = new FakeSocket();
+        sockets.push(s);
+        return s;
+      },
+      undefined,
+      { firstDelayMs: 250, maxDelayMs: 5000, onReconnected, ...options },
+    );
+    return { client, sockets, onReconnected };
+  }
+
+  it("answers the next call on a new socket after one in flight was rejected", async () => {
+    const { client, sockets } = reconnecting();
+    const lost = client.invoke("lost");
+    sockets[0]!.open();
+    sockets[0]!.serverClose();
+    await expect(lost).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+    expect(sockets).toHaveLength(1); // no handler: nothing reconnects until a call
+
+    const next = client.invoke<string>("next", { n: 1 });
+    expect(sockets).toHaveLength(2);
+    sockets[1]!.open();
+    expect(sockets[1]!.invokes().map((f) => [f.cmd, f.args])).toEqual([["next", { n: 1 }]]);
+    sockets[1]!.respond("next", "answered");
+    await expect(next).resolves.toBe("answered");
+    // The first socket saw nothing after it was lost.
+    expect(sockets[0]!.frames().map((f) => f.cmd)).toEqual(["lost"]);
+  });
+
+  it("listens again on the new socket, in registration order, before the calls queued on it", async () => {
+    const { client, sockets } = reconnecting();
+    const seen: Array<[string, unknown]> = [];
+    const pa = client.listen("a", (e) => seen.push(["a1", e.payload]));
+    sockets[0]!.open();
+    await pa;
+    await client.listen("a", (e) => seen.push(["a2", e.payload]));
+    await client.listen("b", (e) => seen.push(["b", e.payload]));
+    const unGone = await client.listen("gone", () => seen.push(["gone", null]));
+    unGone();
+    sockets[0]!.fail();
+
+    const call = client.invoke("queued-call");
+    const newListen = client.listen("c", (e) => seen.push(["c", e.payload]));
+    expect(sockets).toHaveLength(2);
+    expect(sockets[1]!.sent).toEqual([]);
+    sockets[1]!.open();
+    expect(sockets[1]!.frames().map((f) => [f.kind, f.event ?? f.cmd])).toEqual([
+      ["listen", "a"],
+      ["listen", "b"],
+      ["invoke", "queued-call"],
+      ["listen", "c"],
+    ]);
+    await newListen;
+
+    sockets[0]!.deliverEvent("a", "stale"); // the lost socket no longer speaks for the page
+    sockets[1]!.deliverEvent("a", 1);
+    sockets[1]!.deliverEvent("b", 2);
+    sockets[1]!.deliverEvent("c", 3);
+    expect(seen).toEqual([
+      ["a1", 1],
+      ["a2", 1],
+      ["b", 2],
+      ["c", 3],
+    ]);
+    sockets[1]!.respond("queued-call", true);
+    await expect(call).resolves.toBe(true);
+  });
+
+  it("reconnects by itself with a doubling delay while a handler is registered, and logs it once", async () => {
+    const { client, sockets, onReconnected } = reconnecting();
+    const heard: unknown[] = [];
+    const p = client.listen("tick", (e) => heard.push(e.payload));
+    sockets[0]!.open();
+    await p;
+    sockets[0]!.serverClose();
+
+    // Each attempt fails before it opens; the delay doubles up to the ceiling.
+    for (const delay of [250, 500, 1000, 2000, 4000, 5000, 5000]) {
+      const before = sockets.length;
+      await vi.advanceTimersByTimeAsync(delay - 1);
+      expect(sockets).toHaveLength(before);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(sockets).toHaveLength(before + 1);
+      sockets.at(-1)!.fail();
+    }
+    expect(onReconnected).not.toHaveBeenCalled();
+
+    await vi.advanceTimersByTimeAsync(5000);
+    const back = sockets.at(-1)!;
+    back.open();
+    expect(back.frames()).toEqual([{ kind: "listen", event: "tick" }]);
+    back.deliverEvent("tick", "after");
+    expect(heard).toEqual(["after"]);
+    expect(onReconnected).toHaveBeenCalledTimes(1);
+    expect(warn).toHaveBeenCalledTimes(1);
+
+    // A socket that opened starts the delays over.
+    back.serverClose();
+    await vi.advanceTimersByTimeAsync(249);
+    expect(sockets.at(-1)).toBe(back);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sockets.at(-1)).not.toBe(back);
+    expect(warn).toHaveBeenCalledTimes(2);
+  });
+
+  it("does not reconnect by itself once no handler is left, and a call during the delay connects at once", async () => {
+    const { client, sockets } = reconnecting();
+    const p = client.listen("tick", () => {});
+    sockets[0]!.open();
+    const un = await p;
+    sockets[0]!.serverClose();
+    un();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sockets).toHaveLength(1);
+
+    const again = client.listen("tick", () => {});
+    expect(sockets).toHaveLength(2);
+    sockets[1]!.open();
+    await again;
+    expect(sockets[1]!.frames()).toEqual([{ kind: "listen", event: "tick" }]); // once, not twice
+    sockets[1]!.serverClose();
+    void client.invoke("now").catch(() => {});
+    expect(sockets).toHaveLength(3);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sockets).toHaveLength(3); // the pending retry gave way to the call's socket
+  });
+
+  it("stays closed after close(): nothing reconnects and every later call rejects", async () => {
+    const { client, sockets } = reconnecting();
+    const p = client.listen("tick", () => {});
+    sockets[0]!.open();
+    await p;
+    sockets[0]!.serverClose();
+    await vi.advanceTimersByTimeAsync(250);
+    expect(sockets).toHaveLength(2);
+    const inFlight = client.invoke("in-flight");
+    client.close();
+    expect(sockets[1]!.closeCalls).toBe(1);
+    await expect(inFlight).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+    sockets[1]!.open(); // a socket that opens after close() carries nothing
+
+    await expect(client.invoke("later")).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+    await expect(client.emitTo("main", "later")).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+    await expect(client.listen("later", () => {})).rejects.toThrow(CONNECTION_CLOSED_MESSAGE);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(sockets).toHaveLength(2);
+    expect(sockets[1]!.sent).toEqual([]);
   });
 });
 

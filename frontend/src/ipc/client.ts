@@ -5,6 +5,13 @@
 //   back end -> page: response (to an invoke) / event
 // The transport is injected so the unit tests can drive a fake socket.
 //
+// A socket that closes or fails on its own is not the end of the channel:
+// calls in flight on it reject (their outcome is unknown), the next call opens
+// a new socket, and the events the page listens to are listened to again on
+// it before anything else is sent. While any handler is registered the client
+// also reconnects by itself, with a growing delay, so that events resume even
+// when the page makes no call. Only close() ends the channel for good.
+//
 // With an answer fetcher, calls offer to fetch large answers: the back end then
 // answers such a call with a single-use answer id instead of the value, and the
 // page fetches the value over HTTP from its own window path (Chromium takes a
@@ -48,6 +55,8 @@ interface PendingInvoke {
 
 interface QueuedFrame {
   text: string;
+  // Set on a listen frame, so that opening a socket does not listen twice.
+  listenEvent?: string;
   // Settles the caller's promise once the frame has actually left, or
   // rejects it if the socket closes first.
   sent: () => void;
@@ -56,6 +65,16 @@ interface QueuedFrame {
 
 type State = "idle" | "connecting" | "open" | "closed";
 
+/** When the client reconnects by itself: the first delay, doubled after each failed attempt up to the last. */
+export interface ReconnectOptions {
+  firstDelayMs: number;
+  maxDelayMs: number;
+  /** Called once each time a socket opens again after one was lost (not per attempt). */
+  onReconnected?: () => void;
+}
+
+export const DEFAULT_RECONNECT: ReconnectOptions = { firstDelayMs: 250, maxDelayMs: 5000 };
+
 function closedError(): Error {
   return new Error(CONNECTION_CLOSED_MESSAGE);
 }
@@ -63,8 +82,14 @@ function closedError(): Error {
 export class IpcClient {
   private readonly factory: SocketFactory;
   private readonly fetchAnswer: AnswerFetcher | undefined;
+  private readonly reconnect: ReconnectOptions;
   private socket: SocketLike | null = null;
+  // "idle": no socket (never opened, or the last one was lost); "closed": close() was called.
   private state: State = "idle";
+  // Whether a socket was lost since the last one that opened: its recovery is logged once.
+  private lost = false;
+  private retryDelayMs: number;
+  private retryTimer: ReturnType<typeof setTimeout> | null = null;
   private nextId = 1;
   private readonly queue: QueuedFrame[] = [];
   private readonly pending = new Map<number, PendingInvoke>();
@@ -72,9 +97,11 @@ export class IpcClient {
   // the same function twice yields two independent unlisten handles.
   private readonly handlers = new Map<string, Set<{ fn: EventHandler<unknown> }>>();
 
-  constructor(factory: SocketFactory, fetchAnswer?: AnswerFetcher) {
+  constructor(factory: SocketFactory, fetchAnswer?: AnswerFetcher, reconnect: ReconnectOptions = DEFAULT_RECONNECT) {
     this.factory = factory;
     this.fetchAnswer = fetchAnswer;
+    this.reconnect = reconnect;
+    this.retryDelayMs = reconnect.firstDelayMs;
   }
 
   invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -127,10 +154,12 @@ export class IpcClient {
       current.delete(registration);
       if (current.size === 0) {
         this.handlers.delete(event);
-        // Nobody on a dead socket can hear the unlisten anyway.
-        if (this.state !== "closed") {
+        // Without a socket there is nobody to tell: the next one is not
+        // asked to listen to this event at all.
+        if (this.state === "open" || this.state === "connecting") {
           this.send({ kind: "unlisten", event }, () => {}, () => {});
         }
+        if (this.handlers.size === 0) this.cancelRetry();
       }
     };
 
@@ -148,10 +177,15 @@ export class IpcClient {
     });
   }
 
-  /** Closes the socket; outstanding and later calls reject. */
+  /** Closes the channel for good; outstanding and later calls reject. */
   close(): void {
-    if (this.socket !== null && this.state !== "closed") this.socket.close();
-    this.markClosed();
+    if (this.state === "closed") return;
+    const socket = this.socket;
+    this.state = "closed";
+    this.socket = null;
+    this.cancelRetry();
+    if (socket !== null) socket.close();
+    this.failOutstanding();
   }
 
   private sendAndWait(frame: OutgoingFrame): Promise<void> {
@@ -164,36 +198,47 @@ export class IpcClient {
     });
   }
 
-  /** Opens the socket on first use. Returns false once the channel is dead. */
+  /** Opens a socket when there is none. Returns false once the channel is closed for good. */
   private ensureSocket(): boolean {
     if (this.state === "closed") return false;
     if (this.state !== "idle") return true;
+    this.cancelRetry();
 
-    this.state = "connecting";
     let socket: SocketLike;
     try {
       socket = this.factory();
     } catch (err) {
       console.error("IPC: cannot open the connection to the back end:", err);
-      this.markClosed();
+      this.close();
       return false;
     }
+    this.state = "connecting";
     this.socket = socket;
-    socket.addEventListener("open", () => this.onOpen());
-    socket.addEventListener("message", (ev) => this.onMessage(ev.data));
-    socket.addEventListener("close", () => this.markClosed());
-    socket.addEventListener("error", () => this.markClosed());
+    // A lost socket's late events must not touch its successor.
+    socket.addEventListener("open", () => {
+      if (this.socket === socket) this.onOpen();
+    });
+    socket.addEventListener("message", (ev) => {
+      if (this.socket === socket) this.onMessage(ev.data);
+    });
+    socket.addEventListener("close", () => {
+      if (this.socket === socket) this.onLost();
+    });
+    socket.addEventListener("error", () => {
+      if (this.socket === socket) this.onLost();
+    });
     return true;
   }
 
   private send(frame: OutgoingFrame, sent: () => void, failed: (err: Error) => void): void {
-    const text = JSON.stringify(frame);
+    const item: QueuedFrame = { text: JSON.stringify(frame), sent, failed };
+    if (frame.kind === "listen") item.listenEvent = frame.event;
     if (this.state === "open" && this.socket !== null) {
-      this.transmit({ text, sent, failed });
-    } else if (this.state === "closed") {
-      failed(closedError());
+      this.transmit(item);
+    } else if (this.state === "connecting") {
+      this.queue.push(item);
     } else {
-      this.queue.push({ text, sent, failed });
+      failed(closedError());
     }
   }
 
@@ -210,17 +255,67 @@ export class IpcClient {
   private onOpen(): void {
     if (this.state !== "connecting") return;
     this.state = "open";
+    this.retryDelayMs = this.reconnect.firstDelayMs;
+    // The events the page already listens to are listened to again before
+    // anything else goes out, so that whatever the queued calls make the back
+    // end emit reaches their handlers; a listen that is itself queued goes out
+    // in its own place.
+    const queuedListens = new Set(this.queue.map((item) => item.listenEvent));
+    for (const event of this.handlers.keys()) {
+      if (queuedListens.has(event)) continue;
+      this.transmit({ text: JSON.stringify({ kind: "listen", event }), sent: () => {}, failed: () => {} });
+    }
     // Frames go out in the order the calls were made.
     for (const item of this.queue.splice(0)) this.transmit(item);
+    if (this.lost) {
+      this.lost = false;
+      this.reconnect.onReconnected?.();
+    }
   }
 
-  private markClosed(): void {
-    if (this.state === "closed") return;
-    this.state = "closed";
+  /** The socket closed or failed without close(): the channel waits for a new one. */
+  private onLost(): void {
+    if (this.state === "closed" || this.state === "idle") return;
+    const socket = this.socket;
+    this.state = "idle";
+    this.socket = null;
+    // Closing a socket that failed is harmless, and lets go of one that only reported an error.
+    try {
+      socket?.close();
+    } catch {
+      // Nothing more can be done for it.
+    }
+    if (!this.lost) {
+      this.lost = true;
+      console.warn("IPC: the connection to the back end was lost; reconnecting");
+    }
+    this.failOutstanding();
+    this.scheduleRetry();
+  }
+
+  private failOutstanding(): void {
     for (const item of this.queue.splice(0)) item.failed(closedError());
     const pending = [...this.pending.values()];
     this.pending.clear();
     for (const p of pending) p.reject(closedError());
+  }
+
+  // Handlers wait for events only a socket can bring, so while there are any a
+  // socket is tried again after each delay, doubled per failed attempt.
+  private scheduleRetry(): void {
+    if (this.state !== "idle" || this.handlers.size === 0 || this.retryTimer !== null) return;
+    const delay = this.retryDelayMs;
+    this.retryDelayMs = Math.min(delay * 2, this.reconnect.maxDelayMs);
+    this.retryTimer = setTimeout(() => {
+      this.retryTimer = null;
+      if (this.state === "idle" && this.handlers.size > 0) this.ensureSocket();
+    }, delay);
+  }
+
+  private cancelRetry(): void {
+    if (this.retryTimer === null) return;
+    clearTimeout(this.retryTimer);
+    this.retryTimer = null;
   }
 
   // The call is no longer pending on the socket: a closing socket does not

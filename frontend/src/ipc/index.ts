@@ -1,4 +1,4 @@
-import { IpcClient, createAnswerFetcher, ipcSocketUrl, type EventHandler, type UnlistenFn } from "./client";
+import { DEFAULT_RECONNECT, IpcClient, createAnswerFetcher, ipcSocketUrl, type EventHandler, type UnlistenFn } from "./client";
 import { createDialogs } from "./dialog";
 import { createLogger } from "./log";
 import { createOpener } from "./opener";
@@ -26,6 +26,13 @@ export type {
 const client = new IpcClient(
   () => new WebSocket(ipcSocketUrl(window.location)),
   createAnswerFetcher(window.location),
+  {
+    ...DEFAULT_RECONNECT,
+    // Into the back end's log file, so a field report shows the page lost its socket.
+    onReconnected: () => {
+      log.warn("IPC: the page's connection to the back end was lost and has been opened again").catch(() => {});
+    },
+  },
 );
 
 export function invoke<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {

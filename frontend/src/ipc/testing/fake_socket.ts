@@ -34,6 +34,12 @@ export class FakeSocket implements SocketLike {
     this.readyState = 3;
     this.fire("close", { data: undefined });
   }
+  /** A socket that fails: the browser reports an error, then the close. */
+  fail(): void {
+    this.readyState = 3;
+    this.fire("error", { data: undefined });
+    this.fire("close", { data: undefined });
+  }
   /** A string is sent as it stands (for malformed frames); anything else as JSON. */
   deliver(frame: unknown): void {
     this.fire("message", { data: typeof frame === "string" ? frame : JSON.stringify(frame) });
