@@ -22,6 +22,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "base/random.h"
+#include "base/text_encoding.h"
 #include "framework/json_text.h"
 
 namespace pinnacove::framework {
@@ -202,8 +203,10 @@ public:
 
     void Emit(const std::string& event, const std::string& payloadJson,
               const std::optional<std::string>& targetLabel) override {
+        // A text frame that is not UTF-8 makes the browser fail the whole socket, not the one
+        // message, and every page listening would lose its channel.
         const std::string frame =
-            R"({"kind":"event","event":)" + JsonString(event) + R"(,"payload":)" + payloadJson + "}";
+            R"({"kind":"event","event":)" + JsonString(event) + R"(,"payload":)" + ValidUtf8(payloadJson) + "}";
         std::vector<std::shared_ptr<WsSession>> sessions;
         {
             std::lock_guard lock(m_mutex);
@@ -619,6 +622,8 @@ void WsSession::Answer(const std::string& idText, bool ok, std::string value, bo
         }
     }
     head += ok ? R"(,"ok":true,"value":)" : R"(,"ok":false,"error":)";
+    // Answers go out as text frames, which the browser must be able to read as UTF-8.
+    value = ValidUtf8(std::move(value));
     asio::post(m_ws.get_executor(), [self = shared_from_this(), head = std::move(head), value = std::move(value),
                                      timing = std::move(timing)]() mutable {
         self->SendAnswer(std::move(head), std::move(value), std::move(timing));

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "base/text_encoding.h"
@@ -20,6 +22,24 @@ TEST(TextEncoding, ReplacesMalformedInput) {
               "a");
     EXPECT_EQ(Utf16ToUtf8(u"a" + std::u16string(1, char16_t(0xDC00))), "a\xEF\xBF\xBD");
     EXPECT_EQ(Utf8ToUtf16("\xFFz"), std::u16string(u"\uFFFDz"));
+}
+
+TEST(TextEncoding, ValidUtf8KeepsGoodTextAndReplacesEachBadByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain {\"a\":1}", "plain {\"a\":1}"},
+        {"启动台 \xF0\x9F\x9A\x80 \xEF\xBF\xBD", "启动台 \xF0\x9F\x9A\x80 \xEF\xBF\xBD"},
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // stray continuations
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // an overlong '/'
+        {"\xED\xA0\x80!", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD!"},                // a UTF-8 encoded surrogate
+        {"end \xE5\x90", "end \xEF\xBF\xBD\xEF\xBF\xBD"},                          // a cut-off tail
+        {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+    };
+    for (const auto& [in, want] : cases) EXPECT_EQ(ValidUtf8(in), want) << in;
 }
 
 TEST(TextEncoding, Utf16IsValidOnlyWithWholeSurrogatePairs) {

@@ -239,6 +239,20 @@ TEST_F(LoopbackServerTest, EventsReachOnlyPagesThatListen) {
     EXPECT_EQ(listener->receive()["payload"], 3);
 }
 
+// Browsers fail the whole socket on a text frame that is not UTF-8: one bad byte in an event's
+// payload must not cost the listening pages their channel.
+TEST_F(LoopbackServerTest, EventsWithMalformedUtf8ArriveRepairedAndTheSocketLives) {
+    auto listener = connectIpc();
+    listener->send({{"kind", "listen"}, {"event", "launchpad:layout-reset"}});
+    listener->send({{"kind", "invoke"}, {"id", 1}, {"cmd", "no_such_command"}});
+    listener->receive();
+
+    m_app.handle().Emit("launchpad:layout-reset", "\"bad \xFF byte\"");
+    EXPECT_EQ(listener->receive()["payload"], "bad \xEF\xBF\xBD byte");
+    listener->send({{"kind", "invoke"}, {"id", 2}, {"cmd", "no_such_command"}});
+    EXPECT_EQ(listener->receive()["id"], 2);
+}
+
 // A page whose socket dropped (here without a close frame) opens a new one on the same window
 // path; the back end serves it like the first, calls and events alike.
 TEST_F(LoopbackServerTest, APageThatLostItsSocketIsServedOnANewOne) {
