@@ -4,9 +4,9 @@
 // trail). A read after a style write would make the browser recalculate the
 // page's style in the middle of the frame.
 //
-// The phases are two animation-frame callbacks of the same frame: the browser
-// runs queued microtasks between them, so a React commit that a read job
-// triggered (and the reorder slides it measures) also comes before the writes.
+// The phases are two callbacks of the same frame with the queued microtasks
+// run between them, so a React commit that a read job triggered (and the
+// reorder slides it measures) also comes before the writes.
 
 export type FrameJob = (now: number) => void;
 
@@ -58,7 +58,48 @@ export class FrameLoop {
   }
 }
 
-const browserFrames: FrameHost = { request: (fn) => void requestAnimationFrame(fn) };
+/**
+ * The browser's frames for the loop, with one animation-frame callback a frame however many
+ * callbacks were asked for: the later ones run as microtasks, each queued once the one before
+ * it has returned, so the microtasks that one queued (a React commit) still run before the
+ * next, as between two animation-frame callbacks. Each callback the browser runs is a task of
+ * its own for the page, which costs a frame of a drag more than the microtask does.
+ */
+export class SharedFrames implements FrameHost {
+  private batch: Array<(now: number) => void> | null = null;
+
+  constructor(
+    private readonly requestFrame: (fn: (now: number) => void) => void,
+    private readonly queueMicrotask: (fn: () => void) => void,
+  ) {}
+
+  request(fn: (now: number) => void): void {
+    if (this.batch === null) {
+      const batch: Array<(now: number) => void> = [];
+      this.batch = batch;
+      this.requestFrame((now) => {
+        // What is asked for from here on waits for the next frame, as in the browser.
+        if (this.batch === batch) this.batch = null;
+        this.run(batch, 0, now);
+      });
+    }
+    this.batch.push(fn);
+  }
+
+  private run(batch: Array<(now: number) => void>, index: number, now: number): void {
+    try {
+      batch[index]!(now);
+    } finally {
+      // A callback that throws does not keep the later ones from running.
+      if (index + 1 < batch.length) this.queueMicrotask(() => this.run(batch, index + 1, now));
+    }
+  }
+}
+
+const browserFrames: FrameHost = new SharedFrames(
+  (fn) => void requestAnimationFrame(fn),
+  (fn) => queueMicrotask(fn),
+);
 
 /** The page's loop, shared by every view's drag. */
 export const dragFrames = new FrameLoop(browserFrames);

@@ -59,6 +59,7 @@ import { PageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
+import { useEdgeAheadPage } from "./edgeAhead";
 import { cellPlaces } from "../scroll/scrollGeometry";
 import { useImportPlacement, type ImportPlacementRequest } from "../shared/useImportPlacement";
 import { shownPayload, useLayoutHydration, useLayoutSync, useLayoutWrite, type PageDims, type ShownArrangement } from "../shared/useLayoutSync";
@@ -199,9 +200,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const [grid, setGrid] = useState<{ columns: number; rows: number } | null>(null);
   const [tracker, setTracker] = useState<Tracker | null>(null);
   const [currentPage, setCurrentPage] = useState(0);
-  // The page a drag held in an edge band long enough to build it ahead, and the old page while
-  // a turn slides its box out.
-  const [pendingPage, setPendingPage] = useState<number | null>(null);
+  // The old page while a turn slides its box out.
   const [leavingPage, setLeavingPage] = useState<number | null>(null);
 
   const container = useRef<HTMLDivElement>(null);
@@ -266,7 +265,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const previewOrders = useRef(new PreviewOrderCache());
   const keepsDrawn = (drawn: DragSnapshot, next: DragSnapshot): boolean => {
     const last = drawnOrder.current;
-    if (last === null || next.drag === null || !onlyOuterDropTargetMoved(drawn, next)) return false;
+    // The edge glows and the page built ahead follow the edge band themselves.
+    const seen = next.edgeDirection === drawn.edgeDirection ? next : { ...next, edgeDirection: drawn.edgeDirection };
+    if (last === null || next.drag === null || !onlyOuterDropTargetMoved(drawn, seen)) return false;
     const order = previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns);
     return drawsSamePages(order, last.order, last.pages, last.pageSize);
   };
@@ -686,16 +687,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   // The pages beside the shown one are kept drawn, hidden, so that a turn to them only shows
   // their box. They are built while nothing moves; during a drag only the page the drag held in
   // an edge band for a while is (one added beyond the last page is drawn empty).
-  const edge = dragState?.context === "outer" ? drag.snapshot.edgeDirection : null;
-  const ahead = edge === null ? null : page + (edge === "right" ? 1 : -1);
-  const aheadPage = ahead !== null && ahead >= 0 && ahead <= pages ? ahead : null;
-  useEffect(() => {
-    if (aheadPage === null || aheadPage === pendingPage) return;
-    const timer = setTimeout(() => setPendingPage(aheadPage), HIDDEN_PAGE_HOLD_MS);
-    return () => clearTimeout(timer);
-  }, [aheadPage, pendingPage]);
+  const aheadPage = useEdgeAheadPage(drag.controller, page, pages, HIDDEN_PAGE_HOLD_MS);
   const dragging = dragState !== null;
-  const pending = dragging && pendingPage !== null && pendingPage === aheadPage ? pendingPage : null;
+  const pending = dragging ? aheadPage : null;
   const keptPages = hasPage ? keptPagesAround(page, pages, pending, leavingPage) : [];
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   shownGridWidth.current = gridWidth;
@@ -752,8 +746,8 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       data-drag-context={dragState?.context}
       className="absolute inset-0"
     >
-      <SteadyEdgeGlow direction="left" active={drag.snapshot.edgeDirection === "left"} />
-      <SteadyEdgeGlow direction="right" active={drag.snapshot.edgeDirection === "right"} />
+      <LiveEdgeGlow controller={drag.controller} direction="left" />
+      <LiveEdgeGlow controller={drag.controller} direction="right" />
       <div
         ref={container}
         data-grid-container=""
@@ -854,7 +848,10 @@ function PreviewFootprintBox(props: { controller: DragController; items: readonl
   );
 }
 
-// The glow only changes with the edge band the pointer is in.
-const SteadyEdgeGlow = memo(EdgeGlow);
+/** A glow at one side, lit while the drag's pointer is in that edge band: it follows the drag itself. */
+const LiveEdgeGlow = memo(function LiveEdgeGlow({ controller, direction }: { controller: DragController; direction: "left" | "right" }) {
+  const active = useSyncExternalStore(controller.subscribe, () => controller.getSnapshot().edgeDirection === direction);
+  return <EdgeGlow direction={direction} active={active} />;
+});
 
 export default IconGrid;
