@@ -93,6 +93,9 @@ export async function traceFrames(page, body, { saveTo = null, samples = false }
   const browser = page.context().browser();
   const categories = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink.user_timing", "v8.execute"];
   if (samples) categories.push("disabled-by-default-v8.cpu_profiler");
+  // BENCH_TRACE_CATEGORIES (comma-separated) adds categories, such as "cc,viz" for the
+  // compositor's raster tasks and the drawing of each frame.
+  categories.push(...(process.env.BENCH_TRACE_CATEGORIES ?? "").split(",").filter((c) => c !== ""));
   await browser.startTracing(page, { categories });
   let stamps;
   let anchor;

@@ -37,7 +37,7 @@ import { commitFolderCreateToGroups } from "./scrollDropCommits";
 import { ScrollGroupSidebar, type GroupDraft } from "./ScrollGroupSidebar";
 import { ColumnScrollOffset } from "./columnScrollOffset";
 import { ScrolledRectCache, cellPlaces, idsNearView } from "./scrollGeometry";
-import { markWhileScrolling } from "./scrollingMark";
+import { SCROLL_GLASS_SELECTOR, markWhileScrolling } from "./scrollingMark";
 import { SCROLL_DRAG_CONFIG, compactGhostOffset, compactGhostSize, edgeScrollSpeed } from "./scrollDragConfig";
 import {
   appendIdsToScrollGroup,
@@ -261,8 +261,9 @@ export function ScrollableIconGrid({
     if (column === null) return;
     const onScroll = () => columnOffset.current.markScrolled();
     column.addEventListener("scroll", onScroll, { passive: true });
-    // The page's glass (header, dock, folder tiles) reads the style rules' scrolling mark.
-    const unmark = markWhileScrolling(column, column.closest<HTMLElement>(".launchpad-surface") ?? column);
+    // The page's glass (header, dock, folder tiles) carries the style rules' scrolling mark.
+    const surface = column.closest<HTMLElement>(".launchpad-surface") ?? column;
+    const unmark = markWhileScrolling(column, () => surface.querySelectorAll(SCROLL_GLASS_SELECTOR));
     return () => {
       column.removeEventListener("scroll", onScroll);
       unmark();

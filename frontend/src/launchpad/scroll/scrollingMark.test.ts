@@ -87,3 +87,37 @@ describe("markWhileScrolling", () => {
     expect(isMarked()).toBe(false);
   });
 });
+
+describe("markWhileScrolling with elements looked up per gesture", () => {
+  it("marks the elements found at a gesture's start, unmarks those same ones, and looks again for the next", () => {
+    const scroller = document.createElement("div");
+    const panes = [document.createElement("div"), document.createElement("div"), document.createElement("div")];
+    let found = panes.slice(0, 2);
+    let lookups = 0;
+    const clock = fakeTimers();
+    markWhileScrolling(
+      scroller,
+      () => {
+        lookups += 1;
+        return found;
+      },
+      100,
+      clock.timers,
+    );
+    const scroll = () => scroller.dispatchEvent(new Event("scroll"));
+    const marks = () => panes.map((el) => el.hasAttribute(SCROLLING_ATTRIBUTE));
+
+    expect(marks()).toEqual([false, false, false]);
+    scroll();
+    scroll();
+    expect(marks()).toEqual([true, true, false]);
+    expect(lookups).toBe(1);
+    // A pane that leaves the lookup mid-gesture is still unmarked when the gesture ends.
+    found = panes.slice(1);
+    clock.advance(100);
+    expect(marks()).toEqual([false, false, false]);
+    scroll();
+    expect(marks()).toEqual([false, true, true]);
+    expect(lookups).toBe(2);
+  });
+});

@@ -1,9 +1,19 @@
-// Marks an element while another one scrolls: `data-scrolling` is set at the first scroll event
+// Marks elements while another one scrolls: `data-scrolling` is set at the first scroll event
 // and taken away once the scroller has been still for `quietMs`. Style rules use the mark to
 // spare work that each scrolled frame would repeat (see index.css). The attribute is flipped
 // directly, without a render, and only twice a gesture; a scroll event costs a time stamp.
 
 export const SCROLLING_ATTRIBUTE = "data-scrolling";
+
+/**
+ * The glass that the style rules take the blur from while the content column scrolls (the same
+ * classes as there). The mark goes on each of them rather than on a common ancestor: a rule keyed
+ * on an ancestor's attribute makes the browser look through everything under it for the classes,
+ * and the first such look through the launchpad (thousands of elements) took about 140 ms, a
+ * hitch at the first scroll or auto-scroll after each load. Marked one by one, the step costs
+ * a couple of milliseconds from the start.
+ */
+export const SCROLL_GLASS_SELECTOR = ".backdrop-blur-sm, .backdrop-blur-md, .backdrop-blur-xl, .backdrop-blur-2xl";
 
 export interface ScrollingMarkTimers {
   now: () => number;
@@ -17,10 +27,24 @@ const realTimers: ScrollingMarkTimers = {
   clearTimeout: (handle) => window.clearTimeout(handle as number),
 };
 
-/** Starts marking `marked` while `scroller` scrolls; the returned function stops and unmarks. */
-export function markWhileScrolling(scroller: HTMLElement, marked: HTMLElement, quietMs = 180, timers: ScrollingMarkTimers = realTimers): () => void {
+/**
+ * Starts marking while `scroller` scrolls; the returned function stops and unmarks. `marked` is
+ * one element, or a function that gives the elements to mark, asked again at each gesture's
+ * start (the elements it gave are the ones unmarked when the gesture ends).
+ */
+export function markWhileScrolling(
+  scroller: HTMLElement,
+  marked: Element | (() => Iterable<Element>),
+  quietMs = 180,
+  timers: ScrollingMarkTimers = realTimers,
+): () => void {
   let lastScroll = 0;
   let timer: unknown = null;
+  let shown: Element[] = [];
+  const unmark = () => {
+    for (const el of shown) el.removeAttribute(SCROLLING_ATTRIBUTE);
+    shown = [];
+  };
   const settle = () => {
     const still = timers.now() - lastScroll;
     if (still < quietMs) {
@@ -29,12 +53,13 @@ export function markWhileScrolling(scroller: HTMLElement, marked: HTMLElement, q
       return;
     }
     timer = null;
-    marked.removeAttribute(SCROLLING_ATTRIBUTE);
+    unmark();
   };
   const onScroll = () => {
     lastScroll = timers.now();
     if (timer !== null) return;
-    marked.setAttribute(SCROLLING_ATTRIBUTE, "");
+    shown = typeof marked === "function" ? [...marked()] : [marked];
+    for (const el of shown) el.setAttribute(SCROLLING_ATTRIBUTE, "");
     timer = timers.setTimeout(settle, quietMs);
   };
   scroller.addEventListener("scroll", onScroll, { passive: true });
@@ -42,6 +67,6 @@ export function markWhileScrolling(scroller: HTMLElement, marked: HTMLElement, q
     scroller.removeEventListener("scroll", onScroll);
     if (timer !== null) timers.clearTimeout(timer);
     timer = null;
-    marked.removeAttribute(SCROLLING_ATTRIBUTE);
+    unmark();
   };
 }
