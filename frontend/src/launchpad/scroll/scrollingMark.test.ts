@@ -34,7 +34,7 @@ function setUp(quietMs = 180) {
   const scroller = document.createElement("div");
   const marked = document.createElement("div");
   const clock = fakeTimers();
-  const stop = markWhileScrolling(scroller, marked, quietMs, clock.timers);
+  const stop = markWhileScrolling(scroller, () => [marked], quietMs, clock.timers);
   const scroll = () => scroller.dispatchEvent(new Event("scroll"));
   const isMarked = () => marked.hasAttribute(SCROLLING_ATTRIBUTE);
   return { clock, stop, scroll, isMarked };

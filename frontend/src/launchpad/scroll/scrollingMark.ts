@@ -6,14 +6,14 @@
 export const SCROLLING_ATTRIBUTE = "data-scrolling";
 
 /**
- * The glass that the style rules take the blur from while the content column scrolls (the same
- * classes as there). The mark goes on each of them rather than on a common ancestor: a rule keyed
+ * The glass that the style rules take the blur from while the content column scrolls: the
+ * blurred panes but the sidebar, whose backdrop (the wallpaper) stands still. The mark goes on each of them rather than on a common ancestor: a rule keyed
  * on an ancestor's attribute makes the browser look through everything under it for the classes,
  * and the first such look through the launchpad (thousands of elements) took about 140 ms, a
  * hitch at the first scroll or auto-scroll after each load. Marked one by one, the step costs
  * a couple of milliseconds from the start.
  */
-export const SCROLL_GLASS_SELECTOR = ".backdrop-blur-sm, .backdrop-blur-md, .backdrop-blur-xl, .backdrop-blur-2xl";
+export const SCROLL_GLASS_SELECTOR = ":is(.backdrop-blur-sm, .backdrop-blur-md, .backdrop-blur-xl, .backdrop-blur-2xl):not(.launchpad-scroll-sidebar)";
 
 export interface ScrollingMarkTimers {
   now: () => number;
@@ -28,13 +28,13 @@ const realTimers: ScrollingMarkTimers = {
 };
 
 /**
- * Starts marking while `scroller` scrolls; the returned function stops and unmarks. `marked` is
- * one element, or a function that gives the elements to mark, asked again at each gesture's
- * start (the elements it gave are the ones unmarked when the gesture ends).
+ * Starts marking while `scroller` scrolls; the returned function stops and unmarks. `marked`
+ * gives the elements to mark, asked again at each gesture's start (the elements it gave are the
+ * ones unmarked when the gesture ends).
  */
 export function markWhileScrolling(
   scroller: HTMLElement,
-  marked: Element | (() => Iterable<Element>),
+  marked: () => Iterable<Element>,
   quietMs = 180,
   timers: ScrollingMarkTimers = realTimers,
 ): () => void {
@@ -58,7 +58,7 @@ export function markWhileScrolling(
   const onScroll = () => {
     lastScroll = timers.now();
     if (timer !== null) return;
-    shown = typeof marked === "function" ? [...marked()] : [marked];
+    shown = [...marked()];
     for (const el of shown) el.setAttribute(SCROLLING_ATTRIBUTE, "");
     timer = timers.setTimeout(settle, quietMs);
   };
