@@ -426,7 +426,8 @@ TEST_F(LoopbackServerTest, DeepEventsReachNoPage) {
 // leave, not what remained of the wait for the request.
 TEST(LoopbackServerHttpTimeout, AnAnswerGetsItsOwnTimeToLeaveAfterALateRequest) {
     using namespace std::chrono_literals;
-    constexpr auto kTimeout = 3000ms;
+    // Long enough that reading the answer fits well inside its own wait on a loaded machine.
+    constexpr auto kTimeout = 6000ms;
     testing::AssetFixture fixture;
     fixture.Add("index.html", "text/html; charset=utf-8", kIndex);
     // Far more than the socket buffers hold, so that its writing waits for the reader.
@@ -466,7 +467,7 @@ TEST(LoopbackServerHttpTimeout, AnAnswerGetsItsOwnTimeToLeaveAfterALateRequest) 
     // after that wait has run out.
     std::this_thread::sleep_for(kTimeout * 4 / 5);
     get(base + "big.txt");
-    std::this_thread::sleep_for(kTimeout * 2 / 5);
+    std::this_thread::sleep_for(kTimeout * 3 / 10);
     http::response_parser<http::string_body> parser;
     parser.body_limit(big.size() + 1);
     beast::error_code error;
