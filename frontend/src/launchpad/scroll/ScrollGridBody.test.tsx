@@ -151,6 +151,15 @@ describe("what assistive technology is told of the tiles", () => {
     expect(states()).toEqual(Array(5).fill("true"));
     view.rerender(wrap(["a", "b", "c", "d", "e", "f"], true));
     expect(states()).toEqual(Array(6).fill("true"));
+    // A reorder during the drag leaves the marks, and does not look through the tiles for them.
+    const looked = vi.spyOn(Element.prototype, "querySelectorAll");
+    try {
+      view.rerender(wrap(["a", "c", "b", "f", "e", "d"], true));
+      expect(looked.mock.calls.filter(([selector]) => String(selector).includes("data-scroll-sortable-id"))).toEqual([]);
+    } finally {
+      looked.mockRestore();
+    }
+    expect(states()).toEqual(Array(6).fill("true"));
     view.rerender(wrap(["a", "b", "c", "d", "e", "f"], false));
     expect(states()).toEqual(Array(6).fill("false"));
     // In selection mode the sortables themselves are off, before, during and after a drag.

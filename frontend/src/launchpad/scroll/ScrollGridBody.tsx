@@ -108,7 +108,8 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
   // one while the drag only reorders; the drop brings back the group's order.
   const sortableIds = useSameList(useMemo(() => drawn.map((e) => e.id), [drawn]));
   const tilesBox = useRef<HTMLDivElement>(null);
-  useKeyboardRefusalAnnounced(tilesBox, pointerDragging, props.selectionMode, drawn);
+  // Keyed on the ids, which a drag's reorders leave as they are: only tiles that mount need the mark.
+  useKeyboardRefusalAnnounced(tilesBox, pointerDragging, props.selectionMode, sortableIds);
   return (
     <DndContext
       sensors={sensors}
@@ -175,9 +176,10 @@ export const ScrollGridBody = memo(function ScrollGridBody(props: ScrollGridBody
  * A pointer drag leaves the tiles' sortables on (turning them off renders and measures every
  * tile) while their key handlers refuse a keyboard move. So that assistive technology is not
  * told they can be picked up meanwhile, the tiles under `box` carry aria-disabled while `blocked`
- * holds (tiles that mount during the drag too), and get back what their sortables say after.
+ * holds (tiles that mount during the drag too: `shown` changes as they do), and get back what
+ * their sortables say after.
  */
-export function useKeyboardRefusalAnnounced(box: React.RefObject<HTMLElement | null>, blocked: boolean, sortablesDisabled: boolean, drawn: unknown): void {
+export function useKeyboardRefusalAnnounced(box: React.RefObject<HTMLElement | null>, blocked: boolean, sortablesDisabled: boolean, shown: unknown): void {
   const wasBlocked = useRef(false);
   useLayoutEffect(() => {
     const announce = blocked || wasBlocked.current;
@@ -188,7 +190,7 @@ export function useKeyboardRefusalAnnounced(box: React.RefObject<HTMLElement | n
     for (const tile of el.querySelectorAll<HTMLElement>("[data-scroll-sortable-id]")) {
       if (tile.getAttribute("aria-disabled") !== value) tile.setAttribute("aria-disabled", value);
     }
-  }, [box, blocked, sortablesDisabled, drawn]);
+  }, [box, blocked, sortablesDisabled, shown]);
 }
 
 /** The same array for as long as its elements stay the same, in the same order. */

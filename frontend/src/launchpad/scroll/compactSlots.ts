@@ -15,6 +15,7 @@ const atLeastOne = (n: number) => (Number.isFinite(n) && n >= 1 ? Math.floor(n) 
  * callers stop when a round places nothing.
  */
 function packPage(keys: readonly string[], byKey: ReadonlyMap<string, LauncherItem>, size: number, columns: number): { page: Slots; rest: string[] } {
+  if (allSingleCells(keys, byKey)) return packSingleCells(keys, size);
   const fitting = keys.filter((k) => spanCells(0, itemSpan(byKey.get(k)), columns, size) !== undefined);
   const items = fitting.map((k) => byKey.get(k)!);
   const packed = packSlots(fitting, items, size, columns, { preserveSourceAnchors: false, spillStrategy: "row-major-forward" });
@@ -22,6 +23,28 @@ function packPage(keys: readonly string[], byKey: ReadonlyMap<string, LauncherIt
   while (page.length < size) page.push(null);
   const onPage = new Set(page.filter((k): k is string => k !== null));
   return { page, rest: keys.filter((k) => !onPage.has(k)) };
+}
+
+/** Whether the keys name distinct known items of one cell each (icons, and folders of size 1x1). */
+function allSingleCells(keys: readonly string[], byKey: ReadonlyMap<string, LauncherItem>): boolean {
+  const seen = new Set<string>();
+  for (const k of keys) {
+    const item = byKey.get(k);
+    if (item === undefined || (item.kind === "folder" && item.size !== "1x1") || seen.has(k)) return false;
+    seen.add(k);
+  }
+  return true;
+}
+
+/**
+ * Items of one cell packed first-fit in reading order take the cells in their own order: the
+ * page is the first `size` keys. A group of hundreds of icons is one page, and a drag packs it
+ * again at every reorder, so the packer's cell-by-cell search is left to pages that need it.
+ */
+function packSingleCells(keys: readonly string[], size: number): { page: Slots; rest: string[] } {
+  const page: Slots = keys.slice(0, size);
+  while (page.length < size) page.push(null);
+  return { page, rest: keys.slice(size) };
 }
 
 /** Packs carried keys onto further pages until none is left; stops when a round places none. */

@@ -165,6 +165,18 @@ describe("compact outer slots", () => {
     error.mockRestore();
   });
 
+  // Pages of one-cell items take their keys in order; a page with a larger folder is packed
+  // first fit, each item at or after its own place in the list.
+  it.each([
+    ["icons and a one-cell folder", ". a W . | b . c .", [folder("W", "1x1")], 4, 2, "a W / . . | b c / . ."],
+    ["more than a page carries on", "a b c d e", [], 2, 2, "a b | c d | e ."],
+    ["a wide folder starts the next row", "a V b", [folder("V", "2x1")], 4, 2, "a . / V . | b . / . ."],
+    ["a tall folder that cannot stand on the page moves on", "a b T c", [folder("T", "1x2")], 4, 2, "a b / . c | T . / . ."],
+  ])("compacts %s", (_case, text, folders, pageSize, columns, expected) => {
+    const items = itemsOf(text, folders);
+    expect(draw(compactOuterSlots(sketch(text), items, pageSize, columns, 1), columns, pageSize)).toBe(expected);
+  });
+
   it("compactDropPreview places the dragged ids beside the target by its zone", () => {
     const slots = sketch("a b c d . .");
     const items = itemsOf("a b c d");
