@@ -637,7 +637,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds), places);
       return;
     }
-    const tileOf = (key: string) => gridBox.current?.querySelector<HTMLElement>(`[data-grid-entry="${CSS.escape(key)}"]`) ?? null;
+    // One query for the page's tiles, made when the first tile has moved, rather than one per tile.
+    let tiles: ReadonlyMap<string, HTMLElement> | null = null;
+    const tileOf = (key: string) => (tiles ??= tileElements()).get(key) ?? null;
     motionRef.current.playCellSlides(places, tileOf, new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [shownOrder, drag.snapshot.dropImpact]);
@@ -702,6 +704,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const pending = dragging ? aheadPage : null;
   const keptPages = hasPage ? keptPagesAround(page, pages, pending, leavingPage) : [];
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
+  // While a drag runs, the view's container holds the pointer and the tiles take no pointer
+  // events: the browser still hit-tests every move for the hover state, and over the pages'
+  // tiles that costs each move more than the drag's own work.
   shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
@@ -766,7 +771,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
         style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
       >
         {tracker !== null && (
-          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
+          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={dragging ? { width: gridWidth, height: gridHeight, pointerEvents: "none" } : { width: gridWidth, height: gridHeight }}>
             {(keptPages.length === 0 ? [page] : keptPages).map((p) => (
               <KeptPageBox
                 key={p}
