@@ -10,9 +10,14 @@ const REST_MS = 380; // longer than the evasion dwell (250 ms) and its cooldown
 const SPEED = 0.9; // px per ms while gliding
 const STEP_MS = 8; // one pointer move per this many ms, like a 120 Hz mouse
 
+// The polls made while the drag is traced read the DOM with plain page.evaluate calls:
+// page.$$eval and locators run Playwright's selector engine in the page, which the trace
+// counts as the page's own script.
 const shownOrder = (page) =>
-  page.$$eval("[data-grid-entry]", (els) => els.map((el) => `${el.getAttribute("data-grid-entry")}@${el.style.gridColumn}/${el.style.gridRow}`).join(","));
-const currentPage = (page) => page.locator("[data-paged-grid]").getAttribute("data-current-page");
+  page.evaluate(() =>
+    Array.from(document.querySelectorAll("[data-grid-entry]"), (el) => `${el.getAttribute("data-grid-entry")}@${el.style.gridColumn}/${el.style.gridRow}`).join(","),
+  );
+const currentPage = (page) => page.evaluate(() => document.querySelector("[data-paged-grid]")?.getAttribute("data-current-page") ?? null);
 
 async function cellRects(page) {
   return page.$$eval("[data-grid-page] [data-grid-item]", (els) =>

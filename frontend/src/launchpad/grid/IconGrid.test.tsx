@@ -84,6 +84,21 @@ describe("IconGrid", () => {
     expect(kept.items[1]).toEqual({ type: "folder", id: "f", name: "Tools", size: "1x1", children: ["a", "b"] });
   });
 
+  it("takes the tiles off the pointer's hit testing while a drag runs, and gives it back after the drop", async () => {
+    view({ icons: ["a", "b", "c"].map(icon) });
+    await waitFor(() => expect(shown()).toEqual(["a", "b", "c"]));
+    const frame = document.querySelector<HTMLElement>(".launchpad-edit-grid-motion")!;
+    const tile = document.querySelector<HTMLElement>("[data-grid-entry='b']")!;
+    expect(frame.style.pointerEvents).toBe("");
+    fireEvent.pointerDown(tile, { button: 0, pointerId: 1, clientX: 10, clientY: 10 });
+    // The long press starts the drag.
+    await waitFor(() => expect(document.querySelector("[data-paged-grid]")!.getAttribute("data-drag-context")).toBe("outer"), { timeout: 2000 });
+    expect(frame.style.pointerEvents).toBe("none");
+    fireEvent.pointerUp(window, { button: 0, pointerId: 1, clientX: 10, clientY: 10 });
+    await waitFor(() => expect(document.querySelector("[data-paged-grid]")!.hasAttribute("data-drag-context")).toBe(false));
+    expect(frame.style.pointerEvents).toBe("");
+  });
+
   it("turns to a page it drew ahead: that box is shown as it is and slides in, and the old page's own box slides out", async () => {
     const slides: Array<{ el: Element; from: unknown; to: unknown }> = [];
     const proto = HTMLElement.prototype as unknown as Record<string, unknown>;

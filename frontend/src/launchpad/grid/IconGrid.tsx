@@ -38,7 +38,7 @@ import { LayoutGroup } from "motion/react";
 import { EdgeGlow } from "../drag/dropVisuals";
 import { folderPanelColumns } from "../drag/folderGeometry";
 import { dissolveFolder, pullDraggedOutOfFolders, renameFolder, resizeFolderOnPages } from "../drag/folderPolicy";
-import { PreviewOrderCache, drawsSamePages, previewFootprintOf } from "./dragPreview";
+import { PreviewOrderCache, drawsSameTiles, previewFootprintOf } from "./dragPreview";
 import { ReorderMotion } from "../drag/reorderAnimations";
 import type { FolderSize } from "../../layout/types";
 import {
@@ -55,7 +55,7 @@ import {
 import type { EntryCell } from "./LauncherEntryBody";
 import type { DropTargetSource, TileHandlers } from "./PagedTileLayer";
 import { HIDDEN_PAGE_HOLD_MS, KeptPageBox, keptPagesAround } from "./GridPageBox";
-import { PageDots, SideArrow } from "./PageControls";
+import { LivePageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
 import { PageSlide } from "./pageSlide";
 import { takePagedLayoutAhead } from "./layoutAhead";
@@ -269,7 +269,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     const seen = next.edgeDirection === drawn.edgeDirection ? next : { ...next, edgeDirection: drawn.edgeDirection };
     if (last === null || next.drag === null || !onlyOuterDropTargetMoved(drawn, seen)) return false;
     const order = previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns);
-    return drawsSamePages(order, last.order, last.pages, last.pageSize);
+    return drawsSameTiles(order, last.order, last.pages, last.pageSize);
   };
   const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current, keepsDrawn);
   const dragState = drag.snapshot.drag;
@@ -480,7 +480,17 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     }
     return drag.snapshot.frozenOuterOrder ?? slotsNow;
   }, [dragState, slotsNow, drag.snapshot.frozenOuterOrder, shownOuterItems, pageSize, shownColumns]);
-  const pages = Math.max(1, Math.ceil(Math.max(pageSize, shownOrder.length) / pageSize));
+  const pages = pageCountOf(shownOrder, pageSize);
+  // The page count of the drag's latest snapshot, which the grid may not have drawn: pages
+  // coming and going beyond the ones drawn change only the dots and the page count.
+  const livePageCount = useRef<(snapshot: DragSnapshot) => number>(() => 1);
+  livePageCount.current = (snapshot) => {
+    const last = drawnOrder.current;
+    const next = snapshot.drag;
+    if (snapshot === drag.snapshot || last === null || next === null || next.context !== "outer") return pages;
+    return pageCountOf(previewOrders.current.order(next, last.slots, last.items, last.pageSize, last.columns), last.pageSize);
+  };
+  const readLivePageCount = useCallback((snapshot: DragSnapshot) => livePageCount.current(snapshot), []);
   const page = Math.min(currentPage, pages - 1);
   useEffect(() => {
     if (currentPage > pages - 1) setCurrentPage(pages - 1);
@@ -627,7 +637,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds), places);
       return;
     }
-    const tileOf = (key: string) => gridBox.current?.querySelector<HTMLElement>(`[data-grid-entry="${CSS.escape(key)}"]`) ?? null;
+    // One query for the page's tiles, made when the first tile has moved, rather than one per tile.
+    let tiles: ReadonlyMap<string, HTMLElement> | null = null;
+    const tileOf = (key: string) => (tiles ??= tileElements()).get(key) ?? null;
     motionRef.current.playCellSlides(places, tileOf, new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [shownOrder, drag.snapshot.dropImpact]);
@@ -692,6 +704,9 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const pending = dragging ? aheadPage : null;
   const keptPages = hasPage ? keptPagesAround(page, pages, pending, leavingPage) : [];
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
+  // While a drag runs, the view's container holds the pointer and the tiles take no pointer
+  // events: the browser still hit-tests every move for the hover state, and over the pages'
+  // tiles that costs each move more than the drag's own work.
   shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
@@ -737,6 +752,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       ref={root}
       data-paged-grid=""
       data-geometry-key={geometryKey}
+      // Drawn with the grid; while the grid keeps a drawn snapshot, the dots keep it up to date.
       data-page-count={pages}
       data-current-page={page}
       // Read by scripts/bench-grid: a turn's slide runs.
@@ -755,7 +771,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
         style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
       >
         {tracker !== null && (
-          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={{ width: gridWidth, height: gridHeight }}>
+          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={dragging ? { width: gridWidth, height: gridHeight, pointerEvents: "none" } : { width: gridWidth, height: gridHeight }}>
             {(keptPages.length === 0 ? [page] : keptPages).map((p) => (
               <KeptPageBox
                 key={p}
@@ -788,7 +804,14 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
         <SideArrow side="right" label="Next page" gridWidth={gridWidth} top={GRID_PADDING.top + gridHeight / 2} to={page + 1} onTurn={switchPage} />
       )}
 
-      {pages > 1 && <PageDots pages={pages} page={page} bottom={dockEnabled ? 112 : 20} onTurn={switchPage} />}
+      <LivePageDots
+        controller={drag.controller}
+        pageCountOf={readLivePageCount}
+        page={page}
+        bottom={dockEnabled ? 112 : 20}
+        onTurn={switchPage}
+        root={root}
+      />
 
       {dockEnabled && arrangement !== null && (
         <DockBar
@@ -846,6 +869,11 @@ function PreviewFootprintBox(props: { controller: DragController; items: readonl
       style={{ gridColumn: `${footprint.col + 1} / span ${footprint.cols}`, gridRow: `${footprint.row + 1} / span ${footprint.rows}` }}
     />
   );
+}
+
+/** How many pages an order fills (at least one). */
+function pageCountOf(order: Slots, pageSize: number): number {
+  return Math.max(1, Math.ceil(Math.max(pageSize, order.length) / pageSize));
 }
 
 /** A glow at one side, lit while the drag's pointer is in that edge band: it follows the drag itself. */

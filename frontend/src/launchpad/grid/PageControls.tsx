@@ -3,7 +3,8 @@
 // times a second, pass them by.
 
 import { ChevronLeft, ChevronRight } from "lucide-react";
-import { memo, useState } from "react";
+import { memo, useLayoutEffect, useState, useSyncExternalStore } from "react";
+import type { DragController, DragSnapshot } from "../drag/dragController";
 
 export const SideArrow = memo(function SideArrow(props: {
   side: "left" | "right";
@@ -55,3 +56,24 @@ export const PageDots = memo(function PageDots(props: { pages: number; page: num
     </div>
   );
 });
+
+/**
+ * The page dots and the grid's page count (`data-page-count` on `root`, which the grid draws
+ * with its own count), following the drag's latest snapshot themselves: the grid keeps the
+ * snapshot it drew when only later pages come or go, and the dots must show them.
+ */
+export function LivePageDots(props: {
+  controller: Pick<DragController, "subscribe" | "getSnapshot">;
+  pageCountOf: (snapshot: DragSnapshot) => number;
+  page: number;
+  bottom: number;
+  onTurn: (page: number) => void;
+  root: { readonly current: HTMLElement | null };
+}) {
+  const { controller, pageCountOf: countOf, root } = props;
+  const pages = useSyncExternalStore(controller.subscribe, () => countOf(controller.getSnapshot()));
+  useLayoutEffect(() => {
+    root.current?.setAttribute("data-page-count", String(pages));
+  });
+  return pages > 1 ? <PageDots pages={pages} page={props.page} bottom={props.bottom} onTurn={props.onTurn} /> : null;
+}

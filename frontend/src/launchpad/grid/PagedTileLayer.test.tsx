@@ -19,12 +19,12 @@ const handlers = { onPress: vi.fn(), onClickCapture: vi.fn(), onToggleSelect: vi
 const entriesOf = (keys: string[]): PageEntry[] =>
   keys.map((key, i) => ({ id: key, item: icon(key), index: i, localIndex: i, col: i % 4, row: Math.floor(i / 4), span: { cols: 1, rows: 1 } }));
 
-function layer(keys: string[], keepOrder: boolean, hidden: ReadonlySet<string> = none, dropTarget?: DropTargetSource) {
+function layer(keys: string[], keepOrder: boolean, hidden: ReadonlySet<string> = none, dropTarget?: DropTargetSource, shown = true, entries = entriesOf(keys)) {
   return (
     <div>
       <PagedTileLayer
-        entries={entriesOf(keys)}
-        shown
+        entries={entries}
+        shown={shown}
         cell={cell}
         keepOrder={keepOrder}
         selectionMode={false}
@@ -61,6 +61,27 @@ describe("PagedTileLayer", () => {
     render(layer(["a", "b"], true, new Set(["b"])));
     const opacity = (key: string) => document.querySelector<HTMLElement>(`[data-grid-entry='${key}']`)!.style.opacity;
     expect([opacity("a"), opacity("b")]).toEqual(["1", "0"]);
+  });
+
+  it("gives the tiles their keys only while the page is shown, without drawing them again when that flips", () => {
+    // Each tile reads the drop target when it is drawn.
+    const source = { subscribe: () => () => {}, current: vi.fn(() => null) };
+    const entries = entriesOf(["a", "b", "c"]);
+    const { container, rerender } = render(layer([], true, none, source, false, entries));
+    const tiles = [...container.firstElementChild!.children];
+    expect(tiles).toHaveLength(3);
+    expect(drawn()).toEqual([]);
+    source.current.mockClear();
+    rerender(layer([], true, none, source, true, entries));
+    expect(drawn()).toEqual(["a@1", "b@2", "c@3"]);
+    expect(source.current).not.toHaveBeenCalled();
+    expect([...container.firstElementChild!.children]).toEqual(tiles);
+    rerender(layer([], true, none, source, false, entries));
+    expect(drawn()).toEqual([]);
+    expect(source.current).not.toHaveBeenCalled();
+    // A tile added to a shown page gets its key as it mounts.
+    rerender(layer([], true, none, source, true, entriesOf(["a", "b", "c", "d"])));
+    expect(drawn()).toEqual(["a@1", "b@2", "c@3", "d@4"]);
   });
 
   it("shows the drop target's previews on its tile as the drag moves it, without being drawn again", () => {

@@ -2,7 +2,7 @@
 // renders the grid view; the layer is memoised on what it draws, and each tile on its own
 // cell, item and flags, so that a publish renders only the tiles it changed.
 
-import { memo, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
+import { memo, useCallback, useLayoutEffect, useMemo, useRef, useSyncExternalStore } from "react";
 import type { PageEntry } from "../../layout/slots";
 import type { FolderSize, LauncherItem } from "../../layout/types";
 import { inKeptOrder } from "../scroll/scrollGeometry";
@@ -63,13 +63,28 @@ export const PagedTileLayer = memo(function PagedTileLayer(props: PagedTileLayer
   useLayoutEffect(() => {
     if (!keepOrder) keptRank.current = new Map(entries.map((e, i) => [e.id, i]));
   }, [entries, keepOrder]);
+  // The tiles' keys are set here rather than by the tiles: a page turn shows one box and hides
+  // another, and a prop would draw every tile of both pages again for one attribute. A tile
+  // mounts only with a new list of entries, which runs this effect after it.
+  const tileElements = useRef(new Map<string, HTMLElement>());
+  const registerTile = useCallback((id: string, el: HTMLElement | null) => {
+    if (el !== null) tileElements.current.set(id, el);
+    else tileElements.current.delete(id);
+  }, []);
+  const { shown } = props;
+  useLayoutEffect(() => {
+    for (const [id, el] of tileElements.current) {
+      if (!shown) el.removeAttribute("data-grid-entry");
+      else if (el.getAttribute("data-grid-entry") !== id) el.setAttribute("data-grid-entry", id);
+    }
+  }, [drawn, shown]);
   return (
     <>
       {drawn.map((entry) => (
         <PagedTile
           key={entry.id}
           id={entry.id}
-          shown={props.shown}
+          register={registerTile}
           item={entry.item}
           col={entry.col}
           row={entry.row}
@@ -94,7 +109,8 @@ export const PagedTileLayer = memo(function PagedTileLayer(props: PagedTileLayer
 
 interface PagedTileProps {
   id: string;
-  shown: boolean;
+  /** Hands the layer the tile's element, which gets its key from the layer. */
+  register: (id: string, el: HTMLElement | null) => void;
   item: LauncherItem;
   col: number;
   row: number;
@@ -114,13 +130,14 @@ interface PagedTileProps {
 }
 
 const PagedTile = memo(function PagedTile(props: PagedTileProps) {
-  const { id, handlers } = props;
+  const { id, handlers, register } = props;
+  const ref = useCallback((el: HTMLElement | null) => register(id, el), [register, id]);
   const span = useMemo(() => ({ cols: props.cols, rows: props.rows }), [props.cols, props.rows]);
   const { dropTarget } = props;
   const targeted = useSyncExternalStore(dropTarget.subscribe, () => dropTarget.current() === id);
   return (
     <div
-      data-grid-entry={props.shown ? id : undefined}
+      ref={ref}
       onPointerDown={(e) => handlers.onPress(e, id)}
       onClickCapture={handlers.onClickCapture}
       className="flex items-start justify-center"

@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import type { LauncherItem } from "../../layout/types";
 import { draw, folder, icon, itemsOf, sketch } from "../drag/gridSketch";
-import { PreviewOrderCache, drawsSamePages, previewFootprintOf, previewShownOrder } from "./dragPreview";
+import { PreviewOrderCache, drawsSamePages, drawsSameTiles, previewFootprintOf, previewShownOrder } from "./dragPreview";
 
 // Pages are 4 × 2.
 const drag = (lead: string, ids: string[], working: string, preview: number | null, item: LauncherItem = icon(lead), folderTarget: string | null = null) => ({
@@ -184,5 +184,29 @@ describe("drawsSamePages", () => {
     const moved = sketch("a b c d / e f . . / h g");
     expect(drawsSamePages(base, moved, [1], 4)).toBe(true);
     expect(drawsSamePages(base, moved, [1, 2], 4)).toBe(false);
+  });
+});
+
+describe("drawsSameTiles", () => {
+  // Pages of four cells; page 1 is drawn, and pages 0 and 2 stand beside it.
+  const base = sketch("a b c d / e f . . / g h . . / i");
+  it.each([
+    ["the same order", base, true],
+    ["another arrangement of a page not drawn", sketch("b a c d / e f . . / h g . . / i"), true],
+    ["a key moved on the drawn page", sketch("a b c d / f e . . / g h . . / i"), false],
+    ["one page more at the end", sketch("a b c d / e f . . / g h . . / i . . . / j"), true],
+    ["one page less at the end", sketch("a b c d / e f . . / g h i"), true],
+    ["the page after the drawn one gone", sketch("a b c d / e f . ."), false],
+    ["one page more with the drawn page changed", sketch("a b c d / e . . . / g h . . / i . . . / f"), false],
+  ])("%s", (_name, other, same) => {
+    expect(drawsSameTiles(base, other, [1], 4)).toBe(same);
+    expect(drawsSameTiles(other, base, [1], 4)).toBe(same);
+  });
+
+  it("counts from the last page drawn", () => {
+    // Page 3 goes: beyond the page after page 1, but the page after page 2.
+    const shorter = sketch("a b c d / e f . . / g h . .");
+    expect(drawsSameTiles(base, shorter, [1], 4)).toBe(true);
+    expect(drawsSameTiles(base, shorter, [1, 2], 4)).toBe(false);
   });
 });

@@ -174,6 +174,28 @@ export function drawsSamePages(a: Slots, b: Slots, pages: readonly number[], pag
   return true;
 }
 
+/**
+ * Whether orders `a` and `b` put the same keys in each cell of `pages` (the pages drawn) and
+ * differ at most in pages that come later than the page after the last drawn one: such pages
+ * show only in the page count and the dots, which follow the drag themselves. A folder preview
+ * coming and going shows the working order in place of the drop's placement, which often ends
+ * a page earlier or later.
+ */
+export function drawsSameTiles(a: Slots, b: Slots, pages: readonly number[], pageSize: number): boolean {
+  if (a === b) return true;
+  const size = Math.max(1, pageSize);
+  const pageCount = (order: Slots) => Math.ceil(Math.max(size, order.length) / size);
+  const countA = pageCount(a);
+  const countB = pageCount(b);
+  if (countA !== countB && Math.min(countA, countB) <= Math.max(-1, ...pages) + 1) return false;
+  for (const page of pages) {
+    for (let i = page * size; i < (page + 1) * size; i += 1) {
+      if ((a[i] ?? null) !== (b[i] ?? null)) return false;
+    }
+  }
+  return true;
+}
+
 export interface PreviewFootprint {
   col: number;
   row: number;
