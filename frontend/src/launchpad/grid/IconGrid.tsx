@@ -704,11 +704,12 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const pending = dragging ? aheadPage : null;
   const keptPages = hasPage ? keptPagesAround(page, pages, pending, leavingPage) : [];
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
+  shownGridWidth.current = gridWidth;
+  const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
   // While a drag runs, the view's container holds the pointer and the tiles take no pointer
   // events: the browser still hit-tests every move for the hover state, and over the pages'
   // tiles that costs each move more than the drag's own work.
-  shownGridWidth.current = gridWidth;
-  const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
+  const gridFrameStyle = { width: gridWidth, height: gridHeight, pointerEvents: dragging ? ("none" as const) : undefined };
   const bottom = dockEnabled ? GRID_PADDING.bottomWithDock : GRID_PADDING.bottomWithoutDock;
   const toggle = (key: string) => iconStore.toggleSelectIcon(key);
   // The entries get handlers of a fixed identity that call the latest ones, so that an entry
@@ -771,7 +772,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
         style={{ left: GRID_PADDING.side, right: GRID_PADDING.side, top: GRID_PADDING.top, bottom }}
       >
         {tracker !== null && (
-          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={dragging ? { width: gridWidth, height: gridHeight, pointerEvents: "none" } : { width: gridWidth, height: gridHeight }}>
+          <div ref={gridFrame} className="launchpad-edit-grid-motion relative" style={gridFrameStyle}>
             {(keptPages.length === 0 ? [page] : keptPages).map((p) => (
               <KeptPageBox
                 key={p}

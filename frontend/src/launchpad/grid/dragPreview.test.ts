@@ -2,7 +2,7 @@
 import { describe, expect, it } from "vitest";
 import type { LauncherItem } from "../../layout/types";
 import { draw, folder, icon, itemsOf, sketch } from "../drag/gridSketch";
-import { PreviewOrderCache, drawsSamePages, drawsSameTiles, previewFootprintOf, previewShownOrder } from "./dragPreview";
+import { PreviewOrderCache, drawsSameTiles, previewFootprintOf, previewShownOrder } from "./dragPreview";
 
 // Pages are 4 × 2.
 const drag = (lead: string, ids: string[], working: string, preview: number | null, item: LauncherItem = icon(lead), folderTarget: string | null = null) => ({
@@ -162,31 +162,6 @@ describe("the remembered preview order", () => {
   });
 });
 
-describe("drawsSamePages", () => {
-  // Pages of four cells; page 1 is drawn.
-  const base = sketch("a b c d / e f . . / g h");
-  it.each([
-    ["the same order", base, true],
-    ["another arrangement of a page not drawn", sketch("b a c d / e f . . / h g"), true],
-    ["a key moved on the drawn page", sketch("a b c d / f e . . / g h"), false],
-    ["a key moved into the drawn page's free cell", sketch("a b c . / e f d . / g h"), false],
-    ["one page more", sketch("a b c d / e f . . / g h . . / i"), false],
-  ])("%s", (_name, other, same) => {
-    expect(drawsSamePages(base, other, [1], 4)).toBe(same);
-    expect(drawsSamePages(other, base, [1], 4)).toBe(same);
-  });
-
-  it("a cell past the end of an order is an empty cell", () => {
-    expect(drawsSamePages(sketch("a b c d / e f"), sketch("a b c d / e f . ."), [1], 4)).toBe(true);
-  });
-
-  it("compares every page drawn", () => {
-    const moved = sketch("a b c d / e f . . / h g");
-    expect(drawsSamePages(base, moved, [1], 4)).toBe(true);
-    expect(drawsSamePages(base, moved, [1, 2], 4)).toBe(false);
-  });
-});
-
 describe("drawsSameTiles", () => {
   // Pages of four cells; page 1 is drawn, and pages 0 and 2 stand beside it.
   const base = sketch("a b c d / e f . . / g h . . / i");
@@ -194,6 +169,7 @@ describe("drawsSameTiles", () => {
     ["the same order", base, true],
     ["another arrangement of a page not drawn", sketch("b a c d / e f . . / h g . . / i"), true],
     ["a key moved on the drawn page", sketch("a b c d / f e . . / g h . . / i"), false],
+    ["a key moved into the drawn page's free cell", sketch("a b c . / e f d . / g h . . / i"), false],
     ["one page more at the end", sketch("a b c d / e f . . / g h . . / i . . . / j"), true],
     ["one page less at the end", sketch("a b c d / e f . . / g h i"), true],
     ["the page after the drawn one gone", sketch("a b c d / e f . ."), false],
@@ -201,6 +177,10 @@ describe("drawsSameTiles", () => {
   ])("%s", (_name, other, same) => {
     expect(drawsSameTiles(base, other, [1], 4)).toBe(same);
     expect(drawsSameTiles(other, base, [1], 4)).toBe(same);
+  });
+
+  it("a cell past the end of an order is an empty cell", () => {
+    expect(drawsSameTiles(sketch("a b c d / e f"), sketch("a b c d / e f . ."), [1], 4)).toBe(true);
   });
 
   it("counts from the last page drawn", () => {

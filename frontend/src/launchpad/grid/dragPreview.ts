@@ -158,23 +158,6 @@ function singleCellDropOnSamePage(a: PreviewDrag, b: PreviewDrag, slots: Slots, 
 }
 
 /**
- * Whether orders `a` and `b` draw the same: as many pages, and the same keys in each cell of
- * `pages` (the pages drawn), a cell past an order's end counting as empty.
- */
-export function drawsSamePages(a: Slots, b: Slots, pages: readonly number[], pageSize: number): boolean {
-  if (a === b) return true;
-  const size = Math.max(1, pageSize);
-  const pageCount = (order: Slots) => Math.ceil(Math.max(size, order.length) / size);
-  if (pageCount(a) !== pageCount(b)) return false;
-  for (const page of pages) {
-    for (let i = page * size; i < (page + 1) * size; i += 1) {
-      if ((a[i] ?? null) !== (b[i] ?? null)) return false;
-    }
-  }
-  return true;
-}
-
-/**
  * Whether orders `a` and `b` put the same keys in each cell of `pages` (the pages drawn) and
  * differ at most in pages that come later than the page after the last drawn one: such pages
  * show only in the page count and the dots, which follow the drag themselves. A folder preview
