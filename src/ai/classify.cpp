@@ -2,6 +2,7 @@
 
 #include "ai/classic_stream.h"
 #include "ai/policy.h"
+#include "base/text_encoding.h"
 #include "records/json_reader.h"
 #include "records/json_writer.h"
 
@@ -22,7 +23,7 @@ http::Task<std::optional<std::string>> CheckAiResponseStatus(http::Exchange& exc
         if (body.size() >= kErrorBodyBytes) break;
     }
     co_return "AI 接口返回错误状态 " + std::to_string(status) + "：" +
-        FirstScalars(records::SanitizedUtf8(body), kErrorExcerptScalars);
+        FirstScalars(ValidUtf8(body), kErrorExcerptScalars);
 }
 
 http::Task<Result<std::string>> ReadAiStream(http::Exchange& exchange, LlmProtocol protocol) {

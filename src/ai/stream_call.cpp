@@ -1,6 +1,7 @@
 #include "ai/stream_call.h"
 
 #include "ai/llm_stream.h"
+#include "base/text_encoding.h"
 #include "base/unicode.h"
 #include "framework/http/curl_client.h"
 #include "records/json_reader.h"
@@ -89,7 +90,7 @@ http::Task<Result<LlmResponse>> StreamLlmRequest(LlmRequest request, ClientFacto
     const long status = head.value().status;
     if (status < 200 || status > 299) {
         auto errorBody = co_await ReadErrorBody(*exchange);
-        const std::string text = records::SanitizedUtf8(errorBody ? *errorBody : std::string());
+        const std::string text = ValidUtf8(errorBody ? *errorBody : std::string());
         co_return fail(std::string(ProtocolName(protocol)) + " 接口返回错误状态 " + std::to_string(status) + "：" +
                        FirstScalars(text, kErrorExcerptScalars));
     }

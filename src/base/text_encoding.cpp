@@ -102,34 +102,25 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string ValidUtf8(std::string text) {
-    // ASCII runs are the common case (JSON of base64 pictures): skip them without decoding.
-    std::size_t pos = 0;
-    std::size_t firstBad = std::string::npos;
-    while (pos < text.size()) {
+    std::string out;  // begun at the first bad byte; until then `text` stands as it is
+    std::size_t copied = 0;
+    bool repaired = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        // ASCII runs are the common case (JSON of base64 pictures): skip them without decoding.
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             ++pos;
             continue;
         }
         const std::size_t start = pos;
-        if (unicode::DecodeUtf8(text, pos) == 0xFFFD && pos == start + 1) {
-            firstBad = start;
-            break;
-        }
+        if (unicode::DecodeUtf8(text, pos) != 0xFFFD || pos != start + 1) continue;
+        if (!repaired) out.reserve(text.size() + 2);
+        repaired = true;
+        out.append(text, copied, start - copied);
+        out += "\xEF\xBF\xBD";
+        copied = pos;
     }
-    if (firstBad == std::string::npos) return text;
-
-    std::string out(text, 0, firstBad);
-    out.reserve(text.size() + 2);
-    pos = firstBad;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        const char32_t cp = unicode::DecodeUtf8(text, pos);
-        if (cp == 0xFFFD && pos == start + 1 && static_cast<unsigned char>(text[start]) >= 0x80) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(text, start, pos - start);
-        }
-    }
+    if (!repaired) return text;
+    out.append(text, copied);
     return out;
 }
 

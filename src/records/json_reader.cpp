@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/text_encoding.h"
 #include "base/unicode.h"
 #include "framework/json_text.h"
 #include "records/float_text.h"
@@ -557,7 +558,7 @@ float NearestFloat(double value) {
 // Rust-style debug quoting of a found string: quotes, backslashes and control characters
 // escaped, everything else as it is.
 std::string QuotedForMessage(std::string_view text) {
-    const std::string clean = SanitizedUtf8(text);
+    const std::string clean = ValidUtf8(std::string(text));
     std::string out = "\"";
     for (std::size_t i = 0; i < clean.size();) {
         const std::size_t begin = i;
@@ -779,7 +780,8 @@ Status ReadVariant(JsonReader& reader, std::span<const std::string_view> texts, 
         return static_cast<std::size_t>(std::find(texts.begin(), texts.end(), text) - texts.begin());
     };
     const auto unknown = [&](const std::string& text) {
-        return reader.Fail("unknown variant `" + SanitizedUtf8(text) + "`, expected " + ListAlternatives(texts));
+        return reader.Fail("unknown variant `" + ValidUtf8(std::string(text)) + "`, expected " +
+                           ListAlternatives(texts));
     };
     constexpr std::string_view kSingleKey = "invalid value: map, expected map with a single key";
     const Token& token = reader.Peek();
@@ -825,21 +827,6 @@ std::string ListAlternatives(std::span<const std::string_view> texts) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) out += ", ";
         out += quoted(texts[i]);
-    }
-    return out;
-}
-
-std::string SanitizedUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t begin = i;
-        const char32_t cp = unicode::DecodeUtf8(text, i);
-        if (cp == 0xFFFD && i == begin + 1) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(text, begin, i - begin);
-        }
     }
     return out;
 }

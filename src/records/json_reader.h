@@ -146,10 +146,6 @@ Status ReadVariant(JsonReader& reader, std::span<const std::string_view> texts, 
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string ListAlternatives(std::span<const std::string_view> texts);
 
-// Input text placed into a message, with malformed UTF-8 replaced, so that the message can
-// always be written as JSON.
-std::string SanitizedUtf8(std::string_view text);
-
 // Rust-style debug quoting: quotes, backslashes and control characters escaped, the rest as it is.
 std::string QuotedForMessage(std::string_view text);
 

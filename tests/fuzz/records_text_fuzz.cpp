@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_encoding.h"
 #include "records/ai_records.h"
 #include "records/catalog_records.h"
 #include "records/icon_records.h"
@@ -32,7 +33,7 @@ void Check(bool condition) {
 
 void CheckMessage(const std::string& message, bool fromText) {
     Check(!message.empty());
-    Check(SanitizedUtf8(message) == message);
+    Check(ValidUtf8(message) == message);
     if (fromText) Check(message.find(" at line ") != std::string::npos);
 }
 
