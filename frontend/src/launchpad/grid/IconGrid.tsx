@@ -753,8 +753,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       ref={root}
       data-paged-grid=""
       data-geometry-key={geometryKey}
-      // Drawn with the grid; while the grid keeps a drawn snapshot, the dots keep it up to date.
-      data-page-count={pages}
+      // data-page-count is written by LivePageDots, which follows the drag's snapshots.
       data-current-page={page}
       // Read by scripts/bench-grid: a turn's slide runs.
       data-page-sliding={leavingPage !== null ? "" : undefined}

@@ -58,9 +58,9 @@ export const PageDots = memo(function PageDots(props: { pages: number; page: num
 });
 
 /**
- * The page dots and the grid's page count (`data-page-count` on `root`, which the grid draws
- * with its own count), following the drag's latest snapshot themselves: the grid keeps the
- * snapshot it drew when only later pages come or go, and the dots must show them.
+ * The page dots and the grid's page count (`data-page-count` on `root`, written only here),
+ * following the drag's latest snapshot themselves: the grid keeps the snapshot it drew when
+ * only later pages come or go, and the dots must show them.
  */
 export function LivePageDots(props: {
   controller: Pick<DragController, "subscribe" | "getSnapshot">;

@@ -7,11 +7,12 @@ export const SCROLLING_ATTRIBUTE = "data-scrolling";
 
 /**
  * The glass that the style rules take the blur from while the content column scrolls: the
- * blurred panes but the sidebar, whose backdrop (the wallpaper) stands still. The mark goes on each of them rather than on a common ancestor: a rule keyed
- * on an ancestor's attribute makes the browser look through everything under it for the classes,
- * and the first such look through the launchpad (thousands of elements) took about 140 ms, a
- * hitch at the first scroll or auto-scroll after each load. Marked one by one, the step costs
- * a couple of milliseconds from the start.
+ * blurred panes but the sidebar, whose backdrop (the wallpaper) stands still. The mark goes on
+ * each of them rather than on a common ancestor: a rule keyed on an ancestor's attribute makes
+ * the browser look through everything under it for the classes, and the first such look
+ * through the launchpad (thousands of elements) took about 140 ms, a hitch at the first scroll
+ * or auto-scroll after each load. Marked one by one, the step costs a couple of milliseconds
+ * from the start.
  */
 export const SCROLL_GLASS_SELECTOR = ":is(.backdrop-blur-sm, .backdrop-blur-md, .backdrop-blur-xl, .backdrop-blur-2xl):not(.launchpad-scroll-sidebar)";
 
