@@ -5,6 +5,7 @@ import { join } from "node:path";
 import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
 import { expectOk, invokeIn } from "./windowPages";
 import { expectNoLiftWithReducedMotion, transformOf } from "./tileMotion";
+import { pressUntilDragging } from "./pointerDrag";
 
 // A folder in the paged view's dock against the real exe: it is drawn as the grid's folder
 // body, lights its drop ring while an icon is held over it and takes the icon on release, and
@@ -99,9 +100,7 @@ test("the dock's folder is the grid's folder body, lights its drop ring under a 
   // An icon held over the folder: the receiver shows, the ring is drawn, the picture's surface swells.
   const dropped = ids[6]!;
   const from = (await page.locator(`[data-grid-entry="${dropped}"] .icon-image`).boundingBox())!;
-  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, { x: from.x + from.width / 2, y: from.y + from.height / 2 });
   // The dock opens a gap as the icon comes in and its items move: follow the folder until it holds still.
   for (const steps of [12, 3, 3, 3]) {
     const to = (await dockFolder(page).boundingBox())!;
@@ -128,9 +127,7 @@ test("a folder of the grid a held icon would go into swells its picture's surfac
   await tile.screenshot({ path: join(SHOTS, "grid-folder-idle-light.png") });
   const dropped = ids[7]!;
   const from = (await page.locator(`[data-grid-entry="${dropped}"] .icon-image`).boundingBox())!;
-  await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, { x: from.x + from.width / 2, y: from.y + from.height / 2 });
   const to = (await tile.locator("[data-folder-icon-hitbox]").boundingBox())!;
   await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 12 });
   // Read within the half second after which a folder under a held icon opens by itself.

@@ -4,6 +4,7 @@ import { join } from "node:path";
 import { SHOTS_FOLDER, shareBackendWithTargets } from "./targetFolderBackend";
 import { selectInSelectionMode } from "./launchpadSelection";
 import { expectOk, invokeIn, WindowPages } from "./windowPages";
+import { pressUntilDragging } from "./pointerDrag";
 
 // Dragging in the paged grid against the real exe, with real pointer events:
 // moves between cells and pages, folders made by a drop, renamed and emptied,
@@ -57,15 +58,13 @@ async function cellCentre(page: Page, local: number): Promise<{ x: number; y: nu
   return { x: box.x + box.width / 2, y: box.y + 28 };
 }
 
-/** A long press, then a path in steps, a rest, and the release. */
+/** A press held until the drag begins, then a path in steps, a rest, and the release. */
 async function drag(
   page: Page,
   from: { x: number; y: number },
   path: Array<{ x: number; y: number; rest?: number; steps?: number }>,
 ): Promise<void> {
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, from);
   for (const point of path) {
     await page.mouse.move(point.x, point.y, { steps: point.steps ?? 8 });
     await page.waitForTimeout(point.rest ?? 120);
@@ -106,9 +105,7 @@ test("an icon dragged to an empty cell stays there after a reload", async ({ pag
       .toBe(true);
   };
   const from = await imageCentre(page, `[data-grid-entry="${first}"]`);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, from);
   for (const local of [31, 30]) {
     const to = await cellCentre(page, local);
     await page.mouse.move(to.x, to.y, { steps: 8 });
@@ -130,9 +127,7 @@ test("an icon held in the right edge band lands on a new page 2 and survives a r
   const key = (await shownKeys(page))[1]!;
   const band = (await page.locator("[data-grid-container]").boundingBox())!;
   const from = await imageCentre(page, `[data-grid-entry="${key}"]`);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, from);
   await page.mouse.move(band.x + band.width - 20, band.y + 150, { steps: 10 });
   await expect(page.locator('[data-edge-glow="right"]')).toHaveAttribute("data-active", "true");
   await page.waitForTimeout(800);
@@ -228,9 +223,7 @@ test("Escape mid-drag changes nothing and the window stays shown", async ({ page
   const [a] = await shownKeys(page);
   const from = await imageCentre(page, `[data-grid-entry="${a}"]`);
   const to = await cellCentre(page, 45);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, from);
   await page.mouse.move(to.x, to.y, { steps: 8 });
   await expect(grid(page)).toHaveAttribute("data-drag-context", "outer");
   await page.keyboard.press("Escape");
@@ -247,9 +240,7 @@ test("with reduced motion the ghost never rotates and nothing flies", async ({ p
   const keys = await shownKeys(page);
   const [a, target] = [keys.find((k) => !k.startsWith("folder:"))!, keys.filter((k) => !k.startsWith("folder:"))[2]!];
   const from = await imageCentre(page, `[data-grid-entry="${a}"]`);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, from);
   const transforms: string[] = [];
   for (let i = 1; i <= 6; i += 1) {
     await page.mouse.move(from.x + i * 90, from.y + 140, { steps: 2 });
@@ -284,9 +275,7 @@ test("three selected icons fill consecutive cells, each flying from the pointer 
   expect(drop + 2).toBeLessThan(before.pageSize);
   const from = await imageCentre(page, `[data-grid-entry="${icons[0]}"]`);
   const to = await cellCentre(page, drop);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, from);
   await page.mouse.move(to.x, to.y, { steps: 8 });
   await expect(page.locator(".launchpad-drag-ghost-stack")).toHaveCount(2);
   await page.waitForTimeout(150);
@@ -328,9 +317,7 @@ test("an icon dropped on a dock icon makes a folder there, which turns back into
   const dropped = (await shownKeys(page)).find((k) => !k.startsWith("folder:"))!;
   // The dock opens a gap as the icon comes in and its items move: follow the target until it holds still.
   const from = await imageCentre(page, `[data-grid-entry="${dropped}"]`);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.waitForTimeout(450);
+  await pressUntilDragging(page, from);
   const first = await imageCentre(page, `[data-dock-key="${target}"]`);
   await page.mouse.move(first.x, first.y, { steps: 8 });
   for (let i = 0; i < 3; i += 1) {
@@ -354,12 +341,16 @@ test("an icon dropped on a dock icon makes a folder there, which turns back into
     await page.locator(`[data-dock-key="${folderKey}"]`).click();
     await expect(dialog).toBeVisible({ timeout: 3_000 });
   }).toPass({ timeout: 20_000 });
-  // The panel grows out of the dock folder: its icons are measured once it stands still.
+  // The panel grows out of the dock folder: the icon is measured once the morph has ended (the
+  // panel is drawn untransformed) and the icon stands still. A loaded host can stall frames for
+  // longer than a sample's interval, so a still box alone is no proof.
+  const child = page.locator(`[data-folder-child="${dropped}"] .icon-image`);
   await expect
     .poll(async () => {
-      const before = await dialog.boundingBox();
+      const before = await child.boundingBox();
       await page.waitForTimeout(100);
-      return JSON.stringify(before) === JSON.stringify(await dialog.boundingBox());
+      const morphing = await dialog.evaluate((el) => !["none", "matrix(1, 0, 0, 1, 0, 0)"].includes(getComputedStyle(el).transform));
+      return !morphing && JSON.stringify(before) === JSON.stringify(await child.boundingBox());
     })
     .toBe(true);
   let free = 0;

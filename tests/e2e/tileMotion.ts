@@ -30,8 +30,8 @@ export async function expectHoverLiftAndPress(page: Page, tile: Locator, away: {
   await expect.poll(() => transformOf(tile)).toBe("matrix(1.02, 0, 0, 1.02, 0, -2)");
   await page.mouse.down();
   await expect.poll(() => transformOf(tile), { intervals: [20] }).toBe("matrix(0.96, 0, 0, 0.96, 0, 0)");
-  // Held past the long press, the release drops the icon where it stood instead of launching it.
-  await page.waitForTimeout(450);
+  // Held until its drag begins, the release drops the icon where it stood instead of launching it.
+  await expect(page.locator("[data-drag-context]")).toHaveCount(1, { timeout: 10_000 });
   await page.mouse.up();
   await page.mouse.move(away.x, away.y);
   await expect.poll(() => transformOf(tile)).toBe("none");
