@@ -139,8 +139,7 @@ function OpenPanel(props: FolderPanelProps & { folder: FolderLauncherItem; reduc
 
   return (
     <motion.div
-      className="fixed inset-0 z-40 flex items-center justify-center bg-black/10"
-      style={{ backdropFilter: "blur(2px)" }}
+      className="fixed inset-0 z-40 flex items-center justify-center bg-black/10 backdrop-blur-[2px]"
       initial={{ opacity: 0 }}
       animate={{ opacity: 1 }}
       exit={{ opacity: 0 }}

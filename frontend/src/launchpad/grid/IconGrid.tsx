@@ -246,7 +246,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     getCurrentPage: () => stateRef.current.currentPage,
     setCurrentPage: (next) => switchPageRef.current(next),
   };
-  const motionRef = useRef(new ReorderMotion(prefersReducedMotion));
+  const [reorderMotion] = useState(() => new ReorderMotion(prefersReducedMotion));
   const tileElements = () =>
     new Map(
       [...(gridBox.current?.querySelectorAll<HTMLElement>("[data-grid-entry]") ?? [])].map((el) => [el.getAttribute("data-grid-entry")!, el]),
@@ -254,7 +254,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   // Tiles stand in fixed cells: the slides are worked out from the cells shown before and after
   // a change, so that neither the capture nor the slides read the page's layout.
   const shownPlaces = useRef<ReadonlyMap<string, { x: number; y: number }>>(new Map());
-  const captureTilePositions = useRef<() => void>(() => motionRef.current.captureCells(shownPlaces.current));
+  const captureTilePositions = useRef<() => void>(() => reorderMotion.captureCells(shownPlaces.current));
   // A drag publishes each cell the pointer enters, and each icon or folder it would join. Where
   // that moves only the preview's footprint or that target (the pages drawn keep their tiles
   // where they are), the grid keeps the snapshot it drew: only the footprint box and the tiles
@@ -262,13 +262,13 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   const drawnOrder = useRef<{ order: Slots; slots: Slots; items: readonly LauncherItem[]; pageSize: number; columns: number; pages: number[] } | null>(
     null,
   );
-  const previewOrders = useRef(new PreviewOrderCache());
+  const [previewOrders] = useState(() => new PreviewOrderCache());
   const keepsDrawn = (drawn: DragSnapshot, next: DragSnapshot): boolean => {
     const last = drawnOrder.current;
     // The edge glows and the page built ahead follow the edge band themselves.
     const seen = next.edgeDirection === drawn.edgeDirection ? next : { ...next, edgeDirection: drawn.edgeDirection };
     if (last === null || next.drag === null || !onlyOuterDropTargetMoved(drawn, seen)) return false;
-    const order = previewOrders.current.order(next.drag, last.slots, last.items, last.pageSize, last.columns);
+    const order = previewOrders.order(next.drag, last.slots, last.items, last.pageSize, last.columns);
     return drawsSameTiles(order, last.order, last.pages, last.pageSize);
   };
   const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current, keepsDrawn);
@@ -469,7 +469,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       ];
       const cached = previewCache.current;
       if (cached !== null && cached.inputs.every((value, i) => value === inputs[i])) return cached.order;
-      const order = previewOrders.current.order(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
+      const order = previewOrders.order(dragState, slotsNow, shownOuterItems, pageSize, shownColumns);
       previewCache.current = { inputs, order };
       return order;
     }
@@ -488,7 +488,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     const last = drawnOrder.current;
     const next = snapshot.drag;
     if (snapshot === drag.snapshot || last === null || next === null || next.context !== "outer") return pages;
-    return pageCountOf(previewOrders.current.order(next, last.slots, last.items, last.pageSize, last.columns), last.pageSize);
+    return pageCountOf(previewOrders.order(next, last.slots, last.items, last.pageSize, last.columns), last.pageSize);
   };
   const readLivePageCount = useCallback((snapshot: DragSnapshot) => livePageCount.current(snapshot), []);
   const page = Math.min(currentPage, pages - 1);
@@ -513,7 +513,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   useLayoutEffect(() => {
     gridBox.current = pageBoxes.current.get(page) ?? null;
   });
-  const pageSlide = useRef(new PageSlide());
+  const [pageSlide] = useState(() => new PageSlide());
   const shownGridWidth = useRef(0);
   const endSlide = useCallback(() => setLeavingPage(null), []);
   const switchPage = useCallback(
@@ -522,7 +522,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       if (next === from) return;
       // The old page's own box slides out; it stays drawn until the slide is over. The width
       // is the one the grid was drawn with: reading a box's own would lay the page out here.
-      pageSlide.current.turn(pageBoxes.current.get(from) ?? null, shownGridWidth.current, next > from ? -1 : 1, endSlide);
+      pageSlide.turn(pageBoxes.current.get(from) ?? null, shownGridWidth.current, next > from ? -1 : 1, endSlide);
       stateRef.current = { ...stateRef.current, currentPage: next };
       setLeavingPage(from);
       // A page built ahead is only shown: it slides in with the frame the turn starts. Any
@@ -541,12 +541,12 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   // turns end once their boxes are hidden again.
   useLayoutEffect(() => {
     const box = pageBoxes.current.get(page);
-    if (box !== undefined) pageSlide.current.enter(box);
+    if (box !== undefined) pageSlide.enter(box);
   }, [page]);
-  useLayoutEffect(() => pageSlide.current.settle(), [page, leavingPage]);
-  useEffect(() => () => pageSlide.current.dispose(), []);
+  useLayoutEffect(() => pageSlide.settle(), [page, leavingPage]);
+  useEffect(() => () => pageSlide.dispose(), []);
 
-  const pager = useRef(new WheelPager());
+  const [pager] = useState(() => new WheelPager());
   const root = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const el = root.current;
@@ -560,7 +560,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
       const delta = Math.abs(event.deltaY) >= Math.abs(event.deltaX) ? event.deltaY : event.deltaX;
       if (Math.abs(delta) < 0.1) return;
       event.preventDefault();
-      const step = pager.current.feed(event.deltaX, event.deltaY, event.timeStamp);
+      const step = pager.feed(event.deltaX, event.deltaY, event.timeStamp);
       if (step === 0) return;
       switchPage(Math.min(pages - 1, Math.max(0, stateRef.current.currentPage + step)));
       drag.controller.clearOuterDragInteractionForPageSwitch();
@@ -634,13 +634,13 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     const impact = drag.snapshot.dropImpact;
     if (impact !== null && impact.sequence !== lastImpact.current) {
       lastImpact.current = impact.sequence;
-      motionRef.current.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds), places);
+      reorderMotion.playImpact(tileElements(), impact, metrics.columnWidth, metrics.tileHeight, GRID_GAP, new Set(drag.snapshot.multiDropFlight?.itemIds), places);
       return;
     }
     // One query for the page's tiles, made when the first tile has moved, rather than one per tile.
     let tiles: ReadonlyMap<string, HTMLElement> | null = null;
     const tileOf = (key: string) => (tiles ??= tileElements()).get(key) ?? null;
-    motionRef.current.playCellSlides(places, tileOf, new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
+    reorderMotion.playCellSlides(places, tileOf, new Set(dragState?.draggingIds ?? []), PAGED_DRAG_CONFIG.reorderAnimationMs);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [shownOrder, drag.snapshot.dropImpact]);
 

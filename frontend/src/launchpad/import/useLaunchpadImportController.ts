@@ -111,7 +111,7 @@ export function useLaunchpadImportController(options: ImportControllerOptions = 
   const editingIconRef = useRef<IconListItem | null>(null);
   const mounted = useRef(true);
   const clock = options.now;
-  const repeatedDrops = useRef(new RepeatedDropFilter(clock));
+  const [repeatedDrops] = useState(() => new RepeatedDropFilter(clock));
 
   useEffect(() => {
     mounted.current = true;
@@ -184,7 +184,7 @@ export function useLaunchpadImportController(options: ImportControllerOptions = 
   const handleDrop = (raw: readonly DropItemInput[]) => {
     const items = normalizeDropItems(raw);
     if (items.length === 0) return;
-    if (!repeatedDrops.current.accept(items.map((item) => item.path))) return;
+    if (!repeatedDrops.accept(items.map((item) => item.path))) return;
     // A drop during an import waits for it; the import's end would otherwise replace the list it brought.
     if (busy.current) {
       heldDrop.current = items;

@@ -130,7 +130,7 @@ export function ScrollableIconGrid({
   // and each still tile painted after a sliding one would otherwise become a layer of its own.
   // The raise lifts a tile only over its siblings: what else overlaps the column (the dock, the
   // window's drag strip, panels) stands higher.
-  const motionRef = useRef(new ReorderMotion(prefersReducedMotion, { raiseMoving: true }));
+  const [reorderMotion] = useState(() => new ReorderMotion(prefersReducedMotion, { raiseMoving: true }));
   const lastColumns = useRef<number | null>(null);
 
   const setArrangement = useCallback((next: Arrangement) => {
@@ -190,13 +190,13 @@ export function ScrollableIconGrid({
   cellPitch.current = { x: itemWidth + GAP, y: itemHeight + GAP };
   // Before a change in the same columns: every rendered tile's cell origin (arithmetic only).
   const captureScrollGridItemPositions = useCallback(() => {
-    motionRef.current.captureCells(cellPlaces(renderedEntries.current, cellPitch.current.x, cellPitch.current.y));
+    reorderMotion.captureCells(cellPlaces(renderedEntries.current, cellPitch.current.x, cellPitch.current.y));
   }, []);
   // Before a new column count: the rectangles of the tiles near the view.
   const captureScrollGridItemRects = useCallback(() => {
     const near = tilesNearView();
     captured.current = new Set(near.keys());
-    motionRef.current.capture(near);
+    reorderMotion.capture(near);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
@@ -303,7 +303,7 @@ export function ScrollableIconGrid({
     const a = stateRef.current.arrangement;
     if (a === null) return;
     renderedPreview.current = null;
-    commitFolderCreateToGroups(a.groups, drag, folderKey, targetId, motionRef.current, (groups, capture) => commitGroups(groups, a, capture));
+    commitFolderCreateToGroups(a.groups, drag, folderKey, targetId, reorderMotion, (groups, capture) => commitGroups(groups, a, capture));
   };
   const host: DragHost = {
     ...viewDragHostBasics({
@@ -608,7 +608,7 @@ export function ScrollableIconGrid({
       const flying = ripple === impact ? new Set(drag.snapshot.multiDropFlight?.itemIds) : new Set<string>();
       if (ripple === impact) lastImpact.current = impact.sequence;
       keyboardImpact.current = null;
-      motionRef.current.playImpact(tilesNearView(), ripple, itemWidth, itemHeight, GAP, flying, places);
+      reorderMotion.playImpact(tilesNearView(), ripple, itemWidth, itemHeight, GAP, flying, places);
       return;
     }
     const skip = new Set(dragState?.draggingIds ?? []);
@@ -616,8 +616,8 @@ export function ScrollableIconGrid({
     // With a new column count the grid itself may have moved: the tiles measured before it slide
     // from their rectangles. Otherwise only the tiles near the view whose cell changed (or whose
     // cut-short slide still shows) start one, from the captured cell origins.
-    if (!sameColumns) motionRef.current.playSlides(tilesNearView(captured.current), skip, REORDER_ANIMATION_MS);
-    else motionRef.current.playCellSlides(places, (id) => tiles.current.get(id) ?? null, skip, REORDER_ANIMATION_MS);
+    if (!sameColumns) reorderMotion.playSlides(tilesNearView(captured.current), skip, REORDER_ANIMATION_MS);
+    else reorderMotion.playCellSlides(places, (id) => tiles.current.get(id) ?? null, skip, REORDER_ANIMATION_MS);
     captured.current = new Set();
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [entries, drag.snapshot.dropImpact]);
