@@ -90,12 +90,13 @@ struct HeldAnswer {
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(tcp::socket socket, std::string label, std::string token, std::uint64_t serial,
-              std::weak_ptr<ServerImpl> server)
+              std::weak_ptr<ServerImpl> server, std::size_t backlogLimit)
         : m_ws(std::move(socket)),
           m_label(std::move(label)),
           m_token(std::move(token)),
           m_serial(serial),
-          m_server(std::move(server)) {}
+          m_server(std::move(server)),
+          m_backlogLimit(backlogLimit) {}
 
     void Run(http::request<http::string_body> request);
     void Deliver(const std::string& event, const std::string& frame);
@@ -134,12 +135,16 @@ private:
 
         std::size_t Size() const { return frame.size() + value.size() + (answer ? 1 : 0); }
     };
+    void Queue(Outgoing message);
+
     std::deque<Outgoing> m_outbox;
+    std::size_t m_outboxBytes = 0;
     std::set<std::string, std::less<>> m_listening;
     std::string m_label;
     std::string m_token;
     std::uint64_t m_serial;
     std::weak_ptr<ServerImpl> m_server;
+    std::size_t m_backlogLimit;
     bool m_closed = false;
 };
 
@@ -287,6 +292,7 @@ public:
     const AssetTable& Assets() const { return m_assets; }
     const Handlers& GetHandlers() const { return m_handlers; }
     std::chrono::milliseconds HttpTimeout() const { return m_options.httpTimeout; }
+    std::size_t SocketBacklogBytes() const { return m_options.socketBacklogBytes; }
 
 private:
     std::vector<std::shared_ptr<WsSession>> LiveSessionsLocked() {
@@ -349,8 +355,9 @@ private:
                 return Reply(http::status::forbidden, "Forbidden origin");
             }
             m_stream.expires_never();
-            auto session = std::make_shared<WsSession>(m_stream.release_socket(), *label, target->token,
-                                                       m_server->NextSessionSerial(), m_server);
+            auto session =
+                std::make_shared<WsSession>(m_stream.release_socket(), *label, target->token,
+                                            m_server->NextSessionSerial(), m_server, m_server->SocketBacklogBytes());
             session->Run(std::move(m_request));
             return;
         }
@@ -643,14 +650,30 @@ void WsSession::Deliver(const std::string& event, const std::string& frame) {
 }
 
 void WsSession::Send(std::string frame) {
-    if (m_closed) return;
-    m_outbox.push_back({std::move(frame), {}, false, std::nullopt});
-    if (m_outbox.size() == 1) WriteNext();
+    Queue({std::move(frame), {}, false, std::nullopt});
 }
 
 void WsSession::SendAnswer(std::string head, std::string value, std::optional<AnswerTiming> timing) {
+    Queue({std::move(head), std::move(value), true, std::move(timing)});
+}
+
+void WsSession::Queue(Outgoing message) {
     if (m_closed) return;
-    m_outbox.push_back({std::move(head), std::move(value), true, std::move(timing)});
+    const std::size_t size = message.Size();
+    if (!m_outbox.empty() && m_outboxBytes + size > m_backlogLimit) {
+        // The page has stopped reading. Cutting the TCP socket fails the write that waits on it,
+        // which ends the session; a close frame would only queue behind that write.
+        const std::string line = "[ipc] page " + m_label + " stopped reading with " + std::to_string(m_outboxBytes) +
+                                 " bytes waiting; its socket is closed\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+        m_closed = true;
+        beast::error_code ignored;
+        beast::get_lowest_layer(m_ws).socket().close(ignored);
+        return;
+    }
+    m_outboxBytes += size;
+    m_outbox.push_back(std::move(message));
     if (m_outbox.size() == 1) WriteNext();
 }
 
@@ -664,6 +687,7 @@ void WsSession::WriteNext() {
     m_ws.async_write(message, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         if (ec) {
             self->m_outbox.clear();
+            self->m_outboxBytes = 0;
             self->Ended();
             return;
         }
@@ -679,6 +703,7 @@ void WsSession::WriteNext() {
             std::fputs(line.c_str(), stderr);
             std::fflush(stderr);
         }
+        self->m_outboxBytes -= self->m_outbox.front().Size();
         self->m_outbox.pop_front();
         if (!self->m_outbox.empty()) self->WriteNext();
     });

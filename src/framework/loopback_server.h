@@ -6,6 +6,7 @@
 // the WebSocket Origin must name this server, which shuts out DNS-rebinding and other
 // sites' pages. Runs on the io_context's threads; every public call is thread-safe.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ struct LoopbackServerOptions {
     // How long a plain HTTP connection may take to bring its next request, and then how long
     // the answer to it may take to leave.
     std::chrono::milliseconds httpTimeout = std::chrono::seconds(30);
+    // How much may wait to be written to one page's socket. A page that falls further behind
+    // (its renderer hung, say) has its socket cut instead of the back end's memory growing
+    // without end; the page opens a new one. A single message larger than this still goes.
+    std::size_t socketBacklogBytes = std::size_t{256} * 1024 * 1024;
 };
 
 class LoopbackServer {

@@ -424,6 +424,76 @@ TEST_F(LoopbackServerTest, DeepEventsReachNoPage) {
 
 // A request that comes late on a kept connection still gets the whole wait for its answer to
 // leave, not what remained of the wait for the request.
+// A page that stops reading its socket (a hung renderer) must not make the back end hold every
+// event sent to it from then on: past the backlog its socket is cut, and a new one is served.
+TEST(LoopbackServerBacklog, APageThatStopsReadingLosesItsSocketAndCanOpenANewOne) {
+    testing::AssetFixture fixture;
+    fixture.Add("index.html", "text/html; charset=utf-8", kIndex);
+    const auto assets = fixture.Sorted();
+    framework::LoopbackServer::Handlers handlers;
+    handlers.invoke = [](framework::InvokeRequest, framework::Responder responder) { responder.Resolve("null"); };
+    constexpr std::size_t kBacklog = 512 * 1024;
+    asio::io_context io;
+    auto started = framework::LoopbackServer::Start(io, framework::AssetTable(assets), std::move(handlers),
+                                                    {.socketBacklogBytes = kBacklog});
+    ASSERT_TRUE(started) << started.error();
+    auto server = std::move(started).value();
+    auto prefix = server->OpenWindow("main");
+    ASSERT_TRUE(prefix);
+    const std::string path = prefix->substr(prefix->find("/w/")) + "ipc";
+    const std::string host = "127.0.0.1:" + std::to_string(server->Port());
+    std::thread runner([&io] { io.run(); });
+
+    struct Page {
+        asio::io_context io;
+        websocket::stream<tcp::socket> ws{io};
+    };
+    auto open = [&](Page& page) {
+        page.ws.next_layer().open(tcp::v4());
+        page.ws.next_layer().set_option(asio::socket_base::receive_buffer_size(64 * 1024));
+        page.ws.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), server->Port()));
+        page.ws.set_option(websocket::stream_base::decorator(
+            [&](websocket::request_type& request) { request.set(http::field::origin, "http://" + host); }));
+        page.ws.handshake(host, path);
+        page.ws.write(asio::buffer(json({{"kind", "listen"}, {"event", "launchpad:shown"}}).dump()));
+        // The answer to a call proves the listen message before it was handled.
+        page.ws.write(asio::buffer(json({{"kind", "invoke"}, {"id", 1}, {"cmd", "ping"}}).dump()));
+        beast::flat_buffer buffer;
+        page.ws.read(buffer);
+        EXPECT_EQ(json::parse(beast::buffers_to_string(buffer.data()))["id"], 1);
+    };
+
+    Page stalled;
+    open(stalled);
+    // Far more than the socket buffers and the backlog hold together.
+    const std::string payload = "\"" + std::string(64 * 1024, 'x') + "\"";
+    constexpr int kSent = 400;
+    for (int i = 0; i < kSent; ++i) server->Emit("launchpad:shown", payload, std::nullopt);
+
+    // Now the page reads again: it gets what was already on its way, then the cut.
+    int received = 0;
+    beast::error_code error;
+    while (received < kSent) {
+        beast::flat_buffer buffer;
+        stalled.ws.read(buffer, error);
+        if (error) break;
+        ++received;
+    }
+    EXPECT_LT(received, kSent);
+    EXPECT_TRUE(error);
+
+    Page next;
+    open(next);
+    server->Emit("launchpad:shown", "{\"n\":1}", std::nullopt);
+    beast::flat_buffer buffer;
+    next.ws.read(buffer);
+    EXPECT_EQ(json::parse(beast::buffers_to_string(buffer.data()))["payload"], json({{"n", 1}}));
+
+    server->Stop();
+    io.stop();
+    runner.join();
+}
+
 TEST(LoopbackServerHttpTimeout, AnAnswerGetsItsOwnTimeToLeaveAfterALateRequest) {
     using namespace std::chrono_literals;
     // Long enough that reading the answer fits well inside its own wait on a loaded machine.
