@@ -17,9 +17,12 @@ export async function selectInSelectionMode(page: Page, windows: WindowPages, se
     }
     await page.mouse.move(30, 400);
     await page.mouse.down();
-    await page.waitForTimeout(600);
-    await page.mouse.up();
-    await expect(surface).toHaveAttribute("data-edit-mode", "true");
+    // Held until selection mode shows, however late the long press's timer runs.
+    try {
+      await expect(surface).toHaveAttribute("data-edit-mode", "true", { timeout: 5_000 });
+    } finally {
+      await page.mouse.up();
+    }
     await select();
   }).toPass({ timeout: 60_000 });
 }
