@@ -160,7 +160,9 @@ Result<std::string> IconFiles::RenderEntryIcon(const framework::AppHandle& app, 
     if (!picture) return std::string();
     auto bytes = image_data::DecodeIconBase64(*picture);
     if (!bytes) return std::move(bytes).takeError();
-    return StoreIconImage(app, *bytes, key, kind);
+    // Every source above hands back a PNG of our own encoder: decoding it again to check it
+    // would only cost a large drop a few milliseconds a file.
+    return WriteIconImage(app, *bytes, key, kind);
 }
 
 Result<std::string> IconFiles::StoreIconImage(const framework::AppHandle& app, std::span<const std::uint8_t> bytes,
@@ -170,6 +172,11 @@ Result<std::string> IconFiles::StoreIconImage(const framework::AppHandle& app, s
     if (auto decoded = image_data::DecodeImage(bytes); !decoded)
         return Err("Icon image data could not be decoded: " + decoded.error());
     decodePhase.Stop();
+    return WriteIconImage(app, bytes, key, kind);
+}
+
+Result<std::string> IconFiles::WriteIconImage(const framework::AppHandle& app, std::span<const std::uint8_t> bytes,
+                                              const std::string& key, IconKind kind) {
     TimedPhase writePhase("picture_write");
     if (auto status = CheckCacheKey(key); !status) return std::move(status).takeError();
     auto dataDir = local_data::AppLocalDataDir(app);

@@ -52,6 +52,10 @@ public:
     Result<std::string> GetCustomIconSource(const std::string& path);
 
 private:
+    // Writes bytes already known to be a picture under the key's file.
+    Result<std::string> WriteIconImage(const framework::AppHandle& app, std::span<const std::uint8_t> bytes,
+                                       const std::string& key, IconKind kind);
+
     ShellSources& m_shell;
     ShortcutLinks& m_links;
     PictureUriCache m_pictureUris;
