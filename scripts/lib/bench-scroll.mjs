@@ -5,6 +5,9 @@
 // the ceiling, and the machine's load.
 
 import { execFileSync } from "node:child_process";
+import { readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 
 import { withLaunchpadPage, wholeNumberOption as option } from "./bench-backend.mjs";
 import { describeFrames, frameRate, percentile, profileFunctions, traceFrames } from "./bench-frames.mjs";
@@ -24,6 +27,50 @@ const SCROLL_LAYOUT_KEY = "pinnacove.launchpad.layout.scroll.v1";
 const TILES = "[data-scroll-grid-page] [data-scroll-sortable-id]";
 
 const load = () => execFileSync("uptime", { encoding: "utf8" }).trim();
+
+// Where the browser's processor time goes during a traced stretch: each thread's CPU time (the
+// trace's thread clock, so time spent waiting for a core is not counted) per sampled frame, for
+// the threads that take at least 0.3 ms a frame; and, when the trace has the "viz" category, the
+// display compositor's drawings (in software: the whole frame's pixels) with their CPU time.
+function threadCpuPerFrame(events, frames) {
+  const threadNames = new Map();
+  for (const e of events) if (e.ph === "M" && e.name === "thread_name") threadNames.set(`${e.pid}:${e.tid}`, e.args.name);
+  const from = frames[0]?.from ?? 0;
+  const to = frames[frames.length - 1]?.to ?? 0;
+  const within = events.filter((e) => e.ph === "X" && typeof e.tdur === "number" && e.ts >= from && e.ts < to);
+  const byThread = new Map();
+  for (const e of within) {
+    const key = `${e.pid}:${e.tid}`;
+    if (!byThread.has(key)) byThread.set(key, []);
+    byThread.get(key).push(e);
+  }
+  const perThread = new Map();
+  for (const [key, list] of byThread) {
+    // Outermost events only: nested ones are inside their parent's time.
+    list.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    let end = -Infinity;
+    let cpu = 0;
+    for (const e of list) {
+      if (e.ts < end) continue;
+      cpu += e.tdur;
+      end = e.ts + e.dur;
+    }
+    const name = threadNames.get(key) ?? key;
+    perThread.set(name, (perThread.get(name) ?? 0) + cpu / 1000);
+  }
+  const n = Math.max(1, frames.length);
+  const threads = [...perThread.entries()]
+    .map(([name, ms]) => [name, ms / n])
+    .filter(([, ms]) => ms >= 0.3)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, ms]) => `${name} ${ms.toFixed(1)}`)
+    .join(", ");
+  const draws = within.filter((e) => e.name === "DirectRenderer::DrawFrame");
+  const quads = within.filter((e) => e.name === "SoftwareRenderer::DoDrawQuad").length;
+  const drawCpu = draws.reduce((sum, e) => sum + e.tdur, 0) / 1000 / Math.max(1, draws.length);
+  const drawText = draws.length === 0 ? "" : `; ${draws.length} drawings of the display compositor, ${drawCpu.toFixed(1)} ms CPU and ${(quads / draws.length).toFixed(0)} quads each`;
+  return `CPU ms per frame by thread: ${threads}${drawText}`;
+}
 
 // Animation-frame stamps over `body`, summed up: mean rate, 95th percentile and longest gap.
 async function sampleFrames(page, body) {
@@ -279,12 +326,24 @@ try {
       }
       if (profile) {
         // Not counted above: the tracer and the sampling profiler slow the page themselves.
-        const traced = await measureAutoScrollDrag(page, async (sample) => {
-          let r;
-          const frames = await traceFrames(page, async () => (r = await sample()).stamps, { saveTo: traceFile, samples });
-          return { ...r, frames };
-        });
-        console.log(`  traced drag (${traced.travelled} px scrolled), ${describeFrames(traced.frames)}`);
+        // The trace is read back for the threads' CPU time; kept only where --trace-file asks.
+        const saveTo = traceFile ?? join(tmpdir(), `pinnacove-bench-scroll-${process.pid}.json`);
+        let cpu;
+        try {
+          const traced = await measureAutoScrollDrag(page, async (sample) => {
+            let r;
+            const frames = await traceFrames(page, async () => (r = await sample()).stamps, { saveTo, samples });
+            return { ...r, frames };
+          });
+          console.log(`  traced drag (${traced.travelled} px scrolled), ${describeFrames(traced.frames)}`);
+          cpu = threadCpuPerFrame(JSON.parse(readFileSync(saveTo, "utf8")).traceEvents ?? [], traced.frames);
+        } finally {
+          if (traceFile === null) {
+            rmSync(saveTo, { force: true });
+            rmSync(`${saveTo}.frames.json`, { force: true });
+          }
+        }
+        console.log(`  traced drag, ${cpu}`);
         const { functions } = await profileFunctions(page, () => measureAutoScrollDrag(page));
         console.log(`  profiled drag, most self time: ${functions.map(([name, ms]) => `${name} ${ms.toFixed(1)} ms`).join("; ")}`);
         const wheel = await profileFunctions(page, () => measureScrolling(page));
