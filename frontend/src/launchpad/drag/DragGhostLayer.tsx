@@ -104,28 +104,36 @@ export function DragGhostLayer(props: DragGhostLayerProps) {
             transform: `translate3d(${s.sourceCenter.x - iconImageSize / 2}px, ${s.sourceCenter.y - iconImageSize / 2}px, 0) scale(${stackedGhostScale(i)})`,
           }}
         >
-          <IconImage icon={s.icon} size={iconImageSize} />
+          <div className="launchpad-drag-ghost-shade">
+            <IconImage icon={s.icon} size={iconImageSize} />
+          </div>
         </div>
       ))}
+      {/* The shadow sits on an element inside the one that moves (the trailing icons' too):
+          there it is drawn once into the ghost's layer, where on the moving element itself the
+          compositor blurred it afresh at every frame, a sixth of its time in a software-drawn
+          drag. */}
       <div
         ref={ghost}
         className="launchpad-drag-ghost absolute left-0 top-0"
         style={{ width, height, zIndex: 50, willChange: "transform", transform: start, transition: "width 120ms, height 120ms" }}
       >
-        {ghostItem.kind === "icon" ? (
-          <IconImage icon={ghostItem.icon} size={compact ?? iconImageSize} />
-        ) : (
-          <FolderDragPreview
-            folder={ghostItem}
-            span={span}
-            slotWidth={slotWidth}
-            slotHeight={slotHeight}
-            gridGap={gridGap}
-            titleLines={props.titleLines ?? "two"}
-            width={width}
-            height={height}
-          />
-        )}
+        <div className="launchpad-drag-ghost-shade">
+          {ghostItem.kind === "icon" ? (
+            <IconImage icon={ghostItem.icon} size={compact ?? iconImageSize} />
+          ) : (
+            <FolderDragPreview
+              folder={ghostItem}
+              span={span}
+              slotWidth={slotWidth}
+              slotHeight={slotHeight}
+              gridGap={gridGap}
+              titleLines={props.titleLines ?? "two"}
+              width={width}
+              height={height}
+            />
+          )}
+        </div>
       </div>
     </div>
   );
