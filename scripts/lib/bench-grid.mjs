@@ -41,6 +41,8 @@ try {
       );
     }
     console.log(`icon list -> first painted page: ${firstPaint.map((ms) => `${ms.toFixed(1)} ms`).join(", ")}`);
+    // A hook for trying a style change without a build, as in bench-scroll.
+    if (process.env.BENCH_CSS) await page.addStyleTag({ content: process.env.BENCH_CSS });
 
     const ceiling = await measureCeiling(page.context().browser(), { viewport, runs: slides });
     console.log(`ceiling (trivial page, same browser): animation frames ${fpsList(ceiling.raf)}; with a CSS transform animation ${fpsList(ceiling.css)}`);

@@ -111,7 +111,12 @@ test("an icon dragged to an empty cell stays there after a reload", async ({ pag
     await page.mouse.move(to.x, to.y, { steps: 8 });
     await footprintAt(local);
   }
+  // Headless Chromium draws in software: there the glass drops its blur while the drag runs.
+  const dockBlur = () => page.locator(".launchpad-dock").evaluate((el) => getComputedStyle(el).backdropFilter);
+  expect(await page.evaluate(() => document.documentElement.dataset.drawing)).toBe("software");
+  expect(await dockBlur()).toBe("none");
   await page.mouse.up();
+  await expect.poll(dockBlur).toContain("blur");
   await expect.poll(async () => (await stored(page)).slots.indexOf(first)).toBe(30);
   await expectStoredMatchesPage(page);
   await page.reload();

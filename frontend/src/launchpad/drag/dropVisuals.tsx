@@ -66,7 +66,12 @@ export function FolderPreviewSurface(props: {
         transition: `opacity ${props.reorderAnimationMs}ms ease-out, transform ${props.reorderAnimationMs}ms ${MOTION_EASING}`,
       }}
     >
-      <div className="launchpad-folder-surface absolute inset-0 border border-white/40 bg-white/30 shadow-lg ring-2 ring-[var(--primary,#087eb0)]/60 backdrop-blur-xl dark:bg-white/15" style={{ borderRadius: "inherit" }} />
+      {/* Shown only during a drag, so its glass is the drag's (see dragGlassMark.ts). */}
+      <div
+        data-drag-glass=""
+        className="launchpad-folder-surface absolute inset-0 border border-white/40 bg-white/30 shadow-lg ring-2 ring-[var(--primary,#087eb0)]/60 backdrop-blur-xl dark:bg-white/15"
+        style={{ borderRadius: "inherit" }}
+      />
       <div className="absolute" style={{ left: (m.surfaceSize - m.previewSize) / 2 + 4, top: (m.surfaceSize - m.previewSize) / 2 + 4 }}>
         <IconImage icon={props.icon} size={props.active ? cell : props.imgSize} />
       </div>

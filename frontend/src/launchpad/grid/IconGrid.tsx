@@ -54,6 +54,7 @@ import {
 } from "./gridKit";
 import type { EntryCell } from "./LauncherEntryBody";
 import type { DropTargetSource, TileHandlers } from "./PagedTileLayer";
+import { markGlassWhileDragging } from "./dragGlassMark";
 import { HIDDEN_PAGE_HOLD_MS, KeptPageBox, keptPagesAround } from "./GridPageBox";
 import { LivePageDots, SideArrow } from "./PageControls";
 import { useSteadySet } from "./useSteadySet";
@@ -273,6 +274,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   };
   const drag = useDragController(PAGED_DRAG_CONFIG, host, surfaces.geometry, () => container.current, keepsDrawn);
   const dragState = drag.snapshot.drag;
+  const dragging = dragState !== null;
 
   const activeDockKeys = useMemo(() => (dockEnabled ? (arrangement?.dockKeys ?? []) : []), [dockEnabled, arrangement]);
   const { outerItems, outerIds, spanSignature } = useOuterItems(arrangement, activeDockKeys);
@@ -548,6 +550,11 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
 
   const [pager] = useState(() => new WheelPager());
   const root = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const surface = dragging ? root.current?.closest(".launchpad-surface") : null;
+    if (!surface) return;
+    return markGlassWhileDragging(surface, document.documentElement.dataset.drawing === "software");
+  }, [dragging]);
   useEffect(() => {
     const el = root.current;
     if (el === null) return;
@@ -700,7 +707,6 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   // their box. They are built while nothing moves; during a drag only the page the drag held in
   // an edge band for a while is (one added beyond the last page is drawn empty).
   const aheadPage = useEdgeAheadPage(drag.controller, page, pages, HIDDEN_PAGE_HOLD_MS);
-  const dragging = dragState !== null;
   const pending = dragging ? aheadPage : null;
   const keptPages = hasPage ? keptPagesAround(page, pages, pending, leavingPage) : [];
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
