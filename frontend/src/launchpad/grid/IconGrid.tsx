@@ -696,6 +696,11 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     () => ({ gridTemplateColumns: `repeat(${columns}, ${metrics.columnWidth}px)`, gridTemplateRows: `repeat(${rows}, ${metrics.tileHeight}px)`, gap: GRID_GAP }),
     [columns, rows, metrics],
   );
+  // Every kept box is a layer of its own, the shown one too, before any turn: a turn then only
+  // moves and fades layers that are rastered already, where the old page's box would otherwise
+  // be painted into a layer of its own and rastered in the turn's first frames. The shown page's
+  // text gains nothing by staying off one: the grid's root is itself a transparent layer over
+  // the wallpaper's, so that text is never drawn on an opaque page.
   // The pages beside the shown one are kept drawn, hidden, so that a turn to them only shows
   // their box. They are built while nothing moves; during a drag only the page the drag held in
   // an edge band for a while is (one added beyond the last page is drawn empty).
@@ -784,7 +789,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
                 follow={!dragging || p === pending}
                 building={dragging ? p === pending : leavingPage === null}
                 leaving={p === leavingPage}
-                layered={dragging || leavingPage !== null}
+                layered
                 tiles={tileProps}
                 cellCount={pageSize}
                 columns={columns}
