@@ -26,9 +26,10 @@ export interface GridPageBoxProps {
   /** A hidden page that is still drawn: the old page while the turn slides it out. */
   leaving?: boolean;
   /**
-   * The box is drawn on a layer of its own: while a drag may turn to a page built ahead, and
-   * while one is kept. Not otherwise: text on a transparent layer of its own loses the
-   * subpixel smoothing the browser gives text on the page.
+   * The box is drawn on a layer of its own, so that a turn or a drag moves it without painting
+   * it again. A box the caller keeps off one is drawn with the content around it: text on a
+   * transparent layer of its own loses the subpixel smoothing the browser gives text drawn on
+   * an opaque page.
    */
   layered: boolean;
   entries: readonly PageEntry[];

@@ -99,6 +99,29 @@ describe("IconGrid", () => {
     expect(frame.style.pointerEvents).toBe("");
   });
 
+  it("draws the shown page and the pages kept beside it on layers of their own before any turn", async () => {
+    view({ icons: Array.from({ length: 120 }, (_, i) => icon(`i${String(i).padStart(3, "0")}`)) });
+    await waitFor(() => expect(document.querySelectorAll("[data-page-built][aria-hidden='true']")).toHaveLength(1), { timeout: 3000 });
+    const boxes = [...document.querySelectorAll<HTMLElement>("[data-page-built]")];
+    expect(boxes.map((box) => [box.getAttribute("data-grid-page"), box.style.willChange])).toEqual([
+      ["0", "opacity"],
+      [null, "opacity"],
+    ]);
+  });
+
+  it("adds the new page's other neighbour once the turn's slide is over, not in the turn", async () => {
+    view({ icons: Array.from({ length: 200 }, (_, i) => icon(`i${String(i).padStart(3, "0")}`)) });
+    const boxes = () => [...document.querySelectorAll<HTMLElement>(".launchpad-edit-grid-motion > div")];
+    await waitFor(() => expect(document.querySelectorAll("[data-page-built][aria-hidden='true']")).toHaveLength(1), { timeout: 3000 });
+    expect(boxes()).toHaveLength(2);
+    act(() => fireEvent.click(document.querySelector("button[aria-label='Next page']")!));
+    expect(document.querySelector("[data-grid-page]")!.getAttribute("data-grid-page")).toBe("1");
+    expect(document.querySelector("[data-paged-grid]")!.hasAttribute("data-page-sliding")).toBe(true);
+    expect(boxes()).toHaveLength(2);
+    await waitFor(() => expect(document.querySelector("[data-paged-grid]")!.hasAttribute("data-page-sliding")).toBe(false), { timeout: 2000 });
+    expect(boxes()).toHaveLength(3);
+  });
+
   it("turns to a page it drew ahead: that box is shown as it is and slides in, and the old page's own box slides out", async () => {
     const slides: Array<{ el: Element; from: unknown; to: unknown }> = [];
     const proto = HTMLElement.prototype as unknown as Record<string, unknown>;

@@ -703,12 +703,26 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
     () => ({ gridTemplateColumns: `repeat(${columns}, ${metrics.columnWidth}px)`, gridTemplateRows: `repeat(${rows}, ${metrics.tileHeight}px)`, gap: GRID_GAP }),
     [columns, rows, metrics],
   );
+  // Every kept box is a layer of its own, the shown one too, before any turn: a turn then only
+  // moves and fades layers that are rastered already, where the old page's box would otherwise
+  // be painted into a layer of its own and rastered in the turn's first frames. The shown page's
+  // text gains nothing by staying off one: the grid's root is itself a transparent layer over
+  // the wallpaper's, so that text is never drawn on an opaque page.
   // The pages beside the shown one are kept drawn, hidden, so that a turn to them only shows
   // their box. They are built while nothing moves; during a drag only the page the drag held in
   // an edge band for a while is (one added beyond the last page is drawn empty).
   const aheadPage = useEdgeAheadPage(drag.controller, page, pages, HIDDEN_PAGE_HOLD_MS);
   const pending = dragging ? aheadPage : null;
-  const keptPages = hasPage ? keptPagesAround(page, pages, pending, leavingPage) : [];
+  // While a turn slides, the boxes drawn are the ones kept before it and the new page's: the
+  // new page's other neighbour is only built once the slide is over, and creating and laying out
+  // its empty box in the turn's own frame would cost that frame a few milliseconds.
+  const keptPages = !hasPage
+    ? []
+    : leavingPage === null || leavingPage < 0
+      ? keptPagesAround(page, pages, pending, null)
+      : keptPagesAround(page, pages, pending, leavingPage).filter(
+          (p) => p === page || p === pending || keptPagesAround(leavingPage, pages, null, null).includes(p),
+        );
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
@@ -790,7 +804,7 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
                 follow={!dragging || p === pending}
                 building={dragging ? p === pending : leavingPage === null}
                 leaving={p === leavingPage}
-                layered={dragging || leavingPage !== null}
+                layered
                 tiles={tileProps}
                 cellCount={pageSize}
                 columns={columns}
