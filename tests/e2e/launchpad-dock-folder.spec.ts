@@ -47,22 +47,35 @@ async function showLaunchpad(page: Page): Promise<void> {
  * `act` runs until `frames` have been recorded.
  */
 async function recordWidths(page: Page, selector: string, act: () => Promise<void>, frames = 40): Promise<number[]> {
+  // Recorded from before the act until `frames` frames after it has been sent: on a loaded host
+  // sending it can itself take many frames, which must not use up the recording.
+  type Recorder = { __widths: number[]; __until: number };
   await page.evaluate(
-    ({ selector, count }) => {
+    ({ selector }) => {
+      const recorder = window as unknown as Recorder;
       const widths: number[] = [];
-      (window as unknown as { __widths: number[] }).__widths = widths;
+      recorder.__widths = widths;
+      recorder.__until = Number.POSITIVE_INFINITY;
+      let ticks = 0;
       const tick = () => {
+        ticks += 1;
         const el = document.querySelector(selector);
         if (el !== null) widths.push(el.getBoundingClientRect().width);
-        if (widths.length < count) requestAnimationFrame(tick);
+        if (ticks < recorder.__until) requestAnimationFrame(tick);
       };
       requestAnimationFrame(tick);
+      (recorder as unknown as { __ticks: () => number }).__ticks = () => ticks;
     },
-    { selector, count: frames },
+    { selector },
   );
   await act();
-  await expect.poll(() => page.evaluate(() => (window as unknown as { __widths: number[] }).__widths.length)).toBe(frames);
-  return page.evaluate(() => (window as unknown as { __widths: number[] }).__widths);
+  const until = await page.evaluate((count) => {
+    const recorder = window as unknown as Recorder & { __ticks: () => number };
+    recorder.__until = recorder.__ticks() + count;
+    return recorder.__until;
+  }, frames);
+  await expect.poll(() => page.evaluate(() => (window as unknown as { __ticks: () => number }).__ticks())).toBe(until);
+  return page.evaluate(() => (window as unknown as Recorder).__widths);
 }
 
 const PANEL = '[data-folder-modal="true"]';
