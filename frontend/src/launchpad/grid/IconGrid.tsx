@@ -716,13 +716,11 @@ export function IconGrid({ icons, layoutResetToken, importPlacementRequest, tran
   // While a turn slides, the boxes drawn are the ones kept before it and the new page's: the
   // new page's other neighbour is only built once the slide is over, and creating and laying out
   // its empty box in the turn's own frame would cost that frame a few milliseconds.
+  const turning = leavingPage !== null && leavingPage >= 0;
+  const keptBeforeTurn = turning ? keptPagesAround(leavingPage, pages, null, null) : [];
   const keptPages = !hasPage
     ? []
-    : leavingPage === null || leavingPage < 0
-      ? keptPagesAround(page, pages, pending, null)
-      : keptPagesAround(page, pages, pending, leavingPage).filter(
-          (p) => p === page || p === pending || keptPagesAround(leavingPage, pages, null, null).includes(p),
-        );
+    : keptPagesAround(page, pages, pending, turning ? leavingPage : null).filter((p) => !turning || p === page || p === pending || keptBeforeTurn.includes(p));
   const gridWidth = columns * metrics.columnWidth + (columns - 1) * GRID_GAP;
   shownGridWidth.current = gridWidth;
   const gridHeight = rows * metrics.tileHeight + (rows - 1) * GRID_GAP;
